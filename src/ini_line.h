@@ -1,0 +1,58 @@
+// ini_line.h - how a description is cut into lines and what each line is.
+//
+// Private to the INI access unit: every reader of a description goes through
+// these two pieces, so the stateless lookups and the parsed view cannot
+// disagree on what a line says. The rules are listed in io_ini.h.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "io_ini.h"
+
+// Reads a description line by line from an open file.
+class Ini_Line_Reader {
+ public:
+  explicit Ini_Line_Reader(std::FILE* file);
+
+  // The next line without its LF, cut to INI_LINE_MAX bytes; the rest of an
+  // overlong line is skipped. nullopt at end of file or on a read error. The
+  // view stays valid until the next call.
+  std::optional<std::string_view> next();
+
+  // Number of the line last returned, counted from 1.
+  std::size_t line_number() const { return line_number_; }
+
+  // True when reading stopped on an error rather than at end of file.
+  bool failed() const { return failed_; }
+
+ private:
+  void fill();
+  std::string_view overlong(std::string_view rest);
+
+  std::FILE* file_;
+  std::vector<char> buf_;
+  std::array<char, INI_LINE_MAX> long_line_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t line_number_ = 0;
+  bool started_ = false;
+  bool eof_ = false;
+  bool failed_ = false;
+};
+
+enum class Ini_Line_Kind { nothing, header, entry };
+
+// What one line says: a header with its name, an entry with its key (name)
+// and value, or nothing (empty line, comment, no '=').
+struct Ini_Line {
+  Ini_Line_Kind kind = Ini_Line_Kind::nothing;
+  std::string_view name;
+  std::string_view value;
+};
+
+Ini_Line INI_Classify_Line(std::string_view line);

@@ -1,0 +1,209 @@
+#include "io_ini.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <system_error>
+
+#include "ini_line.h"
+
+File open_file(const std::filesystem::path& path, const char* mode) {
+  return File(std::fopen(path.c_str(), mode));
+}
+
+Ini_Line_Reader::Ini_Line_Reader(std::FILE* file) : file_(file), buf_(1 << 16) {}
+
+void Ini_Line_Reader::fill() {
+  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+  end_ += got;
+  if (got == 0) {
+    eof_ = true;
+    failed_ = std::ferror(file_) != 0;
+  }
+}
+
+std::optional<std::string_view> Ini_Line_Reader::next() {
+  if (!started_) {
+    started_ = true;
+    while (end_ < 3 && !eof_) fill();
+    if (end_ >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) begin_ = 3;
+  }
+  for (;;) {
+    const std::string_view rest(buf_.data() + begin_, end_ - begin_);
+    const std::size_t lf = rest.find('\n');
+    if (lf != std::string_view::npos) {
+      begin_ += lf + 1;
+      ++line_number_;
+      return rest.substr(0, std::min(lf, INI_LINE_MAX));
+    }
+    if (rest.size() >= INI_LINE_MAX) return overlong(rest);
+    if (eof_) {
+      if (rest.empty()) return std::nullopt;
+      begin_ = end_;
+      ++line_number_;
+      return rest;
+    }
+    // Keep the partial line and read on behind it.
+    std::memmove(buf_.data(), rest.data(), rest.size());
+    begin_ = 0;
+    end_ = rest.size();
+    fill();
+  }
+}
+
+std::string_view Ini_Line_Reader::overlong(std::string_view rest) {
+  std::copy_n(rest.begin(), INI_LINE_MAX, long_line_.begin());
+  ++line_number_;
+  // Drop everything up to and including the LF, however many reads that takes.
+  begin_ = end_ = 0;
+  while (!eof_) {
+    fill();
+    const std::string_view chunk(buf_.data(), end_);
+    const std::size_t lf = chunk.find('\n');
+    if (lf != std::string_view::npos) {
+      begin_ = lf + 1;
+      break;
+    }
+    end_ = 0;
+  }
+  return std::string_view(long_line_.data(), INI_LINE_MAX);
+}
+
+Ini_Line INI_Classify_Line(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
+  if (line.empty() || line[0] == '\r' || line[0] == '\n' || line[0] == '#') return {};
+  if (line[0] == '[') {
+    const std::string_view body = line.substr(1);
+    std::size_t end = body.find(']');
+    if (end == std::string_view::npos) end = body.find_first_of("\r\n");
+    return {Ini_Line_Kind::header, body.substr(0, end), {}};
+  }
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {};
+  const std::string_view value = line.substr(eq + 1);
+  return {Ini_Line_Kind::entry, line.substr(0, eq), value.substr(0, value.find_first_of("\r\n"))};
+}
+
+namespace {
+
+// The stateless scan both lookups share: the value of the first matching
+// entry, copied out before the file is closed.
+std::optional<std::string> find_value(const std::filesystem::path& path, std::string_view section,
+                                      std::string_view key) {
+  const File file = open_file(path, "rb");
+  if (!file) return std::nullopt;
+  Ini_Line_Reader reader(file.get());
+  bool in_section = false;
+  while (const auto line = reader.next()) {
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::header) {
+      in_section = comp_str(parsed.name, section);
+    } else if (parsed.kind == Ini_Line_Kind::entry && in_section && comp_str(parsed.name, key)) {
+      return std::string(parsed.value);
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// True when text is well-formed UTF-8, allowing a well-formed but incomplete
+// character at its very end.
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // no overlong forms
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k == text.size()) return true;
+      const auto byte = static_cast<unsigned char>(text[i + k]);
+      if (k == 1 ? (byte < low || byte > high) : !is_continuation(byte)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view section,
+                           std::string_view key, std::int32_t& out) {
+  const auto value = find_value(path, section, key);
+  out = value ? my_atoi(*value) : INI_NO_VALUE;
+}
+
+void FAT_Read_Ini_File_Char(const std::filesystem::path& path, std::string_view section,
+                            std::string_view key, std::span<char> dst) {
+  if (dst.empty()) return;
+  const auto value = find_value(path, section, key);
+  if (value) {
+    INI_Store_Text(*value, dst);
+  } else {
+    dst[0] = '\r';
+  }
+}
+
+void INI_Store_Text(std::string_view value, std::span<char> dst) {
+  if (dst.empty()) return;
+  std::fill_n(dst.begin(), std::min<std::size_t>(16, dst.size()), '\0');
+  const std::size_t length = utf8_fit(value, dst.size() - 1);
+  std::copy_n(value.begin(), length, dst.begin());
+  dst[length] = '\r';
+}
+
+std::int32_t my_atoi(std::string_view text) {
+  if (text.empty() || text[0] == '\r') return INI_NO_VALUE;
+  const bool negative = text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  std::uint32_t value = 0;  // unsigned, so that the wrap is defined
+  for (const char c : text) {
+    if (c < '0' || c > '9') return INI_NO_VALUE;
+    value = value * 10U + static_cast<std::uint32_t>(c - '0');
+  }
+  if (negative) value = 0U - value;
+  return static_cast<std::int32_t>(value);
+}
+
+bool comp_str(std::string_view stored, std::string_view wanted) {
+  return stored.starts_with(wanted);
+}
+
+void INI_FixName(std::span<const char> src, std::span<char> dst) {
+  if (dst.empty()) return;
+  const std::string_view all(src.data(), src.size());
+  const std::string_view text = all.substr(0, all.find_first_of(std::string_view("\r\0", 2)));
+  const std::size_t length = utf8_fit(text, dst.size() - 1);
+  std::copy_n(text.begin(), length, dst.begin());
+  dst[length] = '\0';
+}
+
+std::size_t utf8_fit(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  if (!is_utf8(text)) return limit;
+  std::size_t cut = limit;
+  while (cut > 0 && is_continuation(static_cast<unsigned char>(text[cut]))) --cut;
+  return cut;
+}
+
+bool FAT_Delete_Ini_File(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::remove(path, error);
+}

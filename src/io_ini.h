@@ -1,0 +1,96 @@
+// io_ini.h - single-value lookups in a map description, an INI text file.
+//
+// The description is read as bytes; nothing is converted or folded.
+//
+//   [Section]        a header: the name runs from after '[' to the first ']'
+//                    (to the end of the line when there is no ']')
+//   Key=Value        an entry: the key runs to the first '=', the value from
+//                    there to the end of the line; nothing is trimmed
+//   # comment        only in the first column
+//
+// Rules every reader of a description follows (one line reader and one line
+// classifier in io_ini.cpp serve them all):
+//   - A line ends at LF; a value ends at the first CR or LF, so CRLF and LF
+//     files read alike. A last line without a line end ends at end of file.
+//   - Only the first INI_LINE_MAX bytes of a line are looked at; the rest of
+//     an overlong line is skipped and never read as a line of its own.
+//   - A NUL byte ends the line's content, as it would in a C string.
+//   - A UTF-8 byte-order mark at the very start of the file is skipped.
+//   - Empty lines, comments, and lines with no '=' (blank lines included)
+//     answer nothing. Entries before the first header answer nothing.
+//   - Section and key are prefix tests, case-sensitive: the wanted section
+//     GeoMark1 is matched by GeoMark1, GeoMark10, ...; the wanted key X by X,
+//     Xy, "X ". The first matching entry in file order wins, and a wanted
+//     section may be matched by several headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The integer answer that means "no usable integer": the file cannot be
+// opened, no entry matches, or the value is not a decimal integer. A stored
+// value of exactly 850206 cannot be told from a missing one.
+inline constexpr std::int32_t INI_NO_VALUE = 850206;
+
+// How many bytes of one line are read.
+inline constexpr std::size_t INI_LINE_MAX = 299;
+
+// A file handle that closes itself.
+struct File_Closer {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, File_Closer>;
+
+// Opens path with an fopen mode; null when it cannot be opened (errno says why).
+File open_file(const std::filesystem::path& path, const char* mode);
+
+// Looks up (section, key) in the file at path and stores the value as an
+// integer in out, or INI_NO_VALUE. Opens, scans from the top and closes the
+// file on every call.
+void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view section,
+                           std::string_view key, std::int32_t& out);
+
+// Looks up (section, key) in the file at path and stores the value as a
+// CR-terminated text in dst: the first 16 bytes (or all, if fewer) are
+// cleared, then the value's bytes and one CR are copied; later bytes of dst
+// keep their content. A value that does not fit is cut (see utf8_fit) so that
+// the CR still fits. Without a value (no file, no entry) dst[0] becomes CR
+// and the rest of dst is left alone. An empty value looks exactly like a
+// missing one. Does nothing when dst is empty.
+void FAT_Read_Ini_File_Char(const std::filesystem::path& path, std::string_view section,
+                            std::string_view key, std::span<char> dst);
+
+// Stores a found value into dst the way FAT_Read_Ini_File_Char does.
+void INI_Store_Text(std::string_view value, std::span<char> dst);
+
+// Parses a decimal integer: an optional '-' and digits only, nothing else (no
+// blank, no '+'). Wraps modulo 2^32 like 32-bit two's complement. A lone '-'
+// gives 0. Returns INI_NO_VALUE for an empty text, a text starting with CR, or
+// any other byte.
+std::int32_t my_atoi(std::string_view text);
+
+// True when wanted is a prefix of stored (always for an empty wanted).
+bool comp_str(std::string_view stored, std::string_view wanted);
+
+// Copies a CR- or NUL-terminated text (or all of src, if it has neither) into
+// the field dst and terminates it with NUL. A text longer than
+// dst.size() - 1 bytes is cut (see utf8_fit). Does nothing when dst is empty.
+void INI_FixName(std::span<const char> src, std::span<char> dst);
+
+// How many leading bytes of text to keep so that it fits in limit bytes.
+// When text is valid UTF-8 (an incomplete character at its very end is
+// allowed, as left by a cut line), the cut falls before a character that
+// would not fit whole; any other byte string is cut at the limit.
+std::size_t utf8_fit(std::string_view text, std::size_t limit);
+
+// Removes the file; true when it was removed, false otherwise (for instance
+// when it did not exist).
+bool FAT_Delete_Ini_File(const std::filesystem::path& path);

@@ -1,0 +1,42 @@
+// qrlfs - converts a map description into a mark file.
+//
+//   qrlfs <ini>
+//
+// Reads the description, reports the map name and the number of marks.
+// Exit status: 0 on success; 1 when the description cannot be opened or
+// lacks its switches (the usage text is printed); 2 without an argument.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "map.h"
+
+namespace {
+
+// Writes text as data: a '%' in a path or a name is printed as it stands.
+void put(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: qrlfs <ini>\n", stderr);
+    return 2;
+  }
+  const std::string description = argv[1];
+
+  put("Quarlo FileSystem Convert System v0.1\n");
+  put("Reading " + description + "\n");
+  Load_Map_IniFile(description);
+  if (onError) {
+    put("QRLFS Convert System v0.1\nQRLFS <ini>\n");
+    return 1;
+  }
+  put("Map Name=");
+  put(field_text(MyMap.MapName));
+  put("\n");
+  put("Number of GeoMark=" + std::to_string(MAP_GeoMark_ID + 1) + "\n");
+  return 0;
+}

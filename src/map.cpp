@@ -1,0 +1,69 @@
+#include "map.h"
+
+#include <array>
+#include <string>
+
+#include "io_ini.h"
+
+std::array<Mark_Coord, MAX_GEOMARK> Mark{};
+std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
+Map_Settings MyMap{};
+std::uint64_t MAP_GeoMark_ID = 0;
+bool onError = false;
+
+namespace {
+
+// Looks up a required switch; false with onError set when it is no integer.
+bool read_switch(const std::filesystem::path& path, std::string_view key, bool& flag) {
+  std::int32_t value = 0;
+  FAT_Read_Ini_File_Int(path, "MapInfo", key, value);
+  if (value == INI_NO_VALUE) {
+    onError = true;
+    return false;
+  }
+  flag = value == 1;
+  return flag;
+}
+
+// Looks up a mark's text into its field; false when the text is missing or empty.
+bool read_text(const std::filesystem::path& path, std::string_view section, std::string_view key,
+               std::span<char> field) {
+  std::array<char, INI_LINE_MAX + 1> scratch{};
+  FAT_Read_Ini_File_Char(path, section, key, scratch);
+  if (scratch[0] == '\r') return false;
+  INI_FixName(scratch, field);
+  return true;
+}
+
+}  // namespace
+
+void Load_Map_IniFile(const std::filesystem::path& path) {
+  onError = false;
+  FAT_Read_Ini_File_Char(path, "MapInfo", "MAP_NAME", MyMap.MapName);
+  if (!read_switch(path, "B", MyMap.B)) return;
+  if (!read_switch(path, "GeoMark", MyMap.GeoMark)) return;
+
+  MAP_GeoMark_ID = 0;
+  for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
+    const std::string section = "GeoMark" + std::to_string(i);
+    FAT_Read_Ini_File_Int(path, section, "X", Mark[i].X);
+    if (Mark[i].X == INI_NO_VALUE) {
+      Mark[i].X = 0;
+      return;
+    }
+    FAT_Read_Ini_File_Int(path, section, "Y", Mark[i].Y);
+    if (Mark[i].Y == INI_NO_VALUE) {
+      Mark[i].Y = 0;
+      return;
+    }
+    if (!read_text(path, section, "Name", MarkInfo[i].Name)) return;
+    if (!read_text(path, section, "Info", MarkInfo[i].Info)) return;
+    if (!read_text(path, section, "Tel", MarkInfo[i].Tel)) return;
+    MAP_GeoMark_ID = i;
+  }
+}
+
+std::string_view field_text(std::span<const char> field) {
+  const std::string_view all(field.data(), field.size());
+  return all.substr(0, all.find('\0'));
+}

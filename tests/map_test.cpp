@@ -1,0 +1,182 @@
+#include "map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io_ini.h"
+#include "support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kHead = "[MapInfo]\nMAP_NAME=Testport\nB=1\nGeoMark=1\n";
+
+// One complete mark section with texts derived from its number.
+std::string mark(int i, int x, int y) {
+  const std::string n = std::to_string(i);
+  return "[GeoMark" + n + "]\nX=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\nName=Name" +
+         n + "\nInfo=Info" + n + "\nTel=Tel" + n + "\n";
+}
+
+class Loader : public testing::Test {
+ protected:
+  void SetUp() override {
+    Mark = {};
+    MarkInfo = {};
+    MyMap = {};
+    MAP_GeoMark_ID = 0;
+    onError = false;
+  }
+
+  void load(const std::string& text) {
+    write_file(dir_ / "map.ini", crlf(text));
+    Load_Map_IniFile(dir_ / "map.ini");
+  }
+
+  static std::string name(std::size_t i) { return std::string(field_text(MarkInfo[i].Name)); }
+  static std::string tel(std::size_t i) { return std::string(field_text(MarkInfo[i].Tel)); }
+  static std::string info(std::size_t i) { return std::string(field_text(MarkInfo[i].Info)); }
+
+  Temp_Dir dir_;
+};
+
+TEST_F(Loader, ReadsCompleteMarksInOrder) {
+  load(kHead + mark(0, 10, -20) + mark(1, 11, 21) + mark(2, -12, 22));
+  EXPECT_FALSE(onError);
+  EXPECT_EQ(MAP_GeoMark_ID, 2u);
+  EXPECT_EQ(std::string(MyMap.MapName.data(), 10), "Testport\r\0"s);
+  EXPECT_TRUE(MyMap.B && MyMap.GeoMark);
+  EXPECT_EQ(Mark[0].X, 10);
+  EXPECT_EQ(Mark[0].Y, -20);
+  EXPECT_EQ(Mark[2].X, -12);
+  EXPECT_EQ(name(1), "Name1");
+  EXPECT_EQ(info(1), "Info1");
+  EXPECT_EQ(tel(2), "Tel2");
+}
+
+TEST_F(Loader, StopsAtTheFirstGap) {
+  load(kHead + mark(0, 0, 0) + mark(1, 1, 1) + mark(2, 2, 2) + mark(3, 3, 3) + mark(4, 4, 4) +
+       mark(6, 6, 6));
+  EXPECT_EQ(MAP_GeoMark_ID, 4u);
+  EXPECT_EQ(Mark[6].X, 0) << "GeoMark6 is never read";
+}
+
+TEST_F(Loader, PrefixMatchLetsGeoMark10AnswerForAMissingGeoMark1) {
+  load(kHead + mark(0, 0, 0) + mark(10, 100, 101) + mark(2, 2, 2));
+  EXPECT_EQ(MAP_GeoMark_ID, 2u);
+  EXPECT_EQ(Mark[1].X, 100);
+  EXPECT_EQ(name(1), "Name10");
+}
+
+TEST_F(Loader, IncompleteMarksEndTheList) {
+  // What each description leaves: last counted mark, and mark 0 or the incomplete mark.
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint64_t last;
+    std::size_t probe;
+    Mark_Coord xy;
+    const char* name;
+  } cases[] = {
+      {"mark 0 without Tel still counts",
+       kHead + "[GeoMark0]\nX=5\nY=6\nName=N\nInfo=I\n",
+       0,
+       0,
+       {5, 6},
+       "N"},
+      {"mark 0 without X is all zero",
+       kHead + "[GeoMark0]\nY=6\nName=N\nInfo=I\nTel=T\n",
+       0,
+       0,
+       {0, 0},
+       ""},
+      {"empty Name ends the list after X and Y were stored",
+       kHead + mark(0, 0, 0) + mark(1, 1, 1) + mark(2, 2, 2) +
+           "[GeoMark3]\nX=33\nY=34\nName=\nInfo=I\nTel=T\n",
+       2,
+       3,
+       {33, 34},
+       ""},
+      {"X of 850206 ends the list and is set back to 0",
+       kHead + mark(0, 0, 0) + "[GeoMark1]\nX=850206\nY=1\nName=N\nInfo=I\nTel=T\n",
+       0,
+       1,
+       {0, 0},
+       ""},
+      {"Y that is no integer ends the list",
+       kHead + mark(0, 0, 0) + "[GeoMark1]\nX=7\nY=1.5\n",
+       0,
+       1,
+       {7, 0},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    load(c.text);
+    EXPECT_FALSE(onError) << c.what;
+    EXPECT_EQ(MAP_GeoMark_ID, c.last) << c.what;
+    EXPECT_EQ(Mark[c.probe].X, c.xy.X) << c.what;
+    EXPECT_EQ(Mark[c.probe].Y, c.xy.Y) << c.what;
+    EXPECT_EQ(name(c.probe), c.name) << c.what;
+  }
+}
+
+TEST_F(Loader, Switches) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool error;
+    bool b;
+    bool geomark;
+  } cases[] = {
+      {"B missing", "[MapInfo]\nGeoMark=1\n" + mark(0, 1, 1), true, false, false},
+      {"B no integer", "[MapInfo]\nB = 1\nGeoMark=1\n" + mark(0, 1, 1), true, false, false},
+      {"GeoMark missing", "[MapInfo]\nB=1\n" + mark(0, 1, 1), true, true, false},
+      {"B other than 1: no marks, GeoMark not needed", "[MapInfo]\nB=2\n" + mark(0, 1, 1), false,
+       false, false},
+      {"GeoMark other than 1: no marks", "[MapInfo]\nB=1\nGeoMark=0\n" + mark(0, 1, 1), false, true,
+       false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    load(c.text);
+    EXPECT_EQ(onError, c.error) << c.what;
+    EXPECT_EQ(MyMap.B, c.b) << c.what;
+    EXPECT_EQ(MyMap.GeoMark, c.geomark) << c.what;
+    EXPECT_EQ(MAP_GeoMark_ID, 0u) << c.what;
+    EXPECT_EQ(Mark[0].X, 0) << c.what << ": no mark is read";
+  }
+}
+
+TEST_F(Loader, MissingNameOrFileLeavesLoneCr) {
+  load("[MapInfo]\nB=1\nGeoMark=1\n" + mark(0, 1, 1));
+  EXPECT_EQ(MyMap.MapName[0], '\r');
+  EXPECT_EQ(MyMap.MapName[1], '\0');
+
+  SetUp();
+  Load_Map_IniFile(dir_ / "absent.ini");
+  EXPECT_TRUE(onError);
+  EXPECT_EQ(MyMap.MapName[0], '\r');
+}
+
+TEST_F(Loader, LongTextsAreCutToTheirFields) {
+  const std::string name(40, 'n'), tel(40, 't'), info(250, 'i'), map_name(290, 'm');
+  // 30 ASCII bytes and a two-byte character: 32 bytes, cut before the character.
+  const std::string utf8_name = std::string(30, 'u') + "\xC3\xA9";
+  load("[MapInfo]\nMAP_NAME=" + map_name + "\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=" + name +
+       "\nInfo=" + info + "\nTel=" + tel + "\n[GeoMark1]\nX=1\nY=2\nName=" + utf8_name +
+       "\nInfo=i\nTel=t\n");
+  EXPECT_EQ(MAP_GeoMark_ID, 1u);
+  EXPECT_EQ(std::string(MyMap.MapName.data(), 256), std::string(255, 'm') + "\r");
+  EXPECT_EQ(name.substr(0, 31), this->name(0));
+  EXPECT_EQ(tel.substr(0, 30), this->tel(0));
+  EXPECT_EQ(info.substr(0, 191), this->info(0));
+  EXPECT_EQ(MarkInfo[0].Name[31], '\0');
+  EXPECT_EQ(MarkInfo[0].Tel[30], '\0');
+  EXPECT_EQ(MarkInfo[0].Info[191], '\0');
+  EXPECT_EQ(std::string(30, 'u'), this->name(1));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// support.h - temporary directories, file helpers and a process runner for the tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with its content.
+class Temp_Dir {
+ public:
+  Temp_Dir();
+  ~Temp_Dir();
+  Temp_Dir(const Temp_Dir&) = delete;
+  Temp_Dir& operator=(const Temp_Dir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_file(const std::filesystem::path& path);
+
+// Turns the LF line ends of a test's text into the CRLF a description has.
+std::string crlf(std::string_view text);
+
+struct Run_Result {
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct Run_Options {
+  std::filesystem::path cwd;  // empty: the test's own
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+};
+
+// Runs a program with its arguments and collects its exit status and output.
+Run_Result run(const std::vector<std::string>& argv, const Run_Options& options = {});
+
+// Lists the names of the files in dir, sorted.
+std::vector<std::string> list_dir(const std::filesystem::path& dir);

@@ -2,14 +2,18 @@
 //
 //   qrlfs <ini>
 //
-// Reads the description, reports the map name and the number of marks.
+// Reads the description, reports the map name and the number of marks,
+// writes the mark file <ini>.qrl beside it and reads its first mark back.
 // Exit status: 0 on success; 1 when the description cannot be opened or
-// lacks its switches (the usage text is printed); 2 without an argument.
+// lacks its switches (the usage text is printed), or the mark file cannot be
+// written or read back; 2 without an argument.
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "map.h"
+#include "qrlfs_file.h"
 
 namespace {
 
@@ -38,5 +42,23 @@ int main(int argc, char** argv) {
   put(field_text(MyMap.MapName));
   put("\n");
   put("Number of GeoMark=" + std::to_string(MAP_GeoMark_ID + 1) + "\n");
+
+  const std::string output = description + ".qrl";
+  if (!Write_QRLFS(output)) return 1;
+  put("Done!\n");
+  std::array<char, 32> name{}, tel{};
+  std::array<char, 192> info{};
+  if (!Read_Custom_QRLFS(output, 0, name, std::span(tel).first<31>(), info)) {
+    std::fflush(stdout);
+    std::fputs((output + ": error: cannot read mark 0 back\n").c_str(), stderr);
+    return 1;
+  }
+  put("\nName=");
+  put(field_text(name));
+  put("\nTel=");
+  put(field_text(tel));
+  put("\nInfo=");
+  put(field_text(info));
+  put("\n");
   return 0;
 }

@@ -72,4 +72,78 @@ TEST(Command, MapNameLineWithoutNameHoldsOnlyCr) {
   EXPECT_EQ(r.status, 0);
 }
 
+// Converts fixtures/convert/<name>.ini in a temporary directory; stdout and
+// the mark file must equal <name>.out and <name>.qrl byte for byte.
+class Convert_Fixture : public testing::TestWithParam<const char*> {};
+
+TEST_P(Convert_Fixture, MatchesExpectedOutputAndFile) {
+  const std::string name = GetParam();
+  const std::filesystem::path fixtures = FIXTURES_DIR "/convert";
+  const std::string source =
+      name == "harbour" ? EXAMPLES_DIR "/harbour.ini" : (fixtures / (name + ".ini")).string();
+  const std::string expected_out = read_file(fixtures / (name + ".out"));
+  Temp_Dir dir;
+  write_file(dir / (name + ".ini"), read_file(source));
+
+  const Run_Result first = run({QRLFS_BIN, name + ".ini"}, {.cwd = dir.path()});
+  EXPECT_EQ(first.out, expected_out);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(read_file(dir / (name + ".ini.qrl")), read_file(fixtures / (name + ".qrl")));
+
+  // A second run replaces the file and says so, before its "Writing to" line.
+  const Run_Result second = run({QRLFS_BIN, name + ".ini"}, {.cwd = dir.path()});
+  std::string with_delete = expected_out;
+  with_delete.insert(with_delete.find("Writing to"), "Delete old file.\n");
+  EXPECT_EQ(second.out, with_delete);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(read_file(dir / (name + ".ini.qrl")), read_file(fixtures / (name + ".qrl")));
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{name + ".ini", name + ".ini.qrl"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, Convert_Fixture, testing::Values("one", "three", "harbour"));
+
+TEST(Command, LongDescriptionPathGetsItsFullOutputName) {
+  Temp_Dir dir;
+  // Deep enough that the path is far longer than any fixed-size name buffer.
+  std::filesystem::path deep = dir.path();
+  for (int i = 0; i < 6; ++i) deep /= std::string(60, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  const auto description = deep / (std::string(200, 'm') + ".ini");
+  write_file(description, kThreeMarks);
+  const Run_Result r = convert({description.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Writing to " + description.string() + ".qrl\n"), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(description.string() + ".qrl"), 821u);
+}
+
+// When the mark file cannot be written, the old one stays as it was, no
+// temporary file is left, and the run fails with a line on stderr.
+TEST(Command_Faults, OutputPathIsADirectory) {
+  Temp_Dir dir;
+  write_file(dir / "m.ini", kThreeMarks);
+  std::filesystem::create_directory(dir / "m.ini.qrl");
+  const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path()});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out.find("Done!"), std::string::npos);
+  EXPECT_EQ(r.out.find("Delete old file."), std::string::npos);
+  EXPECT_EQ(r.err, "m.ini.qrl: error: cannot replace the mark file: Is a directory\n");
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"m.ini", "m.ini.qrl"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "m.ini.qrl"));
+}
+
+TEST(Command_Faults, WriteFailingPartWayKeepsTheOldFile) {
+  Temp_Dir dir;
+  write_file(dir / "m.ini", kThreeMarks);
+  const std::string old(700, 'o');
+  write_file(dir / "m.ini.qrl", old);
+  const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path(), .file_size_limit = 500});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Delete old file.\nWriting to m.ini.qrl\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Done!"), std::string::npos);
+  EXPECT_EQ(r.err, "m.ini.qrl: error: cannot write the mark file: File too large\n");
+  EXPECT_EQ(read_file(dir / "m.ini.qrl"), old);
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"m.ini", "m.ini.qrl"}));
+}
+
 }  // namespace

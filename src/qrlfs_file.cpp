@@ -1,0 +1,167 @@
+#include "qrlfs_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "io_ini.h"
+
+namespace {
+
+// Little-endian stores and loads, byte by byte, whatever the host's order.
+void put_le(std::span<unsigned char> out, std::uint64_t value) {
+  for (unsigned char& byte : out) {
+    byte = static_cast<unsigned char>(value & 0xFFU);
+    value >>= 8;
+  }
+}
+
+std::uint64_t get_le64(std::span<const unsigned char, 8> in) {
+  std::uint64_t value = 0;
+  for (std::size_t i = in.size(); i-- > 0;) value = (value << 8) | in[i];
+  return value;
+}
+
+void put(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string hex(std::uint64_t value) {
+  std::array<char, 16> digits{};
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+  return std::string(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+// Reports a failed write with the system's reason; always false.
+bool write_error(const std::filesystem::path& path, std::string_view what, int error) {
+  const std::string line =
+      path.string() + ": error: " + std::string(what) + ": " + std::strerror(error) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return false;
+}
+
+// The mode a plain fopen would give a new file: 0666 less the umask.
+mode_t default_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Makes a finished rename survive a power cut; failing here loses nothing already written.
+void sync_directory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes image to a new temporary file in dir and flushes it to disk; the
+// temporary file's name on success, empty (with errno set) on failure.
+std::filesystem::path write_temporary(const std::filesystem::path& dir,
+                                      std::span<const unsigned char> image, std::string& what) {
+  std::string name = (dir / ".qrlfs-XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    what = "cannot create a file in " + dir.string();
+    return {};
+  }
+  File file(::fdopen(fd, "wb+"));
+  bool ok = file != nullptr && ::fchmod(fd, default_file_mode()) == 0;
+  if (!file) ::close(fd);
+  ok = ok && std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
+  ok = ok && std::fflush(file.get()) == 0 && ::fsync(fd) == 0;
+  ok = ok && std::fclose(file.release()) == 0;
+  if (!ok) {
+    const int error = errno;
+    file.reset();
+    FAT_Delete_Ini_File(name);
+    errno = error;
+    what = "cannot write the mark file";
+    return {};
+  }
+  return name;
+}
+
+}  // namespace
+
+std::vector<unsigned char> QRLFS_Image(std::span<const Mark_Coord> coords,
+                                       std::span<const Mark_Text> texts) {
+  const std::uint64_t n = coords.size();
+  std::vector<unsigned char> image(QRLFS_File_Size(n), 0);
+  const std::span<unsigned char> bytes(image);
+  std::copy(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), bytes.begin());
+  put_le(bytes.subspan(QRLFS_COUNT_OFFSET, 8), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto entry = bytes.subspan(QRLFS_HEAD_SIZE + QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
+    // Conversion to unsigned keeps the two's-complement bit pattern.
+    put_le(entry.first(4), static_cast<std::uint32_t>(coords[i].X));
+    put_le(entry.subspan(4, 4), static_cast<std::uint32_t>(coords[i].Y));
+  }
+  const auto records = bytes.subspan(QRLFS_Info_Offset(n));
+  for (std::size_t i = 0; i < std::min(texts.size(), coords.size()); ++i) {
+    std::memcpy(records.subspan(QRLFS_RECORD_SIZE * i, QRLFS_RECORD_SIZE).data(), &texts[i],
+                QRLFS_RECORD_SIZE);
+  }
+  return image;
+}
+
+bool Write_QRLFS(const std::filesystem::path& path) {
+  if (MAP_GeoMark_ID >= MAX_GEOMARK) return write_error(path, "too many marks", EINVAL);
+  const std::size_t n = MAP_GeoMark_ID + 1;
+
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored) && !std::filesystem::is_directory(path, ignored)) {
+    put("Delete old file.\n");
+  }
+  put("Writing to " + path.string() + "\n\n");
+  put("Head offset=0x" + hex(QRLFS_HEAD_SIZE) + "\n");
+  put("Info offset=0x" + hex(QRLFS_Info_Offset(n)) + "\n");
+  put("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
+  std::fflush(stdout);
+
+  const auto image = QRLFS_Image(std::span(Mark).first(n), std::span(MarkInfo).first(n));
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  std::string what;
+  const std::filesystem::path temporary = write_temporary(dir, image, what);
+  if (temporary.empty()) return write_error(path, what, errno);
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    FAT_Delete_Ini_File(temporary);
+    return write_error(path, "cannot replace the mark file", error.value());
+  }
+  sync_directory(dir);
+  return true;
+}
+
+bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
+                       std::span<char, 32> name, std::span<char, 31> tel,
+                       std::span<char, 192> info) {
+  const File file = open_file(path, "rb");
+  if (!file) return false;
+  std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
+  if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return false;
+  if (!std::equal(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin())) return false;
+  const std::uint64_t n = get_le64(std::span(head).subspan<QRLFS_COUNT_OFFSET, 8>());
+  if (index >= n) return false;
+  // No file can be longer than a seek can reach; this also keeps the offset from overflowing.
+  constexpr auto kMaxOffset = static_cast<std::uint64_t>(LONG_MAX);
+  if (n > (kMaxOffset - QRLFS_HEAD_SIZE) / (QRLFS_ENTRY_SIZE + QRLFS_RECORD_SIZE)) return false;
+  const std::uint64_t offset = QRLFS_Info_Offset(n) + QRLFS_RECORD_SIZE * index;
+  std::array<char, QRLFS_RECORD_SIZE> record{};
+  if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
+  if (std::fread(record.data(), 1, record.size(), file.get()) != record.size()) return false;
+  const std::span<const char> bytes(record);
+  std::copy_n(bytes.begin(), name.size(), name.begin());
+  std::copy_n(bytes.begin() + 32, tel.size(), tel.begin());
+  std::copy_n(bytes.begin() + 63, info.size(), info.begin());
+  return true;
+}

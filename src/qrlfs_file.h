@@ -1,0 +1,68 @@
+// qrlfs_file.h - the mark file: its format, its writer and its readers.
+//
+// A mark file holds n marks in two fixed-width tables, so that a consumer can
+// fetch mark i with one seek into each. All integers are little-endian.
+//
+//   offset          size      field
+//   0               5         magic "QRLFS"
+//   5               11        zero
+//   16              8         MarkCount n, unsigned 64-bit
+//   24              8         zero
+//   32              8 * n     coordinate entries: X, Y (signed 32-bit each)
+//   32 + 8n         255 * n   text records: Name 32, Tel 31, Info 192 bytes,
+//                             each NUL-terminated and zero-padded
+//
+// The file is exactly 32 + 263 * n bytes. A reader accepts a file whose first
+// five bytes are the magic; no other header byte is tested.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "map.h"
+
+inline constexpr std::string_view QRLFS_MAGIC = "QRLFS";
+inline constexpr std::uint64_t QRLFS_HEAD_SIZE = 32;
+inline constexpr std::uint64_t QRLFS_COUNT_OFFSET = 16;
+inline constexpr std::uint64_t QRLFS_ENTRY_SIZE = sizeof(Mark_Coord);
+inline constexpr std::uint64_t QRLFS_RECORD_SIZE = sizeof(Mark_Text);
+
+// Where the text table (the info part) of an n-mark file starts.
+constexpr std::uint64_t QRLFS_Info_Offset(std::uint64_t n) {
+  return QRLFS_HEAD_SIZE + QRLFS_ENTRY_SIZE * n;
+}
+// Length of an n-mark file.
+constexpr std::uint64_t QRLFS_File_Size(std::uint64_t n) {
+  return QRLFS_Info_Offset(n) + QRLFS_RECORD_SIZE * n;
+}
+static_assert(QRLFS_ENTRY_SIZE == 8 && QRLFS_RECORD_SIZE == 255);
+static_assert(QRLFS_File_Size(1) == 295 && QRLFS_File_Size(3) == 821);
+static_assert(QRLFS_File_Size(MAX_GEOMARK) == 2146112);
+
+// The complete file image of the given marks (coords and texts of equal length).
+std::vector<unsigned char> QRLFS_Image(std::span<const Mark_Coord> coords,
+                                       std::span<const Mark_Text> texts);
+
+// Writes the first MAP_GeoMark_ID + 1 marks of Mark and MarkInfo to path and
+// prints its progress on standard output:
+//   "Delete old file.\n"        when an older file of that name is replaced
+//   "Writing to <path>\n\n"
+//   "Head offset=0x20\n", "Info offset=0x<hex>\n", "Info size=0x<hex>\n"
+// The file is written to a temporary file in the same directory, flushed to
+// disk and renamed over path, so path names either the old file or the
+// complete new one, never a part. On failure the old file is untouched, no
+// temporary file is left, one line "<path>: error: ..." with the system's
+// reason goes to standard error, and the result is false.
+bool Write_QRLFS(const std::filesystem::path& path);
+
+// Reads the texts of mark index from the file at path, raw, into name, tel and
+// info. False, with nothing written to them, when the file cannot be opened,
+// has a wrong magic, index is not below its MarkCount, or the file is too
+// short to hold that record. Coordinates are not returned.
+bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
+                       std::span<char, 32> name, std::span<char, 31> tel,
+                       std::span<char, 192> info);

@@ -14,6 +14,8 @@
 
 #include "io_ini.h"
 
+std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS{};
+
 namespace {
 
 // Little-endian stores and loads, byte by byte, whatever the host's order.
@@ -24,7 +26,7 @@ void put_le(std::span<unsigned char> out, std::uint64_t value) {
   }
 }
 
-std::uint64_t get_le64(std::span<const unsigned char, 8> in) {
+std::uint64_t get_le(std::span<const unsigned char> in) {
   std::uint64_t value = 0;
   for (std::size_t i = in.size(); i-- > 0;) value = (value << 8) | in[i];
   return value;
@@ -90,7 +92,101 @@ std::filesystem::path write_temporary(const std::filesystem::path& dir,
   return name;
 }
 
+// Checks the header and the file's length; on success count and file_size
+// describe a file that really holds count marks.
+QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
+  std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
+  const std::size_t got = std::fread(head.data(), 1, head.size(), file);
+  if (got < QRLFS_MAGIC.size() || !std::equal(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin()))
+    return QRLFS_Status::bad_magic;
+  if (std::fseek(file, 0, SEEK_END) != 0) return QRLFS_Status::truncated;
+  const long size = std::ftell(file);
+  if (size < 0) return QRLFS_Status::truncated;
+  dump.file_size = static_cast<std::uint64_t>(size);
+  if (got < head.size()) return QRLFS_Status::truncated;
+  dump.count = get_le(std::span(head).subspan(QRLFS_COUNT_OFFSET, 8));
+  if (dump.count > MAX_GEOMARK) return QRLFS_Status::too_many;
+  if (dump.file_size < QRLFS_File_Size(dump.count)) return QRLFS_Status::truncated;
+  return QRLFS_Status::listed;
+}
+
+// Reads size bytes at offset into a buffer of its own; empty when they cannot all be read.
+std::vector<unsigned char> read_at(std::FILE* file, std::uint64_t offset, std::size_t size) {
+  std::vector<unsigned char> bytes(size);
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fread(bytes.data(), 1, size, file) != size) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+// Loads n checked marks into QRLFS; false when the file changed under the read.
+bool load_marks(std::FILE* file, std::size_t n) {
+  if (n == 0) return true;
+  put("Read Size " + std::to_string(n) + "\n");
+  const auto coords = read_at(file, QRLFS_HEAD_SIZE, QRLFS_ENTRY_SIZE * n);
+  const auto records = read_at(file, QRLFS_Info_Offset(n), QRLFS_RECORD_SIZE * n);
+  if (coords.empty() || records.empty()) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto entry = std::span(coords).subspan(QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
+    // Conversion from unsigned keeps the two's-complement bit pattern.
+    QRLFS[i].X = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.first(4))));
+    QRLFS[i].Y = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.subspan(4))));
+    const auto record = std::span(records).subspan(QRLFS_RECORD_SIZE * i, QRLFS_RECORD_SIZE);
+    std::memcpy(QRLFS[i].Name.data(), record.data(), 32);
+    std::memcpy(QRLFS[i].Tel.data(), record.data() + 32, 31);
+    std::memcpy(QRLFS[i].Info.data(), record.data() + 63, 192);
+  }
+  return true;
+}
+
+// The listing of the first n marks of QRLFS.
+std::string listing(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const QRLFS_Mark& m = QRLFS[i];
+    out += "Num=" + std::to_string(i) + "    X=" + std::to_string(m.X) +
+           "      Y=" + std::to_string(m.Y) + "\nName=";
+    out += field_text(m.Name);
+    out += "\nTel=";
+    out += field_text(m.Tel);
+    out += "\nInfo=";
+    out += field_text(m.Info);
+    out += "\n\n";
+  }
+  return out;
+}
+
 }  // namespace
+
+QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
+  QRLFS_Dump dump{QRLFS_Status::cannot_open};
+  std::size_t loaded = 0;
+  {
+    const File file = open_file(path, "rb");
+    if (!file) {
+      dump.error = errno;
+      return dump;
+    }
+    dump.status = check_file(file.get(), dump);
+    if (dump.status == QRLFS_Status::listed) {
+      if (load_marks(file.get(), dump.count)) {
+        loaded = dump.count;
+      } else {
+        dump.status = QRLFS_Status::truncated;
+      }
+    }
+  }
+  const std::string text = listing(loaded);
+  File log = open_file("output.log", "wb+");
+  const bool ok = log && std::fwrite(text.data(), 1, text.size(), log.get()) == text.size() &&
+                  std::fclose(log.release()) == 0;
+  if (!ok && dump.status == QRLFS_Status::listed) {
+    dump.status = QRLFS_Status::cannot_list;
+    dump.error = errno;
+  }
+  return dump;
+}
 
 std::vector<unsigned char> QRLFS_Image(std::span<const Mark_Coord> coords,
                                        std::span<const Mark_Text> texts) {
@@ -150,7 +246,7 @@ bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
   std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
   if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return false;
   if (!std::equal(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin())) return false;
-  const std::uint64_t n = get_le64(std::span(head).subspan<QRLFS_COUNT_OFFSET, 8>());
+  const std::uint64_t n = get_le(std::span(head).subspan(QRLFS_COUNT_OFFSET, 8));
   if (index >= n) return false;
   // No file can be longer than a seek can reach; this also keeps the offset from overflowing.
   constexpr auto kMaxOffset = static_cast<std::uint64_t>(LONG_MAX);

@@ -59,6 +59,46 @@ std::vector<unsigned char> QRLFS_Image(std::span<const Mark_Coord> coords,
 // reason goes to standard error, and the result is false.
 bool Write_QRLFS(const std::filesystem::path& path);
 
+// One complete mark as the dump loads it: text record and coordinate entry joined.
+struct QRLFS_Mark {
+  std::array<char, 32> Name;
+  std::array<char, 31> Tel;
+  std::array<char, 192> Info;
+  std::int32_t X;
+  std::int32_t Y;
+};
+
+// The marks of the file last loaded by Read_QRLFS.
+extern std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS;
+
+enum class QRLFS_Status {
+  listed,       // loaded and listed (a MarkCount of 0 included)
+  cannot_open,  // the file cannot be opened; no listing is written
+  bad_magic,    // not a mark file (or shorter than its magic)
+  too_many,     // MarkCount above MAX_GEOMARK
+  truncated,    // shorter than 32 + 263 * MarkCount bytes
+  cannot_list,  // "output.log" cannot be written
+};
+
+struct QRLFS_Dump {
+  QRLFS_Status status;
+  std::uint64_t count = 0;      // MarkCount, once the magic was seen
+  std::uint64_t file_size = 0;  // the file's length, once it was opened
+  int error = 0;                // errno for cannot_open and cannot_list
+};
+
+// Loads the mark file at path into QRLFS and lists it in "output.log" in the
+// current directory, replacing an older listing. For each mark i:
+//   "Num=<i>    X=<X>      Y=<Y>\n" "Name=<Name>\n" "Tel=<Tel>\n" "Info=<Info>\n\n"
+// with LF line ends; each text is listed up to its NUL or its field's end.
+// Prints "Read Size <n>\n" on standard output when it loads n > 0 marks.
+// A file that cannot be opened leaves any older listing alone. A file that is
+// refused (wrong magic, MarkCount above MAX_GEOMARK, shorter than its
+// MarkCount needs) loads nothing and gets an empty listing. Nothing is
+// allocated before MarkCount has been checked against the capacity and the
+// file's real size.
+QRLFS_Dump Read_QRLFS(const std::filesystem::path& path);
+
 // Reads the texts of mark index from the file at path, raw, into name, tel and
 // info. False, with nothing written to them, when the file cannot be opened,
 // has a wrong magic, index is not below its MarkCount, or the file is too

@@ -1,0 +1,113 @@
+// The dump: Read_QRLFS on crafted files, and qrlfs-dump end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qrlfs_file.h"
+#include "support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A header with the given magic and count, followed by body.
+std::string mark_file(std::uint64_t count, const std::string& body = "",
+                      const char* magic = "QRLFS") {
+  std::string head = std::string(magic) + std::string(27, '\0');
+  for (std::size_t i = 0; i < 8; ++i) head[16 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  return head + body;
+}
+
+Run_Result dump(const Temp_Dir& dir, const std::string& file) {
+  return run({QRLFS_DUMP_BIN, file}, {.cwd = dir.path()});
+}
+
+TEST(Dump, ConvertedExampleListsAsExpected) {
+  Temp_Dir dir;
+  write_file(dir / "harbour.ini", read_file(EXAMPLES_DIR "/harbour.ini"));
+  ASSERT_EQ(run({QRLFS_BIN, "harbour.ini"}, {.cwd = dir.path()}).status, 0);
+  const Run_Result r = dump(dir, "harbour.ini.qrl");
+  EXPECT_EQ(r.out, "Read Size 12\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // Mark 1 has a negative X: its sign stands before the digits, the six blanks follow.
+  EXPECT_EQ(read_file(dir / "output.log"), read_file(FIXTURES_DIR "/dump/harbour.log"));
+}
+
+TEST(Dump, ListsFieldsWithoutNulUpToTheirEnd) {
+  Temp_Dir dir;
+  // X = -1, Y = 2^31 - 1, and a record with no NUL anywhere.
+  write_file(dir / "m.qrl",
+             mark_file(1, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F"s + std::string(255, 'A')));
+  const Run_Result r = dump(dir, "m.qrl");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Read Size 1\n");
+  EXPECT_EQ(read_file(dir / "output.log"),
+            "Num=0    X=-1      Y=2147483647\nName=" + std::string(32, 'A') +
+                "\nTel=" + std::string(31, 'A') + "\nInfo=" + std::string(192, 'A') + "\n\n");
+}
+
+TEST(Dump, RefusedFilesLoadNothingAndGetAnEmptyListing) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"count 0", mark_file(0), 0, ""},
+      {"wrong magic", mark_file(1, std::string(263, '\0'), "QRLFZ"), 1,
+       "m.qrl: error: not a mark file (it does not start with \"QRLFS\")\n"},
+      {"shorter than the magic", "QRL", 1,
+       "m.qrl: error: not a mark file (it does not start with \"QRLFS\")\n"},
+      {"shorter than the header", "QRLFS\0\0\0"s, 1,
+       "m.qrl: error: file is 8 bytes, shorter than its 32-byte header\n"},
+      {"count 8161", mark_file(8161, std::string(263, 'x')), 1,
+       "m.qrl: error: mark count 8161 is above the 8160 a map can hold\n"},
+      {"count 2^62", mark_file(std::uint64_t{1} << 62), 1,
+       "m.qrl: error: mark count 4611686018427387904 is above the 8160 a map can hold\n"},
+      {"truncated by one byte", mark_file(2, std::string(2 * 263 - 1, 'x')), 1,
+       "m.qrl: error: file is 557 bytes, too short for its 2 marks\n"},
+  };
+  for (const auto& c : cases) {
+    Temp_Dir dir;
+    write_file(dir / "m.qrl", c.bytes);
+    write_file(dir / "output.log", "old listing");
+    const Run_Result r = dump(dir, "m.qrl");
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(read_file(dir / "output.log"), "") << c.what;
+  }
+}
+
+TEST(Dump, UnopenableFileLeavesAnOlderListingAlone) {
+  Temp_Dir dir;
+  write_file(dir / "output.log", "old listing");
+  const Run_Result r = dump(dir, "absent.qrl");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "absent.qrl: error: cannot open: No such file or directory\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(read_file(dir / "output.log"), "old listing");
+
+  EXPECT_EQ(run({QRLFS_DUMP_BIN}).status, 2);
+}
+
+TEST(Dump, LoadsTheTableInFileOrder) {
+  Temp_Dir dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  write_file("three.qrl", read_file(FIXTURES_DIR "/convert/three.qrl"));
+  testing::internal::CaptureStdout();
+  const QRLFS_Dump result = Read_QRLFS("three.qrl");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read Size 3\n");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(result.status, QRLFS_Status::listed);
+  EXPECT_EQ(result.count, 3u);
+  EXPECT_EQ(QRLFS[1].X, -3);
+  EXPECT_EQ(QRLFS[2].X, 0x12345678);
+  EXPECT_EQ(QRLFS[2].Y, -2);
+  EXPECT_EQ(std::string(QRLFS[2].Name.data()), "Church");
+  EXPECT_EQ(std::string(QRLFS[0].Info.data()), "Old stone pier");
+}
+
+}  // namespace

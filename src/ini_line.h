@@ -14,18 +14,26 @@
 
 #include "io_ini.h"
 
-// Reads a description line by line from an open file.
+// Reads a description line by line, from an open file or from memory.
 class Ini_Line_Reader {
  public:
+  // Reads from the file in chunks; a line's view is valid until the next call.
   explicit Ini_Line_Reader(std::FILE* file);
+  // Reads the whole description held in text; a line's view points into text.
+  explicit Ini_Line_Reader(std::string_view text);
+  // Reads part of a description held in memory: part starts at a line
+  // boundary, after line number `line`; no byte-order mark is looked for.
+  Ini_Line_Reader(std::string_view part, std::size_t line);
 
   // The next line without its LF, cut to INI_LINE_MAX bytes; the rest of an
-  // overlong line is skipped. nullopt at end of file or on a read error. The
-  // view stays valid until the next call.
+  // overlong line is skipped. nullopt at end of file or on a read error.
   std::optional<std::string_view> next();
 
   // Number of the line last returned, counted from 1.
   std::size_t line_number() const { return line_number_; }
+
+  // For text in memory: the offset of the first byte not yet read.
+  std::size_t position() const { return begin_; }
 
   // True when reading stopped on an error rather than at end of file.
   bool failed() const { return failed_; }
@@ -34,9 +42,10 @@ class Ini_Line_Reader {
   void fill();
   std::string_view overlong(std::string_view rest);
 
-  std::FILE* file_;
-  std::vector<char> buf_;
-  std::array<char, INI_LINE_MAX> long_line_{};
+  std::FILE* file_ = nullptr;
+  std::vector<char> chunk_;                   // the file's bytes read so far, when reading a file
+  const char* data_;                          // the bytes between begin_ and end_ are unread
+  std::array<char, INI_LINE_MAX> long_line_;  // written before it is read
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t line_number_ = 0;

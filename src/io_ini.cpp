@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <system_error>
 
 #include "ini_line.h"
@@ -11,10 +13,17 @@ File open_file(const std::filesystem::path& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));
 }
 
-Ini_Line_Reader::Ini_Line_Reader(std::FILE* file) : file_(file), buf_(1 << 16) {}
+Ini_Line_Reader::Ini_Line_Reader(std::FILE* file)
+    : file_(file), chunk_(std::size_t{1} << 16), data_(chunk_.data()) {}
+
+Ini_Line_Reader::Ini_Line_Reader(std::string_view text)
+    : data_(text.data()), end_(text.size()), eof_(true) {}
+
+Ini_Line_Reader::Ini_Line_Reader(std::string_view part, std::size_t line)
+    : data_(part.data()), end_(part.size()), line_number_(line), started_(true), eof_(true) {}
 
 void Ini_Line_Reader::fill() {
-  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+  const std::size_t got = std::fread(chunk_.data() + end_, 1, chunk_.size() - end_, file_);
   end_ += got;
   if (got == 0) {
     eof_ = true;
@@ -26,25 +35,25 @@ std::optional<std::string_view> Ini_Line_Reader::next() {
   if (!started_) {
     started_ = true;
     while (end_ < 3 && !eof_) fill();
-    if (end_ >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) begin_ = 3;
+    if (end_ >= 3 && std::string_view(data_, 3) == "\xEF\xBB\xBF") begin_ = 3;
   }
   for (;;) {
-    const std::string_view rest(buf_.data() + begin_, end_ - begin_);
+    const std::string_view rest(data_ + begin_, end_ - begin_);
     const std::size_t lf = rest.find('\n');
     if (lf != std::string_view::npos) {
       begin_ += lf + 1;
       ++line_number_;
       return rest.substr(0, std::min(lf, INI_LINE_MAX));
     }
-    if (rest.size() >= INI_LINE_MAX) return overlong(rest);
     if (eof_) {
       if (rest.empty()) return std::nullopt;
       begin_ = end_;
       ++line_number_;
-      return rest;
+      return rest.substr(0, INI_LINE_MAX);
     }
+    if (rest.size() >= INI_LINE_MAX) return overlong(rest);
     // Keep the partial line and read on behind it.
-    std::memmove(buf_.data(), rest.data(), rest.size());
+    std::memmove(chunk_.data(), rest.data(), rest.size());
     begin_ = 0;
     end_ = rest.size();
     fill();
@@ -58,8 +67,7 @@ std::string_view Ini_Line_Reader::overlong(std::string_view rest) {
   begin_ = end_ = 0;
   while (!eof_) {
     fill();
-    const std::string_view chunk(buf_.data(), end_);
-    const std::size_t lf = chunk.find('\n');
+    const std::size_t lf = std::string_view(data_, end_).find('\n');
     if (lf != std::string_view::npos) {
       begin_ = lf + 1;
       break;
@@ -69,19 +77,30 @@ std::string_view Ini_Line_Reader::overlong(std::string_view rest) {
   return std::string_view(long_line_.data(), INI_LINE_MAX);
 }
 
+namespace {
+
+// Where a value or a header name without ']' ends: at the first CR or LF.
+std::size_t line_end(std::string_view text) {
+  const auto end =
+      std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  return static_cast<std::size_t>(end - text.begin());
+}
+
+}  // namespace
+
 Ini_Line INI_Classify_Line(std::string_view line) {
   line = line.substr(0, line.find('\0'));
   if (line.empty() || line[0] == '\r' || line[0] == '\n' || line[0] == '#') return {};
   if (line[0] == '[') {
     const std::string_view body = line.substr(1);
     std::size_t end = body.find(']');
-    if (end == std::string_view::npos) end = body.find_first_of("\r\n");
+    if (end == std::string_view::npos) end = line_end(body);
     return {Ini_Line_Kind::header, body.substr(0, end), {}};
   }
   const std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return {};
   const std::string_view value = line.substr(eq + 1);
-  return {Ini_Line_Kind::entry, line.substr(0, eq), value.substr(0, value.find_first_of("\r\n"))};
+  return {Ini_Line_Kind::entry, line.substr(0, eq), value.substr(0, line_end(value))};
 }
 
 namespace {
@@ -189,7 +208,9 @@ bool comp_str(std::string_view stored, std::string_view wanted) {
 void INI_FixName(std::span<const char> src, std::span<char> dst) {
   if (dst.empty()) return;
   const std::string_view all(src.data(), src.size());
-  const std::string_view text = all.substr(0, all.find_first_of(std::string_view("\r\0", 2)));
+  const auto end =
+      std::find_if(all.begin(), all.end(), [](char c) { return c == '\r' || c == '\0'; });
+  const std::string_view text = all.substr(0, static_cast<std::size_t>(end - all.begin()));
   const std::size_t length = utf8_fit(text, dst.size() - 1);
   std::copy_n(text.begin(), length, dst.begin());
   dst[length] = '\0';
@@ -201,6 +222,135 @@ std::size_t utf8_fit(std::string_view text, std::size_t limit) {
   std::size_t cut = limit;
   while (cut > 0 && is_continuation(static_cast<unsigned char>(text[cut]))) --cut;
   return cut;
+}
+
+namespace {
+
+// Reads the whole file into storage, which it sizes; the number of bytes
+// read, or nullopt when reading failed part-way. The buffer is not cleared
+// first: the file's bytes are all that is ever read from it.
+std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& storage) {
+  std::size_t capacity = 4096;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    // One more byte than the file holds, so that one read also meets its end.
+    if (size > 0) capacity = static_cast<std::size_t>(size) + 1;
+    std::rewind(file);
+  }
+  storage = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t size = 0;
+  for (;;) {
+    size += std::fread(storage.get() + size, 1, capacity - size, file);
+    if (size < capacity) break;
+    // The file grew, or its size was unknown: read on into a larger buffer.
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+    std::copy_n(storage.get(), size, larger.get());
+    storage = std::move(larger);
+    capacity *= 2;
+  }
+  if (std::ferror(file) != 0) return std::nullopt;
+  return size;
+}
+
+}  // namespace
+
+Ini_View::Ini_View(const std::filesystem::path& path) {
+  const File file = open_file(path, "rb");
+  if (!file) {
+    error_ = errno;
+    return;
+  }
+  const auto size = read_all(file.get(), storage_);
+  if (!size) {
+    error_ = errno;
+    return;
+  }
+  bytes_ = std::string_view(storage_.get(), *size);
+  opened_ = true;
+  // Every header starts a line with '['; counting them first saves regrowing.
+  std::size_t headers = 1;
+  for (std::size_t at = bytes_.find("\n["); at != std::string_view::npos;
+       at = bytes_.find("\n[", at + 2)) {
+    ++headers;
+  }
+  sections_.reserve(headers);
+  Ini_Line_Reader reader(bytes_);
+  while (const auto line = reader.next()) {
+    if (!line->starts_with('[')) continue;  // only a header matters here
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    const std::size_t start = static_cast<std::size_t>(line->data() - bytes_.data());
+    if (!sections_.empty()) sections_.back().body_end = start;
+    sections_.push_back(
+        {span_of(parsed.name), reader.position(), bytes_.size(), reader.line_number()});
+  }
+  by_name_.resize(sections_.size());
+  std::iota(by_name_.begin(), by_name_.end(), std::size_t{0});
+  std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::size_t a, std::size_t b) {
+    return text(sections_[a].name) < text(sections_[b].name);
+  });
+}
+
+Ini_View::Span Ini_View::span_of(std::string_view part) const {
+  return {static_cast<std::size_t>(part.data() - bytes_.data()), part.size()};
+}
+
+void Ini_View::entries_of(std::size_t index, std::vector<Entry>& out) const {
+  const Section& section = sections_[index];
+  Ini_Line_Reader reader(bytes_.substr(section.body_begin, section.body_end - section.body_begin),
+                         section.line);
+  while (const auto line = reader.next()) {
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::entry) {
+      out.push_back({text(section.name), parsed.name, parsed.value, reader.line_number()});
+    }
+  }
+}
+
+std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {
+  if (asked_ != section) {
+    // Headers that start with section form one run in name order.
+    candidates_.clear();
+    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), section,
+                               [this](std::size_t i, std::string_view wanted) {
+                                 return text(sections_[i].name) < wanted;
+                               });
+    for (; it != by_name_.end() && comp_str(text(sections_[*it].name), section); ++it) {
+      candidates_.push_back(*it);
+    }
+    std::sort(candidates_.begin(), candidates_.end());
+    asked_ = section;
+    // The first of them nearly always answers: its entries are kept at hand.
+    first_entries_.clear();
+    if (!candidates_.empty()) entries_of(candidates_.front(), first_entries_);
+  }
+  // The first matching section in file order that holds a matching key answers.
+  for (const Entry& entry : first_entries_) {
+    if (comp_str(entry.key, key)) return entry;
+  }
+  std::vector<Entry> entries;
+  for (std::size_t c = 1; c < candidates_.size(); ++c) {
+    entries.clear();
+    entries_of(candidates_[c], entries);
+    for (const Entry& entry : entries) {
+      if (comp_str(entry.key, key)) return entry;
+    }
+  }
+  return std::nullopt;
+}
+
+void Ini_View::read_int(std::string_view section, std::string_view key, std::int32_t& out) {
+  const auto found = find(section, key);
+  out = found ? my_atoi(found->value) : INI_NO_VALUE;
+}
+
+void Ini_View::read_char(std::string_view section, std::string_view key, std::span<char> dst) {
+  if (dst.empty()) return;
+  const auto found = find(section, key);
+  if (found) {
+    INI_Store_Text(found->value, dst);
+  } else {
+    dst[0] = '\r';
+  }
 }
 
 bool FAT_Delete_Ini_File(const std::filesystem::path& path) {

@@ -91,6 +91,66 @@ void INI_FixName(std::span<const char> src, std::span<char> dst);
 // would not fit whole; any other byte string is cut at the limit.
 std::size_t utf8_fit(std::string_view text, std::size_t limit);
 
+// A description read once and answered from memory. Every question gets
+// exactly the answer FAT_Read_Ini_File_Int / FAT_Read_Ini_File_Char would
+// give on the same file, without reading it again: the loader asks thousands
+// of questions, and each stateless lookup scans the file from its top.
+class Ini_View {
+ public:
+  // One entry, with where it stands (for messages).
+  struct Entry {
+    std::string_view section;  // the header it stands under
+    std::string_view key;
+    std::string_view value;
+    std::size_t line;  // counted from 1
+  };
+
+  // Reads the description at path. A file that cannot be opened gives a view
+  // that answers nothing, as the stateless lookups would.
+  explicit Ini_View(const std::filesystem::path& path);
+
+  // False when the file could not be opened (or read); error() holds errno.
+  bool opened() const { return opened_; }
+  int error() const { return error_; }
+
+  // The entry that answers (section, key): the first in file order whose
+  // header starts with section and whose key starts with key. Null if none.
+  // Questions about the same section in a row (as the loader asks them) reuse
+  // the list of headers that match it.
+  std::optional<Entry> find(std::string_view section, std::string_view key);
+
+  // Same answers as FAT_Read_Ini_File_Int and FAT_Read_Ini_File_Char.
+  void read_int(std::string_view section, std::string_view key, std::int32_t& out);
+  void read_char(std::string_view section, std::string_view key, std::span<char> dst);
+
+ private:
+  struct Span {
+    std::size_t offset;
+    std::size_t length;
+  };
+  struct Section {
+    Span name;
+    std::size_t body_begin;  // the lines under the header: bytes_[body_begin, body_end)
+    std::size_t body_end;
+    std::size_t line;  // the header's line number
+  };
+
+  Span span_of(std::string_view part) const;  // part lies inside bytes_
+  // Appends the entries of section index to out, in file order.
+  void entries_of(std::size_t index, std::vector<Entry>& out) const;
+  std::string_view text(Span span) const { return bytes_.substr(span.offset, span.length); }
+
+  std::unique_ptr<char[]> storage_;
+  std::string_view bytes_;               // the whole file, in storage_
+  std::vector<Section> sections_;        // in file order
+  std::vector<std::size_t> by_name_;     // indexes into sections_, sorted by name, then file order
+  std::optional<std::string> asked_;     // the section last asked for
+  std::vector<std::size_t> candidates_;  // the headers that match it, in file order
+  std::vector<Entry> first_entries_;     // the entries of the first of them
+  bool opened_ = false;
+  int error_ = 0;
+};
+
 // Removes the file; true when it was removed, false otherwise (for instance
 // when it did not exist).
 bool FAT_Delete_Ini_File(const std::filesystem::path& path);

@@ -13,10 +13,23 @@ bool onError = false;
 
 namespace {
 
+// Answers the loader's questions with the stateless lookups, one file scan each.
+struct Stateless_Lookups {
+  const std::filesystem::path& path;
+
+  void read_int(std::string_view section, std::string_view key, std::int32_t& out) const {
+    FAT_Read_Ini_File_Int(path, section, key, out);
+  }
+  void read_char(std::string_view section, std::string_view key, std::span<char> dst) const {
+    FAT_Read_Ini_File_Char(path, section, key, dst);
+  }
+};
+
 // Looks up a required switch; false with onError set when it is no integer.
-bool read_switch(const std::filesystem::path& path, std::string_view key, bool& flag) {
+template <class Lookups>
+bool read_switch(Lookups& ini, std::string_view key, bool& flag) {
   std::int32_t value = 0;
-  FAT_Read_Ini_File_Int(path, "MapInfo", key, value);
+  ini.read_int("MapInfo", key, value);
   if (value == INI_NO_VALUE) {
     onError = true;
     return false;
@@ -26,41 +39,51 @@ bool read_switch(const std::filesystem::path& path, std::string_view key, bool& 
 }
 
 // Looks up a mark's text into its field; false when the text is missing or empty.
-bool read_text(const std::filesystem::path& path, std::string_view section, std::string_view key,
+template <class Lookups>
+bool read_text(Lookups& ini, std::string_view section, std::string_view key,
                std::span<char> field) {
   std::array<char, INI_LINE_MAX + 1> scratch{};
-  FAT_Read_Ini_File_Char(path, section, key, scratch);
+  ini.read_char(section, key, scratch);
   if (scratch[0] == '\r') return false;
   INI_FixName(scratch, field);
   return true;
 }
 
-}  // namespace
-
-void Load_Map_IniFile(const std::filesystem::path& path) {
+template <class Lookups>
+void load_map(Lookups&& ini) {
   onError = false;
-  FAT_Read_Ini_File_Char(path, "MapInfo", "MAP_NAME", MyMap.MapName);
-  if (!read_switch(path, "B", MyMap.B)) return;
-  if (!read_switch(path, "GeoMark", MyMap.GeoMark)) return;
+  ini.read_char("MapInfo", "MAP_NAME", MyMap.MapName);
+  if (!read_switch(ini, "B", MyMap.B)) return;
+  if (!read_switch(ini, "GeoMark", MyMap.GeoMark)) return;
 
   MAP_GeoMark_ID = 0;
   for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
     const std::string section = "GeoMark" + std::to_string(i);
-    FAT_Read_Ini_File_Int(path, section, "X", Mark[i].X);
+    ini.read_int(section, "X", Mark[i].X);
     if (Mark[i].X == INI_NO_VALUE) {
       Mark[i].X = 0;
       return;
     }
-    FAT_Read_Ini_File_Int(path, section, "Y", Mark[i].Y);
+    ini.read_int(section, "Y", Mark[i].Y);
     if (Mark[i].Y == INI_NO_VALUE) {
       Mark[i].Y = 0;
       return;
     }
-    if (!read_text(path, section, "Name", MarkInfo[i].Name)) return;
-    if (!read_text(path, section, "Info", MarkInfo[i].Info)) return;
-    if (!read_text(path, section, "Tel", MarkInfo[i].Tel)) return;
+    if (!read_text(ini, section, "Name", MarkInfo[i].Name)) return;
+    if (!read_text(ini, section, "Info", MarkInfo[i].Info)) return;
+    if (!read_text(ini, section, "Tel", MarkInfo[i].Tel)) return;
     MAP_GeoMark_ID = i;
   }
+}
+
+}  // namespace
+
+void Load_Map_IniFile(const std::filesystem::path& path) {
+  load_map(Ini_View(path));
+}
+
+void Load_Map_IniFile_Stateless(const std::filesystem::path& path) {
+  load_map(Stateless_Lookups{path});
 }
 
 std::string_view field_text(std::span<const char> field) {

@@ -70,7 +70,13 @@ extern bool onError;
 // Fills the tables from the description at path. Texts longer than their
 // field are cut to it (see utf8_fit in io_ini.h). Called once per run; a
 // second call overwrites entries in place and leaves the rest untouched.
+// Reads the file once (Ini_View), in time linear in its size.
 void Load_Map_IniFile(const std::filesystem::path& path);
+
+// The same load asking every value through the stateless lookups, each a
+// scan from the file's top: quadratic in the number of marks. Kept as the
+// reference the fast load is tested and measured against.
+void Load_Map_IniFile_Stateless(const std::filesystem::path& path);
 
 // The text of a fixed-size field: its bytes up to the first NUL, or all of
 // them when it has none. Fields are printed through this, never past their end.

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "io_ini.h"
@@ -65,10 +66,12 @@ void sync_directory(const std::filesystem::path& dir) {
   ::close(fd);
 }
 
-// Writes image to a new temporary file in dir and flushes it to disk; the
-// temporary file's name on success, empty (with errno set) on failure.
+// Writes the parts, one after the other, to a new temporary file in dir and
+// flushes it to disk; the temporary file's name on success, empty (with errno
+// set) on failure.
 std::filesystem::path write_temporary(const std::filesystem::path& dir,
-                                      std::span<const unsigned char> image, std::string& what) {
+                                      std::initializer_list<std::span<const std::byte>> parts,
+                                      std::string& what) {
   std::string name = (dir / ".qrlfs-XXXXXX").string();
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {
@@ -78,7 +81,9 @@ std::filesystem::path write_temporary(const std::filesystem::path& dir,
   File file(::fdopen(fd, "wb+"));
   bool ok = file != nullptr && ::fchmod(fd, default_file_mode()) == 0;
   if (!file) ::close(fd);
-  ok = ok && std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
+  for (const auto part : parts) {
+    ok = ok && std::fwrite(part.data(), 1, part.size(), file.get()) == part.size();
+  }
   ok = ok && std::fflush(file.get()) == 0 && ::fsync(fd) == 0;
   ok = ok && std::fclose(file.release()) == 0;
   if (!ok) {
@@ -188,25 +193,19 @@ QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
   return dump;
 }
 
-std::vector<unsigned char> QRLFS_Image(std::span<const Mark_Coord> coords,
-                                       std::span<const Mark_Text> texts) {
+std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coords) {
   const std::uint64_t n = coords.size();
-  std::vector<unsigned char> image(QRLFS_File_Size(n), 0);
-  const std::span<unsigned char> bytes(image);
-  std::copy(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), bytes.begin());
-  put_le(bytes.subspan(QRLFS_COUNT_OFFSET, 8), n);
+  std::vector<unsigned char> bytes(QRLFS_Info_Offset(n), 0);
+  const std::span<unsigned char> out(bytes);
+  std::copy(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), out.begin());
+  put_le(out.subspan(QRLFS_COUNT_OFFSET, 8), n);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto entry = bytes.subspan(QRLFS_HEAD_SIZE + QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
+    const auto entry = out.subspan(QRLFS_HEAD_SIZE + QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
     // Conversion to unsigned keeps the two's-complement bit pattern.
     put_le(entry.first(4), static_cast<std::uint32_t>(coords[i].X));
     put_le(entry.subspan(4, 4), static_cast<std::uint32_t>(coords[i].Y));
   }
-  const auto records = bytes.subspan(QRLFS_Info_Offset(n));
-  for (std::size_t i = 0; i < std::min(texts.size(), coords.size()); ++i) {
-    std::memcpy(records.subspan(QRLFS_RECORD_SIZE * i, QRLFS_RECORD_SIZE).data(), &texts[i],
-                QRLFS_RECORD_SIZE);
-  }
-  return image;
+  return bytes;
 }
 
 bool Write_QRLFS(const std::filesystem::path& path) {
@@ -223,10 +222,11 @@ bool Write_QRLFS(const std::filesystem::path& path) {
   put("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
   std::fflush(stdout);
 
-  const auto image = QRLFS_Image(std::span(Mark).first(n), std::span(MarkInfo).first(n));
+  const auto head = QRLFS_Head_And_Coords(std::span(Mark).first(n));
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   std::string what;
-  const std::filesystem::path temporary = write_temporary(dir, image, what);
+  const std::filesystem::path temporary = write_temporary(
+      dir, {std::as_bytes(std::span(head)), std::as_bytes(std::span(MarkInfo).first(n))}, what);
   if (temporary.empty()) return write_error(path, what, errno);
   std::error_code error;
   std::filesystem::rename(temporary, path, error);

@@ -43,9 +43,9 @@ static_assert(QRLFS_ENTRY_SIZE == 8 && QRLFS_RECORD_SIZE == 255);
 static_assert(QRLFS_File_Size(1) == 295 && QRLFS_File_Size(3) == 821);
 static_assert(QRLFS_File_Size(MAX_GEOMARK) == 2146112);
 
-// The complete file image of the given marks (coords and texts of equal length).
-std::vector<unsigned char> QRLFS_Image(std::span<const Mark_Coord> coords,
-                                       std::span<const Mark_Text> texts);
+// The head and the coordinate table of a file holding these marks; the text
+// table that follows is the marks' Mark_Text entries as they lie in memory.
+std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coords);
 
 // Writes the first MAP_GeoMark_ID + 1 marks of Mark and MarkInfo to path and
 // prints its progress on standard output:

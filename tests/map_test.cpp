@@ -20,7 +20,10 @@ std::string mark(int i, int x, int y) {
          n + "\nInfo=Info" + n + "\nTel=Tel" + n + "\n";
 }
 
-class Loader : public testing::Test {
+using Load_Fn = void (*)(const std::filesystem::path&);
+
+// Every case runs through the one-pass load and the stateless reference load.
+class Loader : public testing::TestWithParam<Load_Fn> {
  protected:
   void SetUp() override {
     Mark = {};
@@ -32,7 +35,7 @@ class Loader : public testing::Test {
 
   void load(const std::string& text) {
     write_file(dir_ / "map.ini", crlf(text));
-    Load_Map_IniFile(dir_ / "map.ini");
+    GetParam()(dir_ / "map.ini");
   }
 
   static std::string name(std::size_t i) { return std::string(field_text(MarkInfo[i].Name)); }
@@ -42,7 +45,7 @@ class Loader : public testing::Test {
   Temp_Dir dir_;
 };
 
-TEST_F(Loader, ReadsCompleteMarksInOrder) {
+TEST_P(Loader, ReadsCompleteMarksInOrder) {
   load(kHead + mark(0, 10, -20) + mark(1, 11, 21) + mark(2, -12, 22));
   EXPECT_FALSE(onError);
   EXPECT_EQ(MAP_GeoMark_ID, 2u);
@@ -56,21 +59,21 @@ TEST_F(Loader, ReadsCompleteMarksInOrder) {
   EXPECT_EQ(tel(2), "Tel2");
 }
 
-TEST_F(Loader, StopsAtTheFirstGap) {
+TEST_P(Loader, StopsAtTheFirstGap) {
   load(kHead + mark(0, 0, 0) + mark(1, 1, 1) + mark(2, 2, 2) + mark(3, 3, 3) + mark(4, 4, 4) +
        mark(6, 6, 6));
   EXPECT_EQ(MAP_GeoMark_ID, 4u);
   EXPECT_EQ(Mark[6].X, 0) << "GeoMark6 is never read";
 }
 
-TEST_F(Loader, PrefixMatchLetsGeoMark10AnswerForAMissingGeoMark1) {
+TEST_P(Loader, PrefixMatchLetsGeoMark10AnswerForAMissingGeoMark1) {
   load(kHead + mark(0, 0, 0) + mark(10, 100, 101) + mark(2, 2, 2));
   EXPECT_EQ(MAP_GeoMark_ID, 2u);
   EXPECT_EQ(Mark[1].X, 100);
   EXPECT_EQ(name(1), "Name10");
 }
 
-TEST_F(Loader, IncompleteMarksEndTheList) {
+TEST_P(Loader, IncompleteMarksEndTheList) {
   // What each description leaves: last counted mark, and mark 0 or the incomplete mark.
   const struct {
     const char* what;
@@ -123,7 +126,7 @@ TEST_F(Loader, IncompleteMarksEndTheList) {
   }
 }
 
-TEST_F(Loader, Switches) {
+TEST_P(Loader, Switches) {
   const struct {
     const char* what;
     std::string text;
@@ -150,18 +153,18 @@ TEST_F(Loader, Switches) {
   }
 }
 
-TEST_F(Loader, MissingNameOrFileLeavesLoneCr) {
+TEST_P(Loader, MissingNameOrFileLeavesLoneCr) {
   load("[MapInfo]\nB=1\nGeoMark=1\n" + mark(0, 1, 1));
   EXPECT_EQ(MyMap.MapName[0], '\r');
   EXPECT_EQ(MyMap.MapName[1], '\0');
 
   SetUp();
-  Load_Map_IniFile(dir_ / "absent.ini");
+  GetParam()(dir_ / "absent.ini");
   EXPECT_TRUE(onError);
   EXPECT_EQ(MyMap.MapName[0], '\r');
 }
 
-TEST_F(Loader, LongTextsAreCutToTheirFields) {
+TEST_P(Loader, LongTextsAreCutToTheirFields) {
   const std::string name(40, 'n'), tel(40, 't'), info(250, 'i'), map_name(290, 'm');
   // 30 ASCII bytes and a two-byte character: 32 bytes, cut before the character.
   const std::string utf8_name = std::string(30, 'u') + "\xC3\xA9";
@@ -177,6 +180,22 @@ TEST_F(Loader, LongTextsAreCutToTheirFields) {
   EXPECT_EQ(MarkInfo[0].Tel[30], '\0');
   EXPECT_EQ(MarkInfo[0].Info[191], '\0');
   EXPECT_EQ(std::string(30, 'u'), this->name(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePass, Loader, testing::Values(&Load_Map_IniFile));
+INSTANTIATE_TEST_SUITE_P(Stateless, Loader, testing::Values(&Load_Map_IniFile_Stateless));
+
+// The stateless load is quadratic; the differential test shows both agree.
+TEST(Loader_Capacity, ReadsAllMarksUpToTheCapacity) {
+  std::string text = kHead;
+  for (int i = 0; i <= static_cast<int>(MAX_GEOMARK); ++i) text += mark(i, i, -i);
+  Temp_Dir dir;
+  write_file(dir / "map.ini", text);
+  MarkInfo = {};
+  Load_Map_IniFile(dir / "map.ini");
+  EXPECT_EQ(MAP_GeoMark_ID, MAX_GEOMARK - 1);
+  EXPECT_EQ(Mark[8159].Y, -8159);
+  EXPECT_EQ(field_text(MarkInfo[8159].Name), "Name8159");
 }
 
 }  // namespace

@@ -33,19 +33,6 @@ const std::string kThreeMarkImage =
     padded("222", 31) + padded("Rooms and food", 192) + padded("Church", 32) + padded("333", 31) +
     padded("Six bells", 192);
 
-TEST(Mark_File, ImageMatchesTheHandCheckedLayout) {
-  const std::array<Mark_Coord, 3> coords{{{1, 2}, {-3, 4}, {0x12345678, -2}}};
-  const std::array<Mark_Text, 3> text{texts("Pier", "111", "Old stone pier"),
-                                      texts("Inn", "222", "Rooms and food"),
-                                      texts("Church", "333", "Six bells")};
-  const auto image = QRLFS_Image(coords, text);
-  ASSERT_EQ(image.size(), 821u);
-  EXPECT_EQ(std::string(image.begin(), image.end()), kThreeMarkImage);
-  EXPECT_EQ(kThreeMarkImage.substr(566, 6), "Church") << "record 2 starts at 566";
-  // The converter's fixture holds the same bytes.
-  EXPECT_EQ(read_file(FIXTURES_DIR "/convert/three.qrl"), kThreeMarkImage);
-}
-
 class Writer : public testing::Test {
  protected:
   void SetUp() override {
@@ -55,6 +42,23 @@ class Writer : public testing::Test {
   }
   Temp_Dir dir_;
 };
+
+TEST_F(Writer, FileMatchesTheHandCheckedLayout) {
+  Mark[0] = {1, 2};
+  Mark[1] = {-3, 4};
+  Mark[2] = {0x12345678, -2};
+  MarkInfo[0] = texts("Pier", "111", "Old stone pier");
+  MarkInfo[1] = texts("Inn", "222", "Rooms and food");
+  MarkInfo[2] = texts("Church", "333", "Six bells");
+  MAP_GeoMark_ID = 2;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(Write_QRLFS(dir_ / "m.qrl"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_file(dir_ / "m.qrl"), kThreeMarkImage);
+  EXPECT_EQ(kThreeMarkImage.substr(566, 6), "Church") << "record 2 starts at 566";
+  // The converter's fixture holds the same bytes.
+  EXPECT_EQ(read_file(FIXTURES_DIR "/convert/three.qrl"), kThreeMarkImage);
+}
 
 TEST_F(Writer, OffsetLinesAndSizeForOneAndAllMarks) {
   const struct {

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-31}
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qrlfs qrlfs-bench qrlfs-versus-copy >/dev/null
-"$build/bench/qrlfs-versus-copy" "$build/qrlfs" "$runs"
+cmake --build "$build" -j"$(nproc)" --target qrlfs qrlfs-bench qrlfs-versus-copy qrlfs-floor >/dev/null
+"$build/bench/qrlfs-versus-copy" "$build/qrlfs" "$build/bench/qrlfs-floor" "$runs"
 if [[ ${QUICK:-} != 1 ]]; then
   "$build/bench/qrlfs-bench" --benchmark_color=false
 fi

@@ -1,11 +1,12 @@
 // Whole-process time of converting the largest map against copying its
 // description durably, both measured in the same run.
 //
-//   qrlfs-versus-copy QRLFS [RUNS]
+//   qrlfs-versus-copy QRLFS FLOOR [RUNS]
 //
 // Writes an 8160-mark description to a temporary directory, then runs, RUNS
 // times and interleaved so that all see the same machine:
 //   QRLFS map.ini                                 (read, load, write, fsync, read back)
+//   FLOOR map.ini                                 (read, fill a table, write durably)
 //   dd if=map.ini of=copy bs=1M conv=fsync        (the durable copy)
 //   cp map.ini copy
 // and prints each one's median wall time, the ratios, and qrlfs's peak memory.
@@ -70,37 +71,42 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: qrlfs-versus-copy QRLFS [RUNS]\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: qrlfs-versus-copy QRLFS FLOOR [RUNS]\n", stderr);
     return 2;
   }
   const std::string qrlfs = std::filesystem::absolute(argv[1]).string();
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 31;
+  const std::string floor = std::filesystem::absolute(argv[2]).string();
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 31;
   std::string pattern = (std::filesystem::temp_directory_path() / "qrlfs-vs-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
   const std::string map = (dir / "map.ini").string(), copy = (dir / "copy").string();
   std::ofstream(map, std::ios::binary) << make_map(8160);
 
-  std::vector<double> convert, dd, cp;
+  std::vector<double> convert, least, dd, cp;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
     const Sample s = time_run({qrlfs, map});
     convert.push_back(s.ms);
     peak = std::max(peak, s.peak_kib);
+    least.push_back(time_run({floor, map}).ms);
     dd.push_back(time_run({"dd", "if=" + map, "of=" + copy, "bs=1M", "conv=fsync"}).ms);
     cp.push_back(time_run({"cp", map, copy}).ms);
   }
   const auto size = std::filesystem::file_size(map);
   std::filesystem::remove_all(dir);
 
-  const double c = median(convert), d = median(dd), p = median(cp);
+  const double c = median(convert), f = median(least), d = median(dd), p = median(cp);
   std::printf("description: 8160 marks, %ju bytes; median of %d interleaved runs\n",
               static_cast<std::uintmax_t>(size), runs);
   std::printf("  qrlfs (read, load, write, fsync, read back)  %8.2f ms\n", c);
+  std::printf("  floor (read, fill 2 MiB, write durably)      %8.2f ms\n", f);
   std::printf("  dd bs=1M conv=fsync                          %8.2f ms\n", d);
   std::printf("  cp                                           %8.2f ms\n", p);
-  std::printf("  qrlfs / dd = %.2f   qrlfs / cp = %.2f\n", c / d, c / p);
+  std::printf(
+      "  qrlfs / dd = %.2f   qrlfs / cp = %.2f   qrlfs / floor = %.2f   floor / dd = %.2f\n", c / d,
+      c / p, c / f, f / d);
   std::printf("  qrlfs peak memory %ld KiB = %.1f x the description\n", peak,
               static_cast<double>(peak) * 1024.0 / static_cast<double>(size));
   return 0;

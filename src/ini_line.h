@@ -8,9 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "io_ini.h"
 
@@ -43,7 +43,8 @@ class Ini_Line_Reader {
   std::string_view overlong(std::string_view rest);
 
   std::FILE* file_ = nullptr;
-  std::vector<char> chunk_;                   // the file's bytes read so far, when reading a file
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
+  std::unique_ptr<char[]> chunk_;             // when reading a file: the bytes of its last reads
   const char* data_;                          // the bytes between begin_ and end_ are unread
   std::array<char, INI_LINE_MAX> long_line_;  // written before it is read
   std::size_t begin_ = 0;

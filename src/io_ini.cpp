@@ -14,7 +14,7 @@ File open_file(const std::filesystem::path& path, const char* mode) {
 }
 
 Ini_Line_Reader::Ini_Line_Reader(std::FILE* file)
-    : file_(file), chunk_(std::size_t{1} << 16), data_(chunk_.data()) {}
+    : file_(file), chunk_(std::make_unique_for_overwrite<char[]>(kChunk)), data_(chunk_.get()) {}
 
 Ini_Line_Reader::Ini_Line_Reader(std::string_view text)
     : data_(text.data()), end_(text.size()), eof_(true) {}
@@ -23,7 +23,7 @@ Ini_Line_Reader::Ini_Line_Reader(std::string_view part, std::size_t line)
     : data_(part.data()), end_(part.size()), line_number_(line), started_(true), eof_(true) {}
 
 void Ini_Line_Reader::fill() {
-  const std::size_t got = std::fread(chunk_.data() + end_, 1, chunk_.size() - end_, file_);
+  const std::size_t got = std::fread(chunk_.get() + end_, 1, kChunk - end_, file_);
   end_ += got;
   if (got == 0) {
     eof_ = true;
@@ -53,7 +53,7 @@ std::optional<std::string_view> Ini_Line_Reader::next() {
     }
     if (rest.size() >= INI_LINE_MAX) return overlong(rest);
     // Keep the partial line and read on behind it.
-    std::memmove(chunk_.data(), rest.data(), rest.size());
+    std::memmove(chunk_.get(), rest.data(), rest.size());
     begin_ = 0;
     end_ = rest.size();
     fill();

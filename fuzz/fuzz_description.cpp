@@ -1,0 +1,79 @@
+// Arbitrary bytes as a description: the one-pass view must answer every
+// question exactly as the stateless lookups do, and the load through either
+// must stay inside the tables and fill them alike.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "io_ini.h"
+#include "map.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kSections = {
+    "MapInfo", "GeoMark0", "GeoMark1", "GeoMark10", "GeoMark", "G", "", "[x"};
+constexpr std::array<std::string_view, 11> kKeys = {
+    "X", "Y", "Name", "Info", "Tel", "B", "GeoMark", "MAP_NAME", "", "X ", "="};
+
+struct Tables {
+  std::array<Mark_Coord, 64> coords;
+  std::array<Mark_Text, 64> texts;
+  Map_Settings map;
+  std::uint64_t last;
+  bool error;
+
+  // Field by field: padding bytes carry nothing.
+  bool operator==(const Tables& o) const {
+    return std::memcmp(coords.data(), o.coords.data(), sizeof coords) == 0 &&
+           std::memcmp(texts.data(), o.texts.data(), sizeof texts) == 0 &&
+           map.MapName == o.map.MapName && map.B == o.map.B && map.GeoMark == o.map.GeoMark &&
+           last == o.last && error == o.error;
+  }
+};
+
+Tables load_with(void (*load)(const std::filesystem::path&), const std::filesystem::path& path) {
+  reset_tables();
+  load(path);
+  if (MAP_GeoMark_ID >= MAX_GEOMARK) finding("MAP_GeoMark_ID past the tables");
+  Tables t{};
+  std::copy_n(Mark.begin(), t.coords.size(), t.coords.begin());
+  std::copy_n(MarkInfo.begin(), t.texts.size(), t.texts.begin());
+  t.map = MyMap;
+  t.last = MAP_GeoMark_ID;
+  t.error = onError;
+  return t;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto path = scratch_dir() / "d.ini";
+  write_input(path, data, size);
+  Ini_View view(path);
+  for (const auto section : kSections) {
+    for (const auto key : kKeys) {
+      std::int32_t stateless = 0, one_pass = 1;
+      FAT_Read_Ini_File_Int(path, section, key, stateless);
+      view.read_int(section, key, one_pass);
+      if (stateless != one_pass) finding("integer answers differ");
+      std::array<char, 300> want, got;
+      want.fill('~');
+      got.fill('~');
+      FAT_Read_Ini_File_Char(path, section, key, want);
+      view.read_char(section, key, got);
+      if (want != got) finding("text answers differ");
+    }
+  }
+  // The stateless load reads the file once a question: keep it to small inputs.
+  if (size <= 4096) {
+    const Tables a = load_with(&Load_Map_IniFile_Stateless, path);
+    const Tables b = load_with(&Load_Map_IniFile, path);
+    if (!(a == b)) finding("the loads fill the tables differently");
+  } else {
+    load_with(&Load_Map_IniFile, path);
+  }
+  reset_tables();
+  return 0;
+}

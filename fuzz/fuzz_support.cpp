@@ -1,0 +1,44 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "io_ini.h"
+#include "map.h"
+
+const std::filesystem::path& scratch_dir() {
+  static const std::filesystem::path dir = [] {
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "qrlfs-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) finding("cannot make a scratch directory");
+    // The commands' progress lines would drown libFuzzer's own.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) finding("cannot silence stdout");
+    return std::filesystem::path(pattern);
+  }();
+  return dir;
+}
+
+void write_input(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
+  const File file = open_file(path, "wb");
+  if (!file || std::fwrite(data, 1, size, file.get()) != size) finding("cannot write the input");
+}
+
+void reset_tables() {
+  const std::size_t used = std::min<std::size_t>(MAP_GeoMark_ID + 2, MAX_GEOMARK);
+  std::fill_n(Mark.begin(), used, Mark_Coord{});
+  std::fill_n(MarkInfo.begin(), used, Mark_Text{});
+  MyMap = {};
+  MAP_GeoMark_ID = 0;
+  onError = false;
+}
+
+void finding(const char* what) {
+  std::fprintf(stderr, "finding: %s\n", what);
+  std::abort();
+}

@@ -301,28 +301,44 @@ void Ini_View::entries_of(std::size_t index, std::vector<Entry>& out) const {
   while (const auto line = reader.next()) {
     const Ini_Line parsed = INI_Classify_Line(*line);
     if (parsed.kind == Ini_Line_Kind::entry) {
-      out.push_back({text(section.name), parsed.name, parsed.value, reader.line_number()});
+      out.push_back(
+          {text(section.name), parsed.name, parsed.value, reader.line_number(), section.line});
     }
   }
 }
 
-std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {
-  if (asked_ != section) {
-    // Headers that start with section form one run in name order.
-    candidates_.clear();
-    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), section,
-                               [this](std::size_t i, std::string_view wanted) {
-                                 return text(sections_[i].name) < wanted;
-                               });
-    for (; it != by_name_.end() && comp_str(text(sections_[*it].name), section); ++it) {
-      candidates_.push_back(*it);
-    }
-    std::sort(candidates_.begin(), candidates_.end());
-    asked_ = section;
-    // The first of them nearly always answers: its entries are kept at hand.
-    first_entries_.clear();
-    if (!candidates_.empty()) entries_of(candidates_.front(), first_entries_);
+void Ini_View::ask(std::string_view section) {
+  if (asked_ == section) return;
+  // Headers that start with section form one run in name order.
+  candidates_.clear();
+  auto it = std::lower_bound(
+      by_name_.begin(), by_name_.end(), section,
+      [this](std::size_t i, std::string_view wanted) { return text(sections_[i].name) < wanted; });
+  for (; it != by_name_.end() && comp_str(text(sections_[*it].name), section); ++it) {
+    candidates_.push_back(*it);
   }
+  std::sort(candidates_.begin(), candidates_.end());
+  asked_ = section;
+  // The first of them nearly always answers: its entries are kept at hand.
+  first_entries_.clear();
+  if (!candidates_.empty()) entries_of(candidates_.front(), first_entries_);
+}
+
+std::optional<std::size_t> Ini_View::header_line(std::string_view section) {
+  ask(section);
+  if (candidates_.empty()) return std::nullopt;
+  return sections_[candidates_.front()].line;
+}
+
+std::vector<Ini_View::Header> Ini_View::headers() const {
+  std::vector<Header> all;
+  all.reserve(sections_.size());
+  for (const Section& section : sections_) all.push_back({text(section.name), section.line});
+  return all;
+}
+
+std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {
+  ask(section);
   // The first matching section in file order that holds a matching key answers.
   for (const Entry& entry : first_entries_) {
     if (comp_str(entry.key, key)) return entry;
@@ -338,19 +354,23 @@ std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::str
   return std::nullopt;
 }
 
-void Ini_View::read_int(std::string_view section, std::string_view key, std::int32_t& out) {
+std::optional<Ini_View::Entry> Ini_View::read_int(std::string_view section, std::string_view key,
+                                                  std::int32_t& out) {
   const auto found = find(section, key);
   out = found ? my_atoi(found->value) : INI_NO_VALUE;
+  return found;
 }
 
-void Ini_View::read_char(std::string_view section, std::string_view key, std::span<char> dst) {
-  if (dst.empty()) return;
+std::optional<Ini_View::Entry> Ini_View::read_char(std::string_view section, std::string_view key,
+                                                   std::span<char> dst) {
   const auto found = find(section, key);
+  if (dst.empty()) return found;
   if (found) {
     INI_Store_Text(found->value, dst);
   } else {
     dst[0] = '\r';
   }
+  return found;
 }
 
 bool FAT_Delete_Ini_File(const std::filesystem::path& path) {

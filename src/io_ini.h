@@ -102,7 +102,14 @@ class Ini_View {
     std::string_view section;  // the header it stands under
     std::string_view key;
     std::string_view value;
-    std::size_t line;  // counted from 1
+    std::size_t line;         // counted from 1
+    std::size_t header_line;  // the line of its header
+  };
+
+  // A section header and its line.
+  struct Header {
+    std::string_view name;
+    std::size_t line;
   };
 
   // Reads the description at path. A file that cannot be opened gives a view
@@ -119,9 +126,17 @@ class Ini_View {
   // the list of headers that match it.
   std::optional<Entry> find(std::string_view section, std::string_view key);
 
-  // Same answers as FAT_Read_Ini_File_Int and FAT_Read_Ini_File_Char.
-  void read_int(std::string_view section, std::string_view key, std::int32_t& out);
-  void read_char(std::string_view section, std::string_view key, std::span<char> dst);
+  // Same answers as FAT_Read_Ini_File_Int and FAT_Read_Ini_File_Char; each
+  // returns the entry that answered, if any.
+  std::optional<Entry> read_int(std::string_view section, std::string_view key, std::int32_t& out);
+  std::optional<Entry> read_char(std::string_view section, std::string_view key,
+                                 std::span<char> dst);
+
+  // The line of the first header (in file order) that starts with section.
+  std::optional<std::size_t> header_line(std::string_view section);
+
+  // All headers, in file order.
+  std::vector<Header> headers() const;
 
  private:
   struct Span {
@@ -136,6 +151,8 @@ class Ini_View {
   };
 
   Span span_of(std::string_view part) const;  // part lies inside bytes_
+  // Makes candidates_ the headers that start with section.
+  void ask(std::string_view section);
   // Appends the entries of section index to out, in file order.
   void entries_of(std::size_t index, std::vector<Entry>& out) const;
   std::string_view text(Span span) const { return bytes_.substr(span.offset, span.length); }

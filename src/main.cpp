@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "map.h"
 #include "qrlfs_file.h"
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
 
   put("Quarlo FileSystem Convert System v0.1\n");
   put("Reading " + description + "\n");
-  Load_Map_IniFile(description);
+  std::vector<std::string> diagnostics;
+  Load_Map_IniFile(description, &diagnostics);
+  std::fflush(stdout);
+  for (const std::string& line : diagnostics) std::fputs((line + "\n").c_str(), stderr);
   if (onError) {
     put("QRLFS Convert System v0.1\nQRLFS <ini>\n");
     return 1;

@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Capacity of the mark tables; mark indexes run from 0 to 8159.
 inline constexpr std::size_t MAX_GEOMARK = 8160;
@@ -71,7 +73,15 @@ extern bool onError;
 // field are cut to it (see utf8_fit in io_ini.h). Called once per run; a
 // second call overwrites entries in place and leaves the rest untouched.
 // Reads the file once (Ini_View), in time linear in its size.
-void Load_Map_IniFile(const std::filesystem::path& path);
+//
+// With diagnostics, appends one line for each thing the user should know,
+// in the form "FILE:LINE: warning: ..." or "FILE: error: ...": a file that
+// cannot be opened, a missing or unusable B or GeoMark switch, marks that
+// end at an incomplete section, sections never read, values taken from
+// another section or key through prefix matching, texts cut to their field.
+// A clean description adds nothing. The tables come out the same either way.
+void Load_Map_IniFile(const std::filesystem::path& path,
+                      std::vector<std::string>* diagnostics = nullptr);
 
 // The same load asking every value through the stateless lookups, each a
 // scan from the file's top: quadratic in the number of marks. Kept as the

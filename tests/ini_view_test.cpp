@@ -129,7 +129,9 @@ TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
       view.read_char(section, key, got);
       ASSERT_EQ(want, got) << "file " << file << " [" << section << "] " << key << "\n" << text;
     }
-    ASSERT_TRUE(load_with(&Load_Map_IniFile_Stateless, path) == load_with(&Load_Map_IniFile, path))
+    ASSERT_TRUE(load_with(&Load_Map_IniFile_Stateless, path) ==
+                load_with(
+                    +[](const std::filesystem::path& p) { Load_Map_IniFile(p); }, path))
         << "file " << file << "\n"
         << text;
   }

@@ -72,8 +72,9 @@ TEST(Command, MapNameLineWithoutNameHoldsOnlyCr) {
   EXPECT_EQ(r.status, 0);
 }
 
-// Converts fixtures/convert/<name>.ini in a temporary directory; stdout and
-// the mark file must equal <name>.out and <name>.qrl byte for byte.
+// Converts fixtures/convert/<name>.ini in a temporary directory; stdout, the
+// mark file and stderr must equal <name>.out, <name>.qrl and <name>.err (empty
+// when there is none) byte for byte.
 class Convert_Fixture : public testing::TestWithParam<const char*> {};
 
 TEST_P(Convert_Fixture, MatchesExpectedOutputAndFile) {
@@ -82,12 +83,15 @@ TEST_P(Convert_Fixture, MatchesExpectedOutputAndFile) {
   const std::string source =
       name == "harbour" ? EXAMPLES_DIR "/harbour.ini" : (fixtures / (name + ".ini")).string();
   const std::string expected_out = read_file(fixtures / (name + ".out"));
+  const auto err_file = fixtures / (name + ".err");
+  const std::string expected_err =
+      std::filesystem::exists(err_file) ? read_file(err_file) : std::string();
   Temp_Dir dir;
   write_file(dir / (name + ".ini"), read_file(source));
 
   const Run_Result first = run({QRLFS_BIN, name + ".ini"}, {.cwd = dir.path()});
   EXPECT_EQ(first.out, expected_out);
-  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.err, expected_err);
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(read_file(dir / (name + ".ini.qrl")), read_file(fixtures / (name + ".qrl")));
 

@@ -182,7 +182,9 @@ TEST_P(Loader, LongTextsAreCutToTheirFields) {
   EXPECT_EQ(std::string(30, 'u'), this->name(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(OnePass, Loader, testing::Values(&Load_Map_IniFile));
+INSTANTIATE_TEST_SUITE_P(OnePass, Loader, testing::Values(+[](const std::filesystem::path& p) {
+                           Load_Map_IniFile(p);
+                         }));
 INSTANTIATE_TEST_SUITE_P(Stateless, Loader, testing::Values(&Load_Map_IniFile_Stateless));
 
 // The stateless load is quadratic; the differential test shows both agree.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "io_ini.h"
@@ -32,6 +34,12 @@ struct Tables {
            last == o.last && error == o.error;
   }
 };
+
+// The one-pass load with its report on, which must not change the tables.
+void load_reporting(const std::filesystem::path& path) {
+  std::vector<std::string> diagnostics;
+  Load_Map_IniFile(path, &diagnostics);
+}
 
 Tables load_with(void (*load)(const std::filesystem::path&), const std::filesystem::path& path) {
   reset_tables();
@@ -69,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The stateless load reads the file once a question: keep it to small inputs.
   if (size <= 4096) {
     const Tables a = load_with(&Load_Map_IniFile_Stateless, path);
-    const Tables b = load_with(&Load_Map_IniFile, path);
+    const Tables b = load_with(&load_reporting, path);
     if (!(a == b)) finding("the loads fill the tables differently");
   } else {
-    load_with(&Load_Map_IniFile, path);
+    load_with(&load_reporting, path);
   }
   reset_tables();
   return 0;

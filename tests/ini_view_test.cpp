@@ -105,6 +105,12 @@ Snapshot load_with(void (*load)(const std::filesystem::path&), const std::filesy
   return s;
 }
 
+// The one-pass load with its report on: the report must not change the tables.
+void load_reporting(const std::filesystem::path& path) {
+  std::vector<std::string> diagnostics;
+  Load_Map_IniFile(path, &diagnostics);
+}
+
 TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
   Temp_Dir dir;
   const auto path = dir / "d.ini";
@@ -129,9 +135,7 @@ TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
       view.read_char(section, key, got);
       ASSERT_EQ(want, got) << "file " << file << " [" << section << "] " << key << "\n" << text;
     }
-    ASSERT_TRUE(load_with(&Load_Map_IniFile_Stateless, path) ==
-                load_with(
-                    +[](const std::filesystem::path& p) { Load_Map_IniFile(p); }, path))
+    ASSERT_TRUE(load_with(&Load_Map_IniFile_Stateless, path) == load_with(&load_reporting, path))
         << "file " << file << "\n"
         << text;
   }

@@ -227,14 +227,18 @@ std::size_t utf8_fit(std::string_view text, std::size_t limit) {
 namespace {
 
 // Reads the whole file into storage, which it sizes; the number of bytes
-// read, or nullopt when reading failed part-way. The buffer is not cleared
-// first: the file's bytes are all that is ever read from it.
+// read, or nullopt (errno set) when reading failed or the file is larger than
+// INI_FILE_MAX. The buffer is not cleared first: the file's bytes are all that
+// is ever read from it.
 std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& storage) {
   std::size_t capacity = 4096;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
+    // A hint only: a directory or a device reports sizes that mean nothing.
     // One more byte than the file holds, so that one read also meets its end.
-    if (size > 0) capacity = static_cast<std::size_t>(size) + 1;
+    if (size > 0 && static_cast<std::uint64_t>(size) <= INI_FILE_MAX) {
+      capacity = static_cast<std::size_t>(size) + 1;
+    }
     std::rewind(file);
   }
   storage = std::make_unique_for_overwrite<char[]>(capacity);
@@ -242,6 +246,10 @@ std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& st
   for (;;) {
     size += std::fread(storage.get() + size, 1, capacity - size, file);
     if (size < capacity) break;
+    if (size > INI_FILE_MAX) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
     // The file grew, or its size was unknown: read on into a larger buffer.
     auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
     std::copy_n(storage.get(), size, larger.get());

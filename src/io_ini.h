@@ -43,6 +43,9 @@ inline constexpr std::int32_t INI_NO_VALUE = 850206;
 // How many bytes of one line are read.
 inline constexpr std::size_t INI_LINE_MAX = 299;
 
+// The largest description Ini_View reads (the largest map takes a few MiB).
+inline constexpr std::uint64_t INI_FILE_MAX = std::uint64_t{256} << 20;
+
 // A file handle that closes itself.
 struct File_Closer {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -112,8 +115,10 @@ class Ini_View {
     std::size_t line;
   };
 
-  // Reads the description at path. A file that cannot be opened gives a view
-  // that answers nothing, as the stateless lookups would.
+  // Reads the description at path. A file that cannot be opened or read (a
+  // directory, say), or that is larger than INI_FILE_MAX (a device that never
+  // ends), gives a view that answers nothing, as the stateless lookups would
+  // for a file they cannot open.
   explicit Ini_View(const std::filesystem::path& path);
 
   // False when the file could not be opened (or read); error() holds errno.

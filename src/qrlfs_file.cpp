@@ -102,6 +102,10 @@ std::filesystem::path write_temporary(const std::filesystem::path& dir,
 QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
   std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
   const std::size_t got = std::fread(head.data(), 1, head.size(), file);
+  if (std::ferror(file) != 0) {  // a directory, say: it opens but cannot be read
+    dump.error = errno;
+    return QRLFS_Status::cannot_open;
+  }
   if (got < QRLFS_MAGIC.size() || !std::equal(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin()))
     return QRLFS_Status::bad_magic;
   if (std::fseek(file, 0, SEEK_END) != 0) return QRLFS_Status::truncated;
@@ -174,6 +178,7 @@ QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
       return dump;
     }
     dump.status = check_file(file.get(), dump);
+    if (dump.status == QRLFS_Status::cannot_open) return dump;
     if (dump.status == QRLFS_Status::listed) {
       if (load_marks(file.get(), dump.count)) {
         loaded = dump.count;

@@ -89,6 +89,12 @@ TEST(Dump, UnopenableFileLeavesAnOlderListingAlone) {
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(read_file(dir / "output.log"), "old listing");
 
+  std::filesystem::create_directory(dir / "dir.qrl");
+  const Run_Result d = dump(dir, "dir.qrl");
+  EXPECT_EQ(d.err, "dir.qrl: error: cannot open: Is a directory\n");
+  EXPECT_NE(d.status, 0);
+  EXPECT_EQ(read_file(dir / "output.log"), "old listing");
+
   EXPECT_EQ(run({QRLFS_DUMP_BIN}).status, 2);
 }
 

@@ -101,6 +101,16 @@ TEST(Report, UnopenableDescription) {
   EXPECT_EQ(r.status, 1);
 }
 
+// Once a crash: a directory reports a huge size, and the whole of it was allocated.
+TEST(Report, DirectoryGivenAsDescription) {
+  Temp_Dir dir;
+  std::filesystem::create_directory(dir / "maps.ini");
+  const Run_Result r = run({QRLFS_BIN, "maps.ini"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.err, "maps.ini: error: cannot open the description: Is a directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"maps.ini"});
+}
+
 TEST(Report, SectionsBeyondTheCapacity) {
   std::string text = kHead;
   for (int i = 0; i <= 8161; ++i) text += mark(i);

@@ -8,6 +8,7 @@
 // error says why); 2 without an argument.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "qrlfs_file.h"
@@ -20,9 +21,8 @@ int fail(const std::string& line) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole command; main only catches what the library throws.
+int dump(int argc, char** argv) {
   if (argc < 2) {
     std::fputs("usage: qrlfs-dump <file.qrl>\n", stderr);
     return 2;
@@ -52,4 +52,18 @@ int main(int argc, char** argv) {
                   std::strerror(dump.error));
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The standard library reports running out of memory by throwing: say so
+  // rather than abort.
+  try {
+    return dump(argc, argv);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qrlfs-dump: error: %s\n", e.what());
+    return 1;
+  }
 }

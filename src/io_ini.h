@@ -44,7 +44,7 @@ inline constexpr std::int32_t INI_NO_VALUE = 850206;
 inline constexpr std::size_t INI_LINE_MAX = 299;
 
 // The largest description Ini_View reads (the largest map takes a few MiB).
-inline constexpr std::uint64_t INI_FILE_MAX = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t INI_FILE_MAX = std::uint64_t{64} << 20;
 
 // A file handle that closes itself.
 struct File_Closer {

@@ -9,6 +9,7 @@
 // written or read back; 2 without an argument.
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,8 @@ void put(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole command; main only catches what the library throws.
+int convert(int argc, char** argv) {
   if (argc < 2) {
     std::fputs("usage: qrlfs <ini>\n", stderr);
     return 2;
@@ -65,4 +65,18 @@ int main(int argc, char** argv) {
   put(field_text(info));
   put("\n");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The standard library reports running out of memory by throwing: say so
+  // rather than abort.
+  try {
+    return convert(argc, argv);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qrlfs: error: %s\n", e.what());
+    return 1;
+  }
 }

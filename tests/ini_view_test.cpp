@@ -39,7 +39,15 @@ std::string random_description(std::mt19937& rng) {
   std::string text = pick(rng, 10) == 0 ? "\xEF\xBB\xBF" : "";
   if (pick(rng, 10) < 7) text += "[MapInfo]\nB=1\nGeoMark=1\n";
   const std::size_t lines = 5 + pick(rng, 60);
+  // Now and then a long run of comments, so that reading the file in chunks
+  // splits lines (overlong ones too) at the chunk's end.
+  const std::size_t padding_at = pick(rng, 40) == 0 ? pick(rng, lines) : lines;
   for (std::size_t i = 0; i < lines; ++i) {
+    if (i == padding_at) {
+      const std::size_t width = 1 + pick(rng, 300);
+      while (text.size() < 65536 - 200 + pick(rng, 400))
+        text += "#" + std::string(width, 'p') + "\n";
+    }
     std::string line;
     switch (pick(rng, 16)) {
       case 0:

@@ -12,5 +12,5 @@ cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qrlfs qrlfs-bench qrlfs-versus-copy qrlfs-floor >/dev/null
 "$build/bench/qrlfs-versus-copy" "$build/qrlfs" "$build/bench/qrlfs-floor" "$runs"
 if [[ ${QUICK:-} != 1 ]]; then
-  "$build/bench/qrlfs-bench" --benchmark_color=false
+  "$build/bench/qrlfs-bench"
 fi

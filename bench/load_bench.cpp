@@ -43,6 +43,7 @@ BENCHMARK(BM_Load_Stateless)->Arg(8160)->Iterations(1)->Unit(benchmark::kMillise
 // Prints as usual and keeps each run's time for the ratios.
 class Ratio_Reporter : public benchmark::ConsoleReporter {
  public:
+  Ratio_Reporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

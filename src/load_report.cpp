@@ -128,10 +128,10 @@ void Load_Report::marks_end(std::size_t index, std::string_view section, std::st
   const std::string end = ", so the marks end there: " + count_marks(marks) + " converted";
   const std::string where = " in [" + std::string(section) + "]";
   if (found) {
-    const bool is_text = key == "Name" || key == "Info" || key == "Tel";
+    // A text ends the marks only when empty, a coordinate when no integer.
     say(found->line, "warning",
-        is_text ? std::string(key) + where + " is empty" + end
-                : not_an_integer(std::string(key) + where, found->value) + end);
+        found->value.empty() ? std::string(key) + where + " is empty" + end
+                             : not_an_integer(std::string(key) + where, found->value) + end);
   } else if (const auto header = view_->header_line(section)) {
     say(*header, "warning", "[" + std::string(section) + "] has no " + std::string(key) + end);
   } else if (index == 0) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "make_map.h"
-#include "map.h"
+#include "map/map.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "io_ini.h"
-#include "map.h"
-#include "qrlfs_file.h"
+#include "ini/io_ini.h"
+#include "map/map.h"
+#include "markfile/qrlfs_file.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "io_ini.h"
-#include "map.h"
+#include "ini/io_ini.h"
+#include "map/map.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Tables {
 
 // The one-pass load with its report on, which must not change the tables.
 void load_reporting(const std::filesystem::path& path) {
-  std::vector<std::string> diagnostics;
+  std::vector<Diagnostic> diagnostics;
   Load_Map_IniFile(path, &diagnostics);
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "qrlfs_file.h"
+#include "markfile/qrlfs_file.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 8) check_record(path, data, size, le(data + size - 8, 8));
 
   const QRLFS_Dump dump = Read_QRLFS(path);
-  if (dump.status == QRLFS_Status::listed) {
+  if (dump.status == QRLFS_Status::loaded) {
     if (dump.count > MAX_GEOMARK || size < QRLFS_File_Size(dump.count)) {
       finding("the dump listed a file it should have refused");
     }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "io_ini.h"
-#include "map.h"
+#include "ini/io_ini.h"
+#include "map/map.h"
 
 const std::filesystem::path& scratch_dir() {
   static const std::filesystem::path dir = [] {

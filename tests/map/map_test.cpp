@@ -1,10 +1,10 @@
-#include "map.h"
+#include "map/map.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "io_ini.h"
+#include "ini/io_ini.h"
 #include "support.h"
 
 using namespace std::string_literals;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "io_ini.h"
-#include "map.h"
+#include "ini/io_ini.h"
+#include "map/map.h"
 #include "support.h"
 
 namespace {
@@ -115,7 +115,7 @@ Snapshot load_with(void (*load)(const std::filesystem::path&), const std::filesy
 
 // The one-pass load with its report on: the report must not change the tables.
 void load_reporting(const std::filesystem::path& path) {
-  std::vector<std::string> diagnostics;
+  std::vector<Diagnostic> diagnostics;
   Load_Map_IniFile(path, &diagnostics);
 }
 

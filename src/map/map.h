@@ -69,6 +69,14 @@ extern std::uint64_t MAP_GeoMark_ID;
 // switch while B is 1. A description that cannot be opened sets it too.
 extern bool onError;
 
+// One thing the user should know about their description: a line in the
+// form "FILE:LINE: warning: ..." or "FILE: error: ...".
+struct Diagnostic {
+  enum class Kind { note, warning, error };
+  Kind kind;
+  std::string line;
+};
+
 // Fills the tables from the description at path. Texts longer than their
 // field are cut to it (see utf8_fit in io_ini.h). Called once per run; a
 // second call overwrites entries in place and leaves the rest untouched.
@@ -81,7 +89,7 @@ extern bool onError;
 // another section or key through prefix matching, texts cut to their field.
 // A clean description adds nothing. The tables come out the same either way.
 void Load_Map_IniFile(const std::filesystem::path& path,
-                      std::vector<std::string>* diagnostics = nullptr);
+                      std::vector<Diagnostic>* diagnostics = nullptr);
 
 // The same load asking every value through the stateless lookups, each a
 // scan from the file's top: quadratic in the number of marks. Kept as the

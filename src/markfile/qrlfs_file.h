@@ -20,10 +20,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "map.h"
+#include "map/map.h"
 
 inline constexpr std::string_view QRLFS_MAGIC = "QRLFS";
 inline constexpr std::uint64_t QRLFS_HEAD_SIZE = 32;
@@ -72,12 +73,12 @@ struct QRLFS_Mark {
 extern std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS;
 
 enum class QRLFS_Status {
-  listed,       // loaded and listed (a MarkCount of 0 included)
-  cannot_open,  // the file cannot be opened; no listing is written
+  loaded,       // loaded (a MarkCount of 0 included)
+  cannot_open,  // the file cannot be opened or read
   bad_magic,    // not a mark file (or shorter than its magic)
   too_many,     // MarkCount above MAX_GEOMARK
   truncated,    // shorter than 32 + 263 * MarkCount bytes
-  cannot_list,  // "output.log" cannot be written
+  cannot_list,  // the listing cannot be written
 };
 
 struct QRLFS_Dump {
@@ -87,16 +88,21 @@ struct QRLFS_Dump {
   int error = 0;                // errno for cannot_open and cannot_list
 };
 
-// Loads the mark file at path into QRLFS and lists it in "output.log" in the
-// current directory, replacing an older listing. For each mark i:
-//   "Num=<i>    X=<X>      Y=<Y>\n" "Name=<Name>\n" "Tel=<Tel>\n" "Info=<Info>\n\n"
-// with LF line ends; each text is listed up to its NUL or its field's end.
-// Prints "Read Size <n>\n" on standard output when it loads n > 0 marks.
-// A file that cannot be opened leaves any older listing alone. A file that is
-// refused (wrong magic, MarkCount above MAX_GEOMARK, shorter than its
-// MarkCount needs) loads nothing and gets an empty listing. Nothing is
-// allocated before MarkCount has been checked against the capacity and the
-// file's real size.
+// Loads the mark file at path into QRLFS; the result's count marks are
+// loaded when its status is loaded. A refused file (wrong magic, MarkCount
+// above MAX_GEOMARK, shorter than its MarkCount needs) loads nothing. Nothing
+// is allocated before MarkCount has been checked against the capacity and
+// the file's real size. Prints nothing.
+QRLFS_Dump Load_QRLFS(const std::filesystem::path& path);
+
+// Why a load failed, as one line "<path>: error: ..."; empty when it did not.
+std::string QRLFS_Failure_Message(const std::filesystem::path& path, const QRLFS_Dump& dump);
+
+// Loads the mark file at path into QRLFS (Load_QRLFS) and lists it in
+// "output.log" in the current directory (see export/log.h), replacing an
+// older listing safely (see io/replace_file.h). Prints "Read Size <n>\n" on
+// standard output when it loads n > 0 marks. A file that cannot be opened or
+// is refused writes no listing: an older one stays as it was.
 QRLFS_Dump Read_QRLFS(const std::filesystem::path& path);
 
 // Reads the texts of mark index from the file at path, raw, into name, tel and

@@ -57,8 +57,12 @@ TEST(Command, ReportsNameWithItsCrAndTheNumberOfMarks) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 
-  const Run_Result extra = convert({path, "ignored", "--too"});
+  // Further paths are ignored, each with a warning.
+  const Run_Result extra = convert({path, "ignored", "too"});
   EXPECT_EQ(extra.out.substr(0, head.size()), head);
+  EXPECT_EQ(extra.err,
+            "qrlfs: warning: ignoring the extra argument 'ignored': one description a run\n"
+            "qrlfs: warning: ignoring the extra argument 'too': one description a run\n");
   EXPECT_EQ(extra.status, 0);
 }
 

@@ -1,10 +1,11 @@
-#include "load_report.h"
+#include "map/load_report.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
-#include "map.h"
+#include "map/map.h"
 
 namespace {
 
@@ -57,22 +58,24 @@ std::optional<std::uint64_t> mark_number(std::string_view name) {
 }  // namespace
 
 Load_Report::Load_Report(Ini_View& view, const std::filesystem::path& path,
-                         std::vector<std::string>& out)
+                         std::vector<Diagnostic>& out)
     : view_(&view), file_(path.string()), out_(&out) {}
 
-void Load_Report::say(std::optional<std::size_t> line, std::string_view kind,
+void Load_Report::say(std::optional<std::size_t> line, Diagnostic::Kind kind,
                       const std::string& message) {
   if (out_ == nullptr) return;
+  static constexpr std::array<std::string_view, 3> kNames{"note", "warning", "error"};
   std::string text = file_ + ":";
   if (line) text += std::to_string(*line) + ":";
   text += " ";
-  text += kind;
+  text += kNames[static_cast<std::size_t>(kind)];
   text += ": " + message;
-  out_->push_back(std::move(text));
+  out_->push_back({kind, std::move(text)});
 }
 
 void Load_Report::unreadable(int error) {
-  say(std::nullopt, "error", "cannot open the description: " + std::string(std::strerror(error)));
+  say(std::nullopt, Diagnostic::Kind::error,
+      "cannot open the description: " + std::string(std::strerror(error)));
   out_ = nullptr;
 }
 
@@ -80,15 +83,15 @@ void Load_Report::switch_value(const Answer& found, std::string_view key, std::i
   if (out_ == nullptr) return;
   const std::string fix = "write " + std::string(key) + "=1 in [MapInfo] to convert the marks";
   if (!found) {
-    say(std::nullopt, "error", "[MapInfo] has no " + std::string(key) + "; " + fix);
+    say(std::nullopt, Diagnostic::Kind::error, "[MapInfo] has no " + std::string(key) + "; " + fix);
   } else if (value == INI_NO_VALUE) {
-    say(found->line, "error",
+    say(found->line, Diagnostic::Kind::error,
         not_an_integer(key, found->value) + " (the line reads " +
             quote(std::string(found->key) + "=" + std::string(found->value)) + "); " + fix);
   } else {
     this->value(found, "MapInfo", key);
     if (value != 1) {
-      say(found->line, "warning",
+      say(found->line, Diagnostic::Kind::warning,
           std::string(key) + " is " + std::to_string(value) +
               ", not 1, so no mark is read: the mark file holds one empty mark");
     }
@@ -100,12 +103,12 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
   answering_headers_.push_back(found->header_line);
   if (found->section != section &&
       substitutions_.emplace(std::string(section), found->header_line).second) {
-    say(found->header_line, "warning",
+    say(found->header_line, Diagnostic::Kind::warning,
         "[" + std::string(found->section) + "] answers for [" + std::string(section) +
             "]: section names match by their start");
   }
   if (found->key != key) {
-    say(found->line, "warning",
+    say(found->line, Diagnostic::Kind::warning,
         "the key " + quote(found->key) + " answers for " + std::string(key) + " in [" +
             std::string(section) + "]: keys match by their start");
   }
@@ -115,7 +118,7 @@ void Load_Report::text(const Answer& found, std::string_view section, std::strin
                        std::size_t limit) {
   value(found, section, key);
   if (out_ == nullptr || !found || found->value.size() <= limit) return;
-  say(found->line, "warning",
+  say(found->line, Diagnostic::Kind::warning,
       std::string(key) + " in [" + std::string(section) + "] is " +
           std::to_string(found->value.size()) + " bytes, cut to fit the " + std::to_string(limit) +
           " bytes it may hold");
@@ -129,13 +132,15 @@ void Load_Report::marks_end(std::size_t index, std::string_view section, std::st
   const std::string where = " in [" + std::string(section) + "]";
   if (found) {
     // A text ends the marks only when empty, a coordinate when no integer.
-    say(found->line, "warning",
+    say(found->line, Diagnostic::Kind::warning,
         found->value.empty() ? std::string(key) + where + " is empty" + end
                              : not_an_integer(std::string(key) + where, found->value) + end);
   } else if (const auto header = view_->header_line(section)) {
-    say(*header, "warning", "[" + std::string(section) + "] has no " + std::string(key) + end);
+    say(*header, Diagnostic::Kind::warning,
+        "[" + std::string(section) + "] has no " + std::string(key) + end);
   } else if (index == 0) {
-    say(std::nullopt, "warning", "there is no [GeoMark0], so the mark file holds one empty mark");
+    say(std::nullopt, Diagnostic::Kind::warning,
+        "there is no [GeoMark0], so the mark file holds one empty mark");
   }
 }
 
@@ -156,11 +161,11 @@ void Load_Report::after_marks(std::size_t last) {
   if (!first) return;
   const std::string name = "[" + std::string(first->name) + "]";
   if (first_number >= MAX_GEOMARK) {
-    say(first->line, "warning",
+    say(first->line, Diagnostic::Kind::warning,
         name + " and any later mark sections are never read: a map holds at most " +
             std::to_string(MAX_GEOMARK) + " marks");
   } else {
-    say(first->line, "warning",
+    say(first->line, Diagnostic::Kind::warning,
         name + " is never read: the marks end at GeoMark" + std::to_string(last));
   }
 }

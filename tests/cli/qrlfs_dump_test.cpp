@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "qrlfs_file.h"
+#include "markfile/qrlfs_file.h"
 #include "support.h"
 
 using namespace std::string_literals;
@@ -47,7 +47,8 @@ TEST(Dump, ListsFieldsWithoutNulUpToTheirEnd) {
                 "\nTel=" + std::string(31, 'A') + "\nInfo=" + std::string(192, 'A') + "\n\n");
 }
 
-TEST(Dump, RefusedFilesLoadNothingAndGetAnEmptyListing) {
+// A refused file writes no listing; a count of 0 is no refusal and lists nothing.
+TEST(Dump, RefusedFilesLeaveAnOlderListingAlone) {
   const struct {
     const char* what;
     std::string bytes;
@@ -76,7 +77,7 @@ TEST(Dump, RefusedFilesLoadNothingAndGetAnEmptyListing) {
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(read_file(dir / "output.log"), "") << c.what;
+    EXPECT_EQ(read_file(dir / "output.log"), c.status == 0 ? "" : "old listing") << c.what;
   }
 }
 
@@ -107,7 +108,7 @@ TEST(Dump, LoadsTheTableInFileOrder) {
   const QRLFS_Dump result = Read_QRLFS("three.qrl");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read Size 3\n");
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(result.status, QRLFS_Status::listed);
+  EXPECT_EQ(result.status, QRLFS_Status::loaded);
   EXPECT_EQ(result.count, 3u);
   EXPECT_EQ(QRLFS[1].X, -3);
   EXPECT_EQ(QRLFS[2].X, 0x12345678);

@@ -1,11 +1,11 @@
-#include "map.h"
+#include "map/map.h"
 
 #include <array>
 #include <optional>
 #include <string>
 
-#include "io_ini.h"
-#include "load_report.h"
+#include "ini/io_ini.h"
+#include "map/load_report.h"
 
 std::array<Mark_Coord, MAX_GEOMARK> Mark{};
 std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
@@ -105,7 +105,7 @@ void load_map(Lookups& ini, Load_Report& report) {
 
 }  // namespace
 
-void Load_Map_IniFile(const std::filesystem::path& path, std::vector<std::string>* diagnostics) {
+void Load_Map_IniFile(const std::filesystem::path& path, std::vector<Diagnostic>* diagnostics) {
   Ini_View view(path);
   Load_Report report;
   if (diagnostics != nullptr) report = Load_Report(view, path, *diagnostics);

@@ -1,4 +1,4 @@
-#include "io_ini.h"
+#include "ini/io_ini.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <numeric>
 #include <system_error>
 
-#include "ini_line.h"
+#include "ini/ini_line.h"
 
 File open_file(const std::filesystem::path& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "io_ini.h"
+#include "ini/io_ini.h"
 
 // Reads a description line by line, from an open file or from memory.
 class Ini_Line_Reader {

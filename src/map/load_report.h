@@ -18,7 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "io_ini.h"
+#include "ini/io_ini.h"
+#include "map/map.h"
 
 class Load_Report {
  public:
@@ -27,7 +28,7 @@ class Load_Report {
   // Says nothing.
   Load_Report() = default;
   // Reports on the description at path, as view reads it, into out.
-  Load_Report(Ini_View& view, const std::filesystem::path& path, std::vector<std::string>& out);
+  Load_Report(Ini_View& view, const std::filesystem::path& path, std::vector<Diagnostic>& out);
 
   // The file could not be opened or read: one error, and nothing more after it.
   void unreadable(int error);
@@ -50,11 +51,11 @@ class Load_Report {
   void after_marks(std::size_t last);
 
  private:
-  void say(std::optional<std::size_t> line, std::string_view kind, const std::string& message);
+  void say(std::optional<std::size_t> line, Diagnostic::Kind kind, const std::string& message);
 
   Ini_View* view_ = nullptr;
   std::string file_;
-  std::vector<std::string>* out_ = nullptr;
+  std::vector<Diagnostic>* out_ = nullptr;
   std::vector<std::size_t> answering_headers_;  // header lines of sections that answered
   std::set<std::pair<std::string, std::size_t>> substitutions_;  // (asked, answering header)
 };

@@ -1,4 +1,4 @@
-#include "io_ini.h"
+#include "ini/io_ini.h"
 
 #include <gtest/gtest.h>
 

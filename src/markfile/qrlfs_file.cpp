@@ -1,8 +1,4 @@
-#include "qrlfs_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "markfile/qrlfs_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +9,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "io_ini.h"
+#include "export/log.h"
+#include "ini/io_ini.h"
+#include "io/console.h"
+#include "io/replace_file.h"
 
 std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS{};
 
@@ -33,10 +32,6 @@ std::uint64_t get_le(std::span<const unsigned char> in) {
   return value;
 }
 
-void put(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 std::string hex(std::uint64_t value) {
   std::array<char, 16> digits{};
   const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
@@ -45,56 +40,8 @@ std::string hex(std::uint64_t value) {
 
 // Reports a failed write with the system's reason; always false.
 bool write_error(const std::filesystem::path& path, std::string_view what, int error) {
-  const std::string line =
-      path.string() + ": error: " + std::string(what) + ": " + std::strerror(error) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  Console_Error_Line(path.string() + ": error: " + std::string(what) + ": " + std::strerror(error));
   return false;
-}
-
-// The mode a plain fopen would give a new file: 0666 less the umask.
-mode_t default_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-// Makes a finished rename survive a power cut; failing here loses nothing already written.
-void sync_directory(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Writes the parts, one after the other, to a new temporary file in dir and
-// flushes it to disk; the temporary file's name on success, empty (with errno
-// set) on failure.
-std::filesystem::path write_temporary(const std::filesystem::path& dir,
-                                      std::initializer_list<std::span<const std::byte>> parts,
-                                      std::string& what) {
-  std::string name = (dir / ".qrlfs-XXXXXX").string();
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    what = "cannot create a file in " + dir.string();
-    return {};
-  }
-  File file(::fdopen(fd, "wb+"));
-  bool ok = file != nullptr && ::fchmod(fd, default_file_mode()) == 0;
-  if (!file) ::close(fd);
-  for (const auto part : parts) {
-    ok = ok && std::fwrite(part.data(), 1, part.size(), file.get()) == part.size();
-  }
-  ok = ok && std::fflush(file.get()) == 0 && ::fsync(fd) == 0;
-  ok = ok && std::fclose(file.release()) == 0;
-  if (!ok) {
-    const int error = errno;
-    file.reset();
-    FAT_Delete_Ini_File(name);
-    errno = error;
-    what = "cannot write the mark file";
-    return {};
-  }
-  return name;
 }
 
 // Checks the header and the file's length; on success count and file_size
@@ -116,7 +63,7 @@ QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
   dump.count = get_le(std::span(head).subspan(QRLFS_COUNT_OFFSET, 8));
   if (dump.count > MAX_GEOMARK) return QRLFS_Status::too_many;
   if (dump.file_size < QRLFS_File_Size(dump.count)) return QRLFS_Status::truncated;
-  return QRLFS_Status::listed;
+  return QRLFS_Status::loaded;
 }
 
 // Reads size bytes at offset into a buffer of its own; empty when they cannot all be read.
@@ -132,7 +79,6 @@ std::vector<unsigned char> read_at(std::FILE* file, std::uint64_t offset, std::s
 // Loads n checked marks into QRLFS; false when the file changed under the read.
 bool load_marks(std::FILE* file, std::size_t n) {
   if (n == 0) return true;
-  put("Read Size " + std::to_string(n) + "\n");
   const auto coords = read_at(file, QRLFS_HEAD_SIZE, QRLFS_ENTRY_SIZE * n);
   const auto records = read_at(file, QRLFS_Info_Offset(n), QRLFS_RECORD_SIZE * n);
   if (coords.empty() || records.empty()) return false;
@@ -149,51 +95,57 @@ bool load_marks(std::FILE* file, std::size_t n) {
   return true;
 }
 
-// The listing of the first n marks of QRLFS.
-std::string listing(std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    const QRLFS_Mark& m = QRLFS[i];
-    out += "Num=" + std::to_string(i) + "    X=" + std::to_string(m.X) +
-           "      Y=" + std::to_string(m.Y) + "\nName=";
-    out += field_text(m.Name);
-    out += "\nTel=";
-    out += field_text(m.Tel);
-    out += "\nInfo=";
-    out += field_text(m.Info);
-    out += "\n\n";
-  }
-  return out;
-}
-
 }  // namespace
 
-QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
+QRLFS_Dump Load_QRLFS(const std::filesystem::path& path) {
   QRLFS_Dump dump{QRLFS_Status::cannot_open};
-  std::size_t loaded = 0;
-  {
-    const File file = open_file(path, "rb");
-    if (!file) {
-      dump.error = errno;
-      return dump;
-    }
-    dump.status = check_file(file.get(), dump);
-    if (dump.status == QRLFS_Status::cannot_open) return dump;
-    if (dump.status == QRLFS_Status::listed) {
-      if (load_marks(file.get(), dump.count)) {
-        loaded = dump.count;
-      } else {
-        dump.status = QRLFS_Status::truncated;
-      }
-    }
-  }
-  const std::string text = listing(loaded);
-  File log = open_file("output.log", "wb+");
-  const bool ok = log && std::fwrite(text.data(), 1, text.size(), log.get()) == text.size() &&
-                  std::fclose(log.release()) == 0;
-  if (!ok && dump.status == QRLFS_Status::listed) {
-    dump.status = QRLFS_Status::cannot_list;
+  const File file = open_file(path, "rb");
+  if (!file) {
     dump.error = errno;
+    return dump;
+  }
+  dump.status = check_file(file.get(), dump);
+  if (dump.status == QRLFS_Status::loaded && !load_marks(file.get(), dump.count)) {
+    dump.status = QRLFS_Status::truncated;
+  }
+  return dump;
+}
+
+std::string QRLFS_Failure_Message(const std::filesystem::path& path, const QRLFS_Dump& dump) {
+  const std::string head = path.string() + ": error: ";
+  const std::string count = std::to_string(dump.count);
+  switch (dump.status) {
+    case QRLFS_Status::loaded:
+      return {};
+    case QRLFS_Status::cannot_open:
+      return head + "cannot open: " + std::strerror(dump.error);
+    case QRLFS_Status::bad_magic:
+      return head + "not a mark file (it does not start with \"QRLFS\")";
+    case QRLFS_Status::too_many:
+      return head + "mark count " + count + " is above the " + std::to_string(MAX_GEOMARK) +
+             " a map can hold";
+    case QRLFS_Status::truncated:
+      if (dump.file_size < QRLFS_HEAD_SIZE) {
+        return head + "file is " + std::to_string(dump.file_size) +
+               " bytes, shorter than its 32-byte header";
+      }
+      return head + "file is " + std::to_string(dump.file_size) + " bytes, too short for its " +
+             count + " marks";
+    case QRLFS_Status::cannot_list:
+      return head + "cannot write the listing: " + std::strerror(dump.error);
+  }
+  return head + "cannot be read";
+}
+
+QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
+  QRLFS_Dump dump = Load_QRLFS(path);
+  if (dump.status != QRLFS_Status::loaded) return dump;
+  if (dump.count > 0) Console_Out("Read Size " + std::to_string(dump.count) + "\n");
+  const std::string text = Export_Log(std::span(QRLFS).first(dump.count));
+  if (const auto failure =
+          Replace_File("output.log", {std::as_bytes(std::span(text))}, "the listing")) {
+    dump.status = QRLFS_Status::cannot_list;
+    dump.error = failure->error;
   }
   return dump;
 }
@@ -219,27 +171,19 @@ bool Write_QRLFS(const std::filesystem::path& path) {
 
   std::error_code ignored;
   if (std::filesystem::exists(path, ignored) && !std::filesystem::is_directory(path, ignored)) {
-    put("Delete old file.\n");
+    Console_Out("Delete old file.\n");
   }
-  put("Writing to " + path.string() + "\n\n");
-  put("Head offset=0x" + hex(QRLFS_HEAD_SIZE) + "\n");
-  put("Info offset=0x" + hex(QRLFS_Info_Offset(n)) + "\n");
-  put("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
-  std::fflush(stdout);
+  Console_Out("Writing to " + path.string() + "\n\n");
+  Console_Out("Head offset=0x" + hex(QRLFS_HEAD_SIZE) + "\n");
+  Console_Out("Info offset=0x" + hex(QRLFS_Info_Offset(n)) + "\n");
+  Console_Out("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
 
   const auto head = QRLFS_Head_And_Coords(std::span(Mark).first(n));
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  std::string what;
-  const std::filesystem::path temporary = write_temporary(
-      dir, {std::as_bytes(std::span(head)), std::as_bytes(std::span(MarkInfo).first(n))}, what);
-  if (temporary.empty()) return write_error(path, what, errno);
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    FAT_Delete_Ini_File(temporary);
-    return write_error(path, "cannot replace the mark file", error.value());
+  if (const auto failure = Replace_File(
+          path, {std::as_bytes(std::span(head)), std::as_bytes(std::span(MarkInfo).first(n))},
+          "the mark file")) {
+    return write_error(path, failure->what, failure->error);
   }
-  sync_directory(dir);
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "qrlfs_file.h"
+#include "markfile/qrlfs_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,91 @@
+// The commands' options, exit statuses and manual texts.
+#include <array>
+
+#include "cli/options.h"
+
+namespace {
+
+constexpr std::array kQrlfsOptions{
+    Option{'h', "help", "", "print this help and exit"},
+    Option{'V', "version", "", "print the version and exit"},
+    Option{'o', "output", "FILE", "write the mark file to FILE instead of <ini>.qrl"},
+    Option{0, "check", "",
+           "read and report, write nothing; exit 0 when a mark file would be written"},
+    Option{0, "strict", "", "fail on any warning: exit 1 and write no mark file"},
+    Option{'q', "quiet", "",
+           "print nothing on standard output; messages still go to standard error"},
+};
+
+constexpr std::array kQrlfsExits{
+    Exit_Status{0,
+                "the mark file was written and its first mark read back (with --check: it would be "
+                "written)"},
+    Exit_Status{1,
+                "no mark file: the description cannot be read or lacks its B or GeoMark switch, "
+                "the mark file cannot be written, --strict met a warning, or standard output "
+                "could not be written"},
+    Exit_Status{2, "the command line is wrong (no description, an unknown option)"},
+};
+
+constexpr std::array kDumpOptions{
+    Option{'h', "help", "", "print this help and exit"},
+    Option{'V', "version", "", "print the version and exit"},
+    Option{0, "format", "NAME", "the output format: log (the default)"},
+    Option{'o', "output", "FILE",
+           "write to FILE (- for standard output) instead of output.log for the listing"},
+};
+
+constexpr std::array kDumpExits{
+    Exit_Status{0, "the file was listed (a file of 0 marks included)"},
+    Exit_Status{1, "the mark file cannot be opened or is refused, or the output cannot be written"},
+    Exit_Status{2, "the command line is wrong (no mark file, an unknown option or format)"},
+};
+
+}  // namespace
+
+const Command QRLFS_COMMAND{
+    "qrlfs",
+    "<ini>",
+    "convert a map description into a mark file",
+    "qrlfs reads the map description <ini>, an INI text file that names a map and lists up to "
+    "8160 marks, each with X and Y coordinates, a name, a telephone text and an information "
+    "text. It prints the map name and the number of marks, writes the mark file <ini>.qrl (or the "
+    "file given with --output), prints where the parts of the file lie, and reads the first mark "
+    "back.\n\n"
+    "The mark file replaces an older one safely: it is written to a new file in the same "
+    "directory, flushed to disk and renamed over the old one, so the name always holds the "
+    "complete old file or the complete new one. An existing file keeps its permission bits; a "
+    "symbolic link is followed and its target replaced.\n\n"
+    "What the user should know about the description goes to standard error, one line each, as "
+    "FILE:LINE: warning: ..., so that an editor can jump to the place. Warnings never change what "
+    "is written, unless --strict makes them fail the run.",
+    kQrlfsOptions,
+    kQrlfsExits,
+    "<ini>.qrl\nThe mark file, beside the description, unless --output names another.",
+    "# Convert a map and write harbour.ini.qrl beside it\n"
+    "qrlfs harbour.ini\n\n"
+    "# Check a description in a script, failing on any warning\n"
+    "qrlfs --check --strict harbour.ini\n\n"
+    "# Write the mark file for the device's card\n"
+    "qrlfs -o /media/card/harbour.qrl harbour.ini",
+};
+
+const Command QRLFS_DUMP_COMMAND{
+    "qrlfs-dump",
+    "<file.qrl>",
+    "list a mark file the way a device reads it",
+    "qrlfs-dump loads a mark file and writes it out in the chosen format. The listing (format "
+    "log) goes to output.log in the current directory, replacing an older one, and the line "
+    "\"Read Size <n>\" is printed when n > 0 marks were loaded.\n\n"
+    "A file named with --output is replaced safely: the new content is written to a new file in "
+    "the same directory and renamed over the old one. A mark file that cannot be opened or is "
+    "refused (a wrong magic, more than 8160 marks, shorter than its mark count needs) writes "
+    "nothing.",
+    kDumpOptions,
+    kDumpExits,
+    "output.log\nThe listing, in the current directory, unless --output names another file.",
+    "# List a mark file in output.log\n"
+    "qrlfs-dump harbour.ini.qrl\n\n"
+    "# Read the listing in a pager\n"
+    "qrlfs-dump -o - harbour.ini.qrl | less",
+};

@@ -1,0 +1,41 @@
+#include "cli/common.h"
+
+#include <exception>
+#include <string>
+
+#include "io/console.h"
+#include "io/replace_file.h"
+
+int Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv) {
+  Install_Cleanup_Handlers();
+  try {
+    return body(argc, argv);
+  } catch (const std::exception& e) {
+    Console_Error_Line(std::string(name) + ": error: " + e.what());
+    return 1;
+  }
+}
+
+std::optional<int> Parse_Command_Line(const Command& command, int argc, char** argv,
+                                      Parsed_Options& parsed) {
+  const std::string name(command.name);
+  parsed = Parse_Options(command, argc, argv);
+  if (!parsed.error.empty()) {
+    Console_Error_Line(name + ": " + parsed.error + "; see '" + name + " --help'");
+    return 2;
+  }
+  if (parsed.has("help")) {
+    Console_Out(Help_Text(command));
+    return Console_Finish(name, 0);
+  }
+  if (parsed.has("version")) {
+    Console_Out(name + " " QRLFS_VERSION "\n");
+    return Console_Finish(name, 0);
+  }
+  if (parsed.operands.empty()) {
+    Console_Error_Line("usage: " + name + " [OPTIONS] " + std::string(command.operands) +
+                       " (see '" + name + " --help')");
+    return 2;
+  }
+  return std::nullopt;
+}

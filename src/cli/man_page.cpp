@@ -1,0 +1,24 @@
+// qrlfs-man - prints a command's manual page, made from the same option table
+// as its parser and --help. Run by the build, not installed.
+//
+//   qrlfs-man <command>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/options.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string_view name = argv[1];
+  for (const Command* command : {&QRLFS_COMMAND, &QRLFS_DUMP_COMMAND}) {
+    if (command->name != name) continue;
+    const std::string page = Manual_Page(*command, QRLFS_VERSION);
+    return std::fwrite(page.data(), 1, page.size(), stdout) == page.size() &&
+                   std::fflush(stdout) == 0
+               ? 0
+               : 1;
+  }
+  std::fputs("qrlfs-man: no such command\n", stderr);
+  return 2;
+}

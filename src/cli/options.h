@@ -1,0 +1,56 @@
+// options.h - one description of a command's options, for its parser, its
+// --help and its manual page alike, so that the three cannot drift apart.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Option {
+  char short_name;  // 0 when there is only the long name
+  std::string_view long_name;
+  std::string_view argument;  // the argument's name; empty when it takes none
+  std::string_view help;
+};
+
+struct Exit_Status {
+  int status;
+  std::string_view meaning;
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view operands;     // "<ini>"
+  std::string_view summary;      // what it does, one line
+  std::string_view description;  // paragraphs separated by empty lines
+  std::span<const Option> options;
+  std::span<const Exit_Status> exit_statuses;
+  std::string_view files;     // paragraphs: the files it reads and writes
+  std::string_view examples;  // lines of shell commands, each after a "# what it does" line
+};
+
+extern const Command QRLFS_COMMAND;
+extern const Command QRLFS_DUMP_COMMAND;
+
+// What the command line said.
+struct Parsed_Options {
+  std::map<std::string, std::string, std::less<>> given;  // long name -> argument ("" for a flag)
+  std::vector<std::string> operands;                      // in order
+  std::string error;  // a usage error ("unknown option '--x'"); empty when there is none
+
+  bool has(std::string_view long_name) const { return given.contains(long_name); }
+  std::optional<std::string> value(std::string_view long_name) const;
+};
+
+// Parses argv with getopt_long. Options may stand before or after the
+// operands; "--" ends them. A repeated option keeps its last argument.
+Parsed_Options Parse_Options(const Command& command, int argc, char** argv);
+
+// The text of --help.
+std::string Help_Text(const Command& command);
+
+// The manual page in man(7) markup.
+std::string Manual_Page(const Command& command, std::string_view version);

@@ -1,0 +1,24 @@
+// console.h - the commands' standard output and standard error.
+//
+// Everything a command prints goes through here, so that a failed write to
+// standard output (a full disk, a closed pipe) is noticed and reported
+// instead of passing for success. Texts are written as data, never as format
+// strings.
+#pragma once
+
+#include <string_view>
+
+// Writes text to standard output; a failure is remembered for Console_Finish.
+void Console_Out(std::string_view text);
+
+// Writes one line (text and LF) to standard error, after flushing standard
+// output so that both appear in the order they were written.
+void Console_Error_Line(std::string_view text);
+
+// Sends standard output to /dev/null from now on (a command's --quiet).
+void Console_Quiet();
+
+// Flushes standard output. When any write to it failed, reports
+// "<command>: error: cannot write to standard output: <reason>" on standard
+// error and returns 1; otherwise returns status.
+int Console_Finish(std::string_view command, int status);

@@ -1,0 +1,37 @@
+// replace_file.h - replacing a file so that nothing is lost, whatever happens.
+//
+// The new content is written to a file in the target's own directory, made
+// durable (fsync) and renamed over the target, so the target's name always
+// holds the complete old file or the complete new one. Where the system
+// allows it, the new file has no name at all until it is complete
+// (O_TMPFILE): a run killed while writing leaves nothing behind. Elsewhere a
+// hidden named temporary file is used, which a caught signal removes.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+
+struct Replace_Failure {
+  std::string what;  // "cannot write <noun>", "cannot replace <noun>", ...
+  int error;         // errno
+};
+
+// Replaces the file at target with the parts written one after another.
+// noun names the file in messages ("the mark file"). A symlink at target is
+// followed: its final target is replaced, in that file's directory. An
+// existing file keeps its permission bits; a new one gets 0666 less the
+// umask. On failure the old file is untouched and no temporary file is left.
+std::optional<Replace_Failure> Replace_File(const std::filesystem::path& target,
+                                            std::initializer_list<std::span<const std::byte>> parts,
+                                            std::string_view noun);
+
+// Prepares the process for Replace_File: SIGINT, SIGTERM and SIGHUP remove a
+// named temporary file before the process dies of the signal (so the shell
+// sees 128+N); SIGXFSZ and SIGPIPE are ignored, so that a file-size limit or
+// a closed pipe turns into a write error that is reported and cleaned up.
+// A signal the caller's parent set to be ignored stays ignored.
+void Install_Cleanup_Handlers();

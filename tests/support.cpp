@@ -81,7 +81,14 @@ Run_Result run(const std::vector<std::string>& argv, const Run_Options& options)
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ::dup2(out_pipe[1], 1);
+    if (options.stdout_file.empty()) {
+      ::dup2(out_pipe[1], 1);
+    } else {
+      const int fd = ::open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) ::_exit(127);
+      ::dup2(fd, 1);
+      ::close(fd);
+    }
     ::dup2(err_pipe[1], 2);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
@@ -89,7 +96,6 @@ Run_Result run(const std::vector<std::string>& argv, const Run_Options& options)
     ::close(err_pipe[1]);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(127);
     if (options.file_size_limit >= 0) {
-      std::signal(SIGXFSZ, SIG_IGN);
       const auto limit = static_cast<rlim_t>(options.file_size_limit);
       const rlimit rl{limit, limit};
       ::setrlimit(RLIMIT_FSIZE, &rl);
@@ -102,11 +108,18 @@ Run_Result run(const std::vector<std::string>& argv, const Run_Options& options)
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  if (options.close_stdout) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = ::open("/dev/null", O_RDONLY);  // reads end at once
+  }
   Run_Result result;
   drain(out_pipe[0], err_pipe[0], result.out, result.err);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.max_rss_kb = usage.ru_maxrss;
   return result;
 }
 

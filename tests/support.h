@@ -31,11 +31,15 @@ struct Run_Result {
   int status = -1;  // exit status, or -1 when the process did not exit normally
   std::string out;
   std::string err;
+  long max_rss_kb = 0;  // the child's peak resident set
+  int signal = 0;       // the signal that ended it, if one did
 };
 
 struct Run_Options {
   std::filesystem::path cwd;  // empty: the test's own
-  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1: none
+  std::filesystem::path stdout_file;  // standard output goes there instead of the pipe
+  bool close_stdout = false;  // the reader of standard output goes away at once, as `| head -0` would
 };
 
 // Runs a program with its arguments and collects its exit status and output.

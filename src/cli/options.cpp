@@ -151,7 +151,11 @@ std::string Manual_Page(const Command& command, std::string_view version) {
     out += ".TP\n.B " + std::to_string(e.status) + "\n" + roff(e.meaning) + "\n";
   }
   out += ".SH FILES\n";
-  for (const auto p : paragraphs(command.files)) out += ".PP\n" + roff(p) + "\n";
+  for (const auto p : paragraphs(command.files)) {
+    const std::size_t end = p.find('\n');
+    out += ".TP\n.I " + roff(p.substr(0, end)) + "\n" +
+           (end == std::string_view::npos ? "" : roff(p.substr(end + 1)) + "\n");
+  }
   out += ".SH EXAMPLES\n";
   for (const auto p : paragraphs(command.examples)) {
     const std::size_t end = p.find('\n');

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, runs an installed command, and
+# renders every manual page: no warnings, and every option of the command's
+# --help is named on its page.
+#
+#   tests/cli/install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+"$prefix/bin/qrlfs" --version | grep -Eqx 'qrlfs [0-9]+\.[0-9]+\.[0-9]+'
+for command in "$prefix"/bin/*; do
+  name=$(basename "$command")
+  page=$prefix/share/man/man1/$name.1
+  [[ -f $page ]] || { echo "no manual page for $name"; exit 1; }
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  [[ -z $warnings ]] || { echo "$page: $warnings"; exit 1; }
+  man -l "$page" >/dev/null 2>&1 || { echo "man cannot show $page"; exit 1; }
+  text=$(groff -man -Tascii "$page" 2>/dev/null | sed 's/.\x08//g')
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES; do
+    grep -q "^$section" <<<"$text" || { echo "$page: no $section section"; exit 1; }
+  done
+  for option in $("$command" --help | grep -Eo -- '--[a-z-]+' | sort -u); do
+    grep -q -- "$option" <<<"$text" || { echo "$page does not name $option"; exit 1; }
+  done
+  echo "$name: installed, page renders, every option named"
+done

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "ini/io_ini.h"
+#include "ini/ini_view.h"
 #include "map/map.h"
 
 namespace {

@@ -27,7 +27,8 @@ int dump(int argc, char** argv) {
     return 2;
   }
   const bool listing = format->name == "log";
-  const std::string output = options.value("output").value_or(listing ? "output.log" : "-");
+  const auto named = options.value("output");
+  const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
   for (std::size_t i = 1; i < options.operands.size(); ++i) {
     Console_Error_Line("qrlfs-dump: warning: ignoring the extra argument '" + options.operands[i] +
@@ -52,7 +53,8 @@ int dump(int argc, char** argv) {
   // The listing's own report line; it would only get in the way of data on standard output.
   if (listing && loaded.count > 0) Console_Out("Read Size " + std::to_string(loaded.count) + "\n");
   if (const auto failure = Replace_File(output, {std::as_bytes(std::span(text))},
-                                        listing ? "the listing" : "the output")) {
+                                        listing ? "the listing" : "the output",
+                                        named ? Links::follow : Links::replace)) {
     Console_Error_Line(output + ": error: " + failure->what + ": " + std::strerror(failure->error));
     return Console_Finish("qrlfs-dump", 1);
   }

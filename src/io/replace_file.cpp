@@ -71,7 +71,7 @@ std::filesystem::path resolve(std::filesystem::path path) {
 // The mode for the new file: the old file's bits, or 0666 less the umask.
 mode_t new_file_mode(const std::filesystem::path& target) {
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     return static_cast<mode_t>(old.st_mode & 07777);
   }
   const mode_t mask = ::umask(0);
@@ -173,8 +173,9 @@ bool write_new(const std::filesystem::path& dir, bool unnamed,
 
 std::optional<Replace_Failure> Replace_File(const std::filesystem::path& target_path,
                                             std::initializer_list<std::span<const std::byte>> parts,
-                                            std::string_view noun) {
-  const std::filesystem::path target = resolve(target_path);
+                                            std::string_view noun, Links links) {
+  const std::filesystem::path target =
+      links == Links::follow ? resolve(target_path) : target_path;
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   const mode_t mode = new_file_mode(target);
   std::string name, what;

@@ -20,14 +20,21 @@ struct Replace_Failure {
   int error;         // errno
 };
 
+// What a symlink at the target means.
+enum class Links {
+  follow,   // the user named the path: replace the file the link leads to
+  replace,  // a fixed name (output.log): replace the link itself, never write through it
+};
+
 // Replaces the file at target with the parts written one after another.
-// noun names the file in messages ("the mark file"). A symlink at target is
-// followed: its final target is replaced, in that file's directory. An
+// noun names the file in messages ("the mark file"). With Links::follow a
+// symlink at target is followed, and its final target is replaced in that
+// file's directory. An
 // existing file keeps its permission bits; a new one gets 0666 less the
 // umask. On failure the old file is untouched and no temporary file is left.
 std::optional<Replace_Failure> Replace_File(const std::filesystem::path& target,
                                             std::initializer_list<std::span<const std::byte>> parts,
-                                            std::string_view noun);
+                                            std::string_view noun, Links links = Links::follow);
 
 // Prepares the process for Replace_File: SIGINT, SIGTERM and SIGHUP remove a
 // named temporary file before the process dies of the signal (so the shell

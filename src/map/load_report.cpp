@@ -9,11 +9,12 @@
 
 namespace {
 
-// A description's text as it may be shown on a terminal: quoted, control
-// bytes escaped, and cut short when long.
-std::string quote(std::string_view text) {
-  constexpr std::size_t kShown = 60;
-  std::string out = "\"";
+constexpr std::size_t kShown = 60;
+
+// A description's text as it may be shown on a terminal: control bytes,
+// quotes and backslashes escaped, and cut short when long.
+std::string escape(std::string_view text) {
+  std::string out;
   for (const char c : text.substr(0, kShown)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
@@ -27,8 +28,19 @@ std::string quote(std::string_view text) {
       out += c;
     }
   }
-  out += text.size() > kShown ? "\"..." : "\"";
-  return out;
+  return text.size() > kShown ? out + "..." : out;
+}
+
+// A section name from the description, in brackets, escaped.
+std::string bracketed(std::string_view name) {
+  return "[" + escape(name) + "]";
+}
+
+// A text from the description, quoted and escaped.
+std::string quote(std::string_view text) {
+  const std::string escaped = escape(text);
+  return text.size() > kShown ? "\"" + escaped.substr(0, escaped.size() - 3) + "\"..."
+                              : "\"" + escaped + "\"";
 }
 
 std::string count_marks(std::uint64_t marks) {
@@ -100,11 +112,14 @@ void Load_Report::switch_value(const Answer& found, std::string_view key, std::i
 
 void Load_Report::value(const Answer& found, std::string_view section, std::string_view key) {
   if (out_ == nullptr || !found) return;
-  answering_headers_.push_back(found->header_line);
+  // The loader asks a section's keys in a row: keep each header once.
+  if (answering_headers_.empty() || answering_headers_.back() != found->header_line) {
+    answering_headers_.push_back(found->header_line);
+  }
   if (found->section != section &&
       substitutions_.emplace(std::string(section), found->header_line).second) {
     say(found->header_line, Diagnostic::Kind::warning,
-        "[" + std::string(found->section) + "] answers for [" + std::string(section) +
+        bracketed(found->section) + " answers for [" + std::string(section) +
             "]: section names match by their start");
   }
   if (found->key != key) {
@@ -149,17 +164,17 @@ void Load_Report::after_marks(std::size_t last) {
   std::sort(answering_headers_.begin(), answering_headers_.end());
   std::optional<Ini_View::Header> first;
   std::uint64_t first_number = 0;
-  for (const Ini_View::Header& header : view_->headers()) {
+  view_->for_each_header([&](const Ini_View::Header& header) {
     const auto number = mark_number(header.name);
-    if (!number || *number <= last || (first && *number >= first_number)) continue;
+    if (!number || *number <= last || (first && *number >= first_number)) return;
     if (std::binary_search(answering_headers_.begin(), answering_headers_.end(), header.line)) {
-      continue;
+      return;
     }
     first = header;
     first_number = *number;
-  }
+  });
   if (!first) return;
-  const std::string name = "[" + std::string(first->name) + "]";
+  const std::string name = bracketed(first->name);
   if (first_number >= MAX_GEOMARK) {
     say(first->line, Diagnostic::Kind::warning,
         name + " and any later mark sections are never read: a map holds at most " +

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "ini/io_ini.h"
+#include "ini/ini_view.h"
 #include "map/map.h"
 
 class Load_Report {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ini/io_ini.h"
+#include "ini/ini_view.h"
 #include "map/load_report.h"
 
 std::array<Mark_Coord, MAX_GEOMARK> Mark{};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ini/io_ini.h"
+#include "ini/ini_view.h"
 #include "map/map.h"
 #include "support.h"
 

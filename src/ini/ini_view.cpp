@@ -1,0 +1,234 @@
+#include "ini/ini_view.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "ini/ini_line.h"
+
+namespace {
+
+// Reads the whole file into storage, which it sizes; the number of bytes
+// read, or nullopt (errno set) when reading failed or the file is larger than
+// INI_FILE_MAX. The buffer is not cleared first: the file's bytes are all
+// that is ever read from it.
+std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& storage) {
+  // One byte more than the largest file read, so that a read that fills it
+  // proves the file too large.
+  constexpr std::size_t kLimit = INI_FILE_MAX + 1;
+  std::size_t capacity = 4096;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    // A hint only: a directory or a device reports sizes that mean nothing.
+    // One more byte than the file holds, so that one read also meets its end.
+    if (size > 0) capacity = static_cast<std::size_t>(std::min<std::uint64_t>(
+                      static_cast<std::uint64_t>(size) + 1, kLimit));
+    std::rewind(file);
+  }
+  storage = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t size = 0;
+  for (;;) {
+    size += std::fread(storage.get() + size, 1, capacity - size, file);
+    if (size < capacity) break;
+    if (size == kLimit) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
+    // The file grew, or its size was unknown: read on into a larger buffer.
+    const std::size_t larger_capacity = std::min(capacity * 2, kLimit);
+    auto larger = std::make_unique_for_overwrite<char[]>(larger_capacity);
+    std::copy_n(storage.get(), size, larger.get());
+    storage = std::move(larger);
+    capacity = larger_capacity;
+  }
+  if (std::ferror(file) != 0) return std::nullopt;
+  return size;
+}
+
+}  // namespace
+
+Ini_View::Ini_View(const std::filesystem::path& path) {
+  const File file = open_file(path, "rb");
+  if (!file) {
+    error_ = errno;
+    return;
+  }
+  const auto size = read_all(file.get(), storage_);
+  if (!size) {
+    error_ = errno;
+    return;
+  }
+  bytes_ = std::string_view(storage_.get(), *size);
+  opened_ = true;
+
+  lines_.reserve(bytes_.size() / kBlock + 1);
+  std::uint32_t lfs = 0;
+  for (std::size_t block = 0; block < bytes_.size(); block += kBlock) {
+    lines_.push_back(lfs);
+    const std::string_view part = bytes_.substr(block, kBlock);
+    lfs += static_cast<std::uint32_t>(std::count(part.begin(), part.end(), '\n'));
+  }
+
+  // A header without a name is matched by no section that is asked for, and
+  // is not kept. Counting the others first saves regrowing.
+  const auto named = [](std::string_view after) {
+    return !after.empty() && after[0] != ']' && after[0] != '\r' && after[0] != '\n' &&
+           after[0] != '\0';
+  };
+  std::size_t headers = 1;
+  for (std::size_t at = bytes_.find("\n["); at != std::string_view::npos;
+       at = bytes_.find("\n[", at + 2)) {
+    headers += named(bytes_.substr(at + 2, 1)) ? 1U : 0U;
+  }
+  headers_.reserve(headers);
+  Ini_Line_Reader reader(bytes_);
+  while (const auto line = reader.next()) {
+    if (!line->starts_with('[')) continue;
+    const std::string_view name = INI_Classify_Line(*line).name;
+    if (name.empty()) continue;
+    const auto offset = static_cast<std::uint32_t>(line->data() - bytes_.data());
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), kLongName));
+    headers_.push_back(offset | length << kOffsetBits);
+  }
+  std::sort(headers_.begin(), headers_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const int order = name_of(a).compare(name_of(b));
+    return order != 0 ? order < 0 : offset_of(a) < offset_of(b);
+  });
+}
+
+std::string_view Ini_View::name_at(std::uint32_t offset) const {
+  std::string_view line = bytes_.substr(offset, INI_LINE_MAX);
+  line = line.substr(0, line.find('\n'));
+  return INI_Classify_Line(line).name;
+}
+
+std::size_t Ini_View::line_of(std::size_t offset) const {
+  const std::size_t block = offset / kBlock;
+  std::size_t line = lines_[block] + 1;
+  for (std::size_t at = bytes_.find('\n', block * kBlock); at < offset; at = bytes_.find('\n', at + 1)) {
+    ++line;
+  }
+  return line;
+}
+
+void Ini_View::ask(std::string_view section) {
+  if (asked_ == section) return;
+  // Headers that start with section form one run in name order.
+  auto it = std::lower_bound(
+      headers_.begin(), headers_.end(), section,
+      [this](std::uint32_t header, std::string_view wanted) { return name_of(header) < wanted; });
+  candidates_.clear();
+  for (; it != headers_.end() && comp_str(name_of(*it), section); ++it) {
+    candidates_.push_back(offset_of(*it));
+  }
+  std::sort(candidates_.begin(), candidates_.end());
+  asked_ = section;
+  first_entries_.clear();
+  first_kept_ = false;
+  if (candidates_.empty()) return;
+  const std::uint32_t offset = candidates_.front();
+  const std::size_t lf = bytes_.find('\n', offset);
+  first_kept_ = true;
+  if (lf == std::string_view::npos) return;
+  const std::string_view name = name_at(offset);
+  const std::size_t header_line = line_of(offset);
+  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
+  while (const auto line = reader.next()) {
+    if (line->starts_with('[')) break;
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind != Ini_Line_Kind::entry) continue;
+    if (first_entries_.size() == kKeptEntries) {
+      first_kept_ = false;
+      break;
+    }
+    first_entries_.push_back({name, parsed.name, parsed.value, reader.line_number(), header_line});
+  }
+}
+
+std::optional<Ini_View::Entry> Ini_View::find_in(std::uint32_t offset, std::string_view key) const {
+  const std::string_view name = name_at(offset);
+  const std::size_t header_line = line_of(offset);
+  const std::size_t lf = bytes_.find('\n', offset);
+  if (lf == std::string_view::npos) return std::nullopt;
+  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
+  while (const auto line = reader.next()) {
+    if (line->starts_with('[')) break;  // the next section
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::entry && comp_str(parsed.name, key)) {
+      return Entry{name, parsed.name, parsed.value, reader.line_number(), header_line};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Ini_View::Entry> Ini_View::scan(std::string_view section,
+                                              std::string_view key) const {
+  Ini_Line_Reader reader(bytes_);
+  bool in_section = false;
+  Header header{{}, 0};
+  while (const auto line = reader.next()) {
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::header) {
+      in_section = comp_str(parsed.name, section);
+      header = {parsed.name, reader.line_number()};
+    } else if (parsed.kind == Ini_Line_Kind::entry && in_section && comp_str(parsed.name, key)) {
+      return Entry{header.name, parsed.name, parsed.value, reader.line_number(), header.line};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Ini_View::header_line(std::string_view section) {
+  if (section.empty()) {
+    std::optional<std::size_t> first;
+    for_each_header([&first](const Header& h) { first = first ? first : h.line; });
+    return first;
+  }
+  ask(section);
+  if (candidates_.empty()) return std::nullopt;
+  return line_of(candidates_.front());
+}
+
+void Ini_View::for_each_header(const std::function<void(const Header&)>& visit) const {
+  Ini_Line_Reader reader(bytes_);
+  while (const auto line = reader.next()) {
+    if (!line->starts_with('[')) continue;
+    visit({INI_Classify_Line(*line).name, reader.line_number()});
+  }
+}
+
+std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {
+  // Only an empty section is matched by headers without a name.
+  if (section.empty()) return scan(section, key);
+  ask(section);
+  // The first matching section in file order that holds a matching key answers.
+  std::size_t from = 0;
+  if (first_kept_) {
+    for (const Entry& entry : first_entries_) {
+      if (comp_str(entry.key, key)) return entry;
+    }
+    from = 1;
+  }
+  for (std::size_t c = from; c < candidates_.size(); ++c) {
+    if (auto entry = find_in(candidates_[c], key)) return entry;
+  }
+  return std::nullopt;
+}
+
+std::optional<Ini_View::Entry> Ini_View::read_int(std::string_view section, std::string_view key,
+                                                  std::int32_t& out) {
+  const auto found = find(section, key);
+  out = found ? my_atoi(found->value) : INI_NO_VALUE;
+  return found;
+}
+
+std::optional<Ini_View::Entry> Ini_View::read_char(std::string_view section, std::string_view key,
+                                                   std::span<char> dst) {
+  const auto found = find(section, key);
+  if (dst.empty()) return found;
+  if (found) {
+    INI_Store_Text(found->value, dst);
+  } else {
+    dst[0] = '\r';
+  }
+  return found;
+}

@@ -1,0 +1,110 @@
+// ini_view.h - a description read once and answered from memory.
+//
+// Every question gets exactly the answer FAT_Read_Ini_File_Int /
+// FAT_Read_Ini_File_Char (io_ini.h) would give on the same file, without
+// reading it again: the loader asks thousands of questions, and each
+// stateless lookup scans the file from its top.
+//
+// Memory stays within three times the file for any content: the file's
+// bytes, four bytes for each header with a name, and a line-number
+// checkpoint for each KiB. Entries are not stored; a question reads the
+// lines of the sections that may answer it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ini/io_ini.h"
+
+class Ini_View {
+ public:
+  // One entry, with where it stands (for messages).
+  struct Entry {
+    std::string_view section;  // the header it stands under
+    std::string_view key;
+    std::string_view value;
+    std::size_t line;         // counted from 1
+    std::size_t header_line;  // the line of its header
+  };
+
+  // A section header and its line.
+  struct Header {
+    std::string_view name;
+    std::size_t line;
+  };
+
+  // Reads the description at path. A file that cannot be opened or read (a
+  // directory, say), or that is larger than INI_FILE_MAX (a device that never
+  // ends), gives a view that answers nothing, as the stateless lookups would
+  // for a file they cannot open.
+  explicit Ini_View(const std::filesystem::path& path);
+
+  // False when the file could not be opened (or read); error() holds errno.
+  bool opened() const { return opened_; }
+  int error() const { return error_; }
+
+  // The entry that answers (section, key): the first in file order whose
+  // header starts with section and whose key starts with key. Null if none.
+  // Questions about the same section in a row (as the loader asks them) reuse
+  // the list of headers that match it.
+  std::optional<Entry> find(std::string_view section, std::string_view key);
+
+  // Same answers as FAT_Read_Ini_File_Int and FAT_Read_Ini_File_Char; each
+  // returns the entry that answered, if any.
+  std::optional<Entry> read_int(std::string_view section, std::string_view key, std::int32_t& out);
+  std::optional<Entry> read_char(std::string_view section, std::string_view key,
+                                 std::span<char> dst);
+
+  // The line of the first header (in file order) that starts with section.
+  std::optional<std::size_t> header_line(std::string_view section);
+
+  // Calls visit for every header, in file order.
+  void for_each_header(const std::function<void(const Header&)>& visit) const;
+
+ private:
+  // A header as headers_ holds it: the offset of its line in the low bits,
+  // the length of its name above them (kLongName: look the name up).
+  static constexpr unsigned kOffsetBits = 26;
+  static constexpr std::uint32_t kLongName = 63;
+  static_assert(INI_FILE_MAX <= std::uint64_t{1} << kOffsetBits);
+  static std::uint32_t offset_of(std::uint32_t header) { return header & ((1U << kOffsetBits) - 1); }
+  // The name of the header whose line starts at offset.
+  std::string_view name_at(std::uint32_t offset) const;
+  std::string_view name_of(std::uint32_t header) const {
+    const std::uint32_t length = header >> kOffsetBits;
+    if (length == kLongName) return name_at(offset_of(header));
+    return {bytes_.data() + offset_of(header) + 1, length};
+  }
+  // The line number of the line that holds offset.
+  std::size_t line_of(std::size_t offset) const;
+  // Makes candidates_ the headers that start with section, in file order.
+  void ask(std::string_view section);
+  // The first entry under the header at offset whose key starts with key.
+  std::optional<Entry> find_in(std::uint32_t offset, std::string_view key) const;
+  // The stateless scan over the bytes, for the rare question no index serves.
+  std::optional<Entry> scan(std::string_view section, std::string_view key) const;
+
+  static constexpr std::size_t kBlock = 256;  // bytes between line-number checkpoints
+
+  std::unique_ptr<char[]> storage_;
+  std::string_view bytes_;                  // the whole file, in storage_
+  std::vector<std::uint32_t> headers_;      // named headers, by name, then offset
+  std::vector<std::uint32_t> lines_;        // LFs before each block of kBlock bytes
+  std::optional<std::string> asked_;        // the section last asked for
+  std::vector<std::uint32_t> candidates_;   // the offsets of the headers that match it, in file order
+  // The entries of the first of them, which nearly always answers, when it
+  // holds no more than kKeptEntries; first_kept_ tells whether they are all there.
+  static constexpr std::size_t kKeptEntries = 32;
+  std::vector<Entry> first_entries_;
+  bool first_kept_ = false;
+  bool opened_ = false;
+  int error_ = 0;
+};

@@ -1,0 +1,146 @@
+// What the commands promise whatever happens: a complete old or new file at
+// every output name, nothing left behind, every failure reported, and memory
+// bounded by the input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+const std::filesystem::path kFixtures = FIXTURES_DIR "/convert";
+
+void prepare(const Temp_Dir& dir) {
+  write_file(dir / "m.ini", read_file(kFixtures / "three.ini"));
+  write_file(dir / "m.qrl", read_file(kFixtures / "three.qrl"));
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A file-size limit is an ordinary write error: reported, cleaned up, the old file kept.
+TEST(Reliability, FileSizeLimitIsAWriteError) {
+  Temp_Dir dir;
+  prepare(dir);
+  write_file(dir / "output.log", "older listing");
+  const Run_Result dump = run({QRLFS_DUMP_BIN, "m.qrl"}, {.cwd = dir.path(), .file_size_limit = 100});
+  EXPECT_EQ(dump.signal, 0);
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_EQ(dump.err, "output.log: error: cannot write the listing: File too large\n");
+  EXPECT_EQ(read_file(dir / "output.log"), "older listing");
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"m.ini", "m.qrl", "output.log"}));
+}
+
+// Who reads standard output does not decide whether the conversion happens.
+TEST(Reliability, ReaderGoingAwayStillGetsTheMarkFileWritten) {
+  Temp_Dir dir;
+  prepare(dir);
+  const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path(), .close_stdout = true});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qrlfs: error: cannot write to standard output: Broken pipe\n");
+  EXPECT_EQ(read_file(dir / "m.ini.qrl"), read_file(kFixtures / "three.qrl"));
+}
+
+TEST(Reliability, ReplacedFileKeepsItsModeAndLinksAreFollowed) {
+  Temp_Dir dir;
+  prepare(dir);
+  write_file(dir / "m.ini.qrl", "old");
+  ::chmod((dir / "m.ini.qrl").c_str(), 0600);
+  ASSERT_EQ(run({QRLFS_BIN, "-q", "m.ini"}, {.cwd = dir.path()}).status, 0);
+  EXPECT_EQ(mode_of(dir / "m.ini.qrl"), 0600u);
+  EXPECT_EQ(read_file(dir / "m.ini.qrl"), read_file(kFixtures / "three.qrl"));
+
+  // A link to a link to a file in another directory: the file is replaced there.
+  std::filesystem::create_directory(dir / "card");
+  write_file(dir / "card" / "map.qrl", "old");
+  ::chmod((dir / "card" / "map.qrl").c_str(), 0640);
+  std::filesystem::create_symlink("card/map.qrl", dir / "inner.qrl");
+  std::filesystem::create_symlink("inner.qrl", dir / "link.qrl");
+  ASSERT_EQ(run({QRLFS_BIN, "-q", "m.ini", "-o", "link.qrl"}, {.cwd = dir.path()}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.qrl"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "inner.qrl"));
+  EXPECT_EQ(read_file(dir / "card" / "map.qrl"), read_file(kFixtures / "three.qrl"));
+  EXPECT_EQ(mode_of(dir / "card" / "map.qrl"), 0640u);
+  EXPECT_EQ(list_dir(dir / "card"), std::vector<std::string>{"map.qrl"});
+}
+
+// The listing's fixed name is no way to write elsewhere: a planted link is replaced, not followed.
+TEST(Reliability, ListingNeverWritesThroughALink) {
+  Temp_Dir dir;
+  prepare(dir);
+  write_file(dir / "victim.txt", "precious");
+  std::filesystem::create_symlink("victim.txt", dir / "output.log");
+  const Run_Result refused = run({QRLFS_DUMP_BIN, "/dev/zero"}, {.cwd = dir.path()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(read_file(dir / "victim.txt"), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "output.log"));
+
+  ASSERT_EQ(run({QRLFS_DUMP_BIN, "m.qrl"}, {.cwd = dir.path()}).status, 0);
+  EXPECT_EQ(read_file(dir / "victim.txt"), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "output.log"));
+  EXPECT_EQ(read_file(dir / "output.log"), read_file(FIXTURES_DIR "/dump/three.log"));
+}
+
+TEST(Reliability, SectionNamesReachTheTerminalEscaped) {
+  Temp_Dir dir;
+  write_file(dir / "m.ini", crlf("[MapInfo]\nB=1\nGeoMark=1\n"
+                                 "[GeoMark0]\nX=1\nY=2\nName=a\nInfo=b\nTel=c\n"
+                                 "[GeoMark1\x1b[2J\x07]\nX=1\nY=2\nName=a\nInfo=b\nTel=c\n"));
+  const Run_Result r = run({QRLFS_BIN, "-q", "m.ini"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("[GeoMark1\\x1b[2J\\x07] answers for [GeoMark1]"), std::string::npos)
+      << r.err;
+  for (const char c : r.err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+}
+
+// The cap is 64 MiB exactly: a description of that size is read, one byte more is refused.
+TEST(Reliability, DescriptionCapIsExact) {
+  Temp_Dir dir;
+  const std::string head = crlf("[MapInfo]\nB=2\n");
+  std::string text = head + "#" + std::string((std::size_t{64} << 20) - head.size() - 2, 'x') + "\n";
+  ASSERT_EQ(text.size(), std::size_t{64} << 20);
+  write_file(dir / "cap.ini", text);
+  const Run_Result at_cap = run({QRLFS_BIN, "-q", "cap.ini"}, {.cwd = dir.path()});
+  EXPECT_EQ(at_cap.status, 0) << at_cap.err;
+  text += "x";
+  write_file(dir / "cap.ini", text);
+  const Run_Result over = run({QRLFS_BIN, "-q", "cap.ini"}, {.cwd = dir.path()});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err, "cap.ini: error: cannot open the description: File too large\n");
+}
+
+// Peak memory stays within three times the description plus 8 MiB, whatever it holds.
+TEST(Reliability, MemoryIsBoundedByTheDescription) {
+  const std::string head = "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=a\nInfo=b\nTel=c\n";
+  const struct {
+    const char* shape;
+    std::string line;
+  } shapes[] = {
+      {"headers", "[a\n"},
+      {"empty headers", "[\n"},
+      {"entries", "=\n"},
+      {"keys", "X=1\n"},
+      {"headers sharing a long prefix", "[GeoMark1" + std::string(40, '0') + "\n"},
+      {"one header repeated", "[GeoMark1]\n"},
+  };
+  constexpr std::size_t kSize = std::size_t{24} << 20;
+  Temp_Dir dir;
+  for (const auto& s : shapes) {
+    std::string text = head;
+    text.reserve(kSize + s.line.size());
+    while (text.size() < kSize) text += s.line;
+    write_file(dir / "m.ini", text);
+    const Run_Result r = run({QRLFS_BIN, "--check", "-q", "m.ini"}, {.cwd = dir.path()});
+    EXPECT_EQ(r.signal, 0) << s.shape;
+    const long limit_kb = static_cast<long>((3 * text.size() + (std::size_t{8} << 20)) / 1024);
+    EXPECT_LE(r.max_rss_kb, limit_kb) << s.shape;
+  }
+}
+
+}  // namespace

@@ -30,14 +30,19 @@ constexpr std::array kQrlfsExits{
 constexpr std::array kDumpOptions{
     Option{'h', "help", "", "print this help and exit"},
     Option{'V', "version", "", "print the version and exit"},
-    Option{0, "format", "NAME", "the output format: log (the default)"},
+    Option{0, "format", "NAME",
+           "the output format: log (the listing, the default), ini (a description), csv, json"},
     Option{'o', "output", "FILE",
-           "write to FILE (- for standard output) instead of output.log for the listing"},
+           "write to FILE (- for standard output) instead of output.log for the listing, "
+           "standard output for the other formats"},
+    Option{0, "map-name", "TEXT", "the MAP_NAME of the ini format (a mark file holds no map name)"},
+    Option{0, "strict", "", "fail when the format cannot hold everything: exit 1, nothing written"},
 };
 
 constexpr std::array kDumpExits{
     Exit_Status{0, "the file was listed (a file of 0 marks included)"},
-    Exit_Status{1, "the mark file cannot be opened or is refused, or the output cannot be written"},
+    Exit_Status{1, "the mark file cannot be opened or is refused, the output cannot be written, or "
+                   "--strict met a warning; nothing is written"},
     Exit_Status{2, "the command line is wrong (no mark file, an unknown option or format)"},
 };
 
@@ -76,7 +81,18 @@ const Command QRLFS_DUMP_COMMAND{
     "list a mark file the way a device reads it",
     "qrlfs-dump loads a mark file and writes it out in the chosen format. The listing (format "
     "log) goes to output.log in the current directory, replacing an older one, and the line "
-    "\"Read Size <n>\" is printed when n > 0 marks were loaded.\n\n"
+    "\"Read Size <n>\" is printed when n > 0 marks were loaded. The other formats go to "
+    "standard output unless --output names a file.\n\n"
+    "Format ini writes a map description: [MapInfo] with MAP_NAME, B=1 and GeoMark=1, then one "
+    "[GeoMarkN] section a mark with X, Y, Name, Info and Tel, with CRLF line ends. Converting it "
+    "with qrlfs gives back the same mark file, byte for byte. What a description cannot hold (a "
+    "line break in a text, an empty text after mark 0, bytes after a text's end, a file of no "
+    "marks) is written in the nearest form that keeps the other marks, with a warning on standard "
+    "error.\n\n"
+    "Format csv writes the header X,Y,Name,Tel,Info and one row a mark (RFC 4180, CRLF line ends), "
+    "which qrlfs-import reads back. Format json writes {\"marks\": [{\"index\", \"x\", \"y\", "
+    "\"name\", \"tel\", \"info\"}, ...]}; a text that is not valid UTF-8 is written with U+FFFD "
+    "in place of the bad bytes, with a warning.\n\n"
     "A file named with --output is replaced safely: the new content is written to a new file in "
     "the same directory and renamed over the old one. A mark file that cannot be opened or is "
     "refused (a wrong magic, more than 8160 marks, shorter than its mark count needs) writes "
@@ -87,5 +103,9 @@ const Command QRLFS_DUMP_COMMAND{
     "# List a mark file in output.log\n"
     "qrlfs-dump harbour.ini.qrl\n\n"
     "# Read the listing in a pager\n"
-    "qrlfs-dump -o - harbour.ini.qrl | less",
+    "qrlfs-dump -o - harbour.ini.qrl | less\n\n"
+    "# Get an editable description back from a device's mark file\n"
+    "qrlfs-dump --format ini --map-name \"Port Aldwick\" -o harbour.ini card.qrl\n\n"
+    "# Open the marks in a spreadsheet\n"
+    "qrlfs-dump --format csv -o marks.csv card.qrl",
 };

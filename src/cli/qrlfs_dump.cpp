@@ -27,6 +27,10 @@ int dump(int argc, char** argv) {
     return 2;
   }
   const bool listing = format->name == "log";
+  if (options.value("map-name").value_or("").find_first_of("\r\n") != std::string::npos) {
+    Console_Error_Line("qrlfs-dump: --map-name must be one line");
+    return 2;
+  }
   const auto named = options.value("output");
   const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
@@ -40,11 +44,17 @@ int dump(int argc, char** argv) {
     Console_Error_Line(QRLFS_Failure_Message(path, loaded));
     return Console_Finish("qrlfs-dump", 1);
   }
-  Export_Options export_options;
+  Export_Options export_options{options.value("map-name").value_or("")};
   Export_Warnings warnings;
   const std::string text =
       format->write(std::span(QRLFS).first(loaded.count), export_options, warnings);
   for (const std::string& warning : warnings) Console_Error_Line(path + ": warning: " + warning);
+  if (options.has("strict") && !warnings.empty()) {
+    Console_Error_Line(path + ": error: " + std::to_string(warnings.size()) +
+                       (warnings.size() == 1 ? " warning" : " warnings") +
+                       " and --strict: nothing written");
+    return Console_Finish("qrlfs-dump", 1);
+  }
 
   if (output == "-") {
     Console_Out(text);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "export/csv.h"
+#include "export/ini.h"
+#include "export/json.h"
 #include "export/log.h"
 
 namespace {
@@ -13,6 +16,12 @@ std::string write_log(std::span<const QRLFS_Mark> marks, const Export_Options&, 
 
 constexpr std::array kFormats{
     Export_Format{"log", "the listing, one block of lines a mark (the default)", write_log},
+    Export_Format{"ini", "a map description that qrlfs converts back into the same file",
+                  Export_Ini},
+    Export_Format{"csv", "a spreadsheet, X,Y,Name,Tel,Info, that qrlfs-import reads back",
+                  Export_Csv},
+    Export_Format{"json", "{\"marks\": [{\"index\", \"x\", \"y\", \"name\", \"tel\", \"info\"}]}",
+                  Export_Json},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "ini/ini_line.h"
+#include "ini/utf8.h"
 
 File open_file(const std::filesystem::path& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));
@@ -124,43 +125,6 @@ std::optional<std::string> find_value(const std::filesystem::path& path, std::st
   return std::nullopt;
 }
 
-bool is_continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// True when text is well-formed UTF-8, allowing a well-formed but incomplete
-// character at its very end.
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;   // no overlong forms
-      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k == text.size()) return true;
-      const auto byte = static_cast<unsigned char>(text[i + k]);
-      if (k == 1 ? (byte < low || byte > high) : !is_continuation(byte)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view section,
@@ -216,13 +180,6 @@ void INI_FixName(std::span<const char> src, std::span<char> dst) {
   dst[length] = '\0';
 }
 
-std::size_t utf8_fit(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  if (!is_utf8(text)) return limit;
-  std::size_t cut = limit;
-  while (cut > 0 && is_continuation(static_cast<unsigned char>(text[cut]))) --cut;
-  return cut;
-}
 
 bool FAT_Delete_Ini_File(const std::filesystem::path& path) {
   std::error_code error;

@@ -64,7 +64,7 @@ void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view s
 // Looks up (section, key) in the file at path and stores the value as a
 // CR-terminated text in dst: the first 16 bytes (or all, if fewer) are
 // cleared, then the value's bytes and one CR are copied; later bytes of dst
-// keep their content. A value that does not fit is cut (see utf8_fit) so that
+// keep their content. A value that does not fit is cut (see utf8_fit in utf8.h) so that
 // the CR still fits. Without a value (no file, no entry) dst[0] becomes CR
 // and the rest of dst is left alone. An empty value looks exactly like a
 // missing one. Does nothing when dst is empty.
@@ -85,14 +85,9 @@ bool comp_str(std::string_view stored, std::string_view wanted);
 
 // Copies a CR- or NUL-terminated text (or all of src, if it has neither) into
 // the field dst and terminates it with NUL. A text longer than
-// dst.size() - 1 bytes is cut (see utf8_fit). Does nothing when dst is empty.
+// dst.size() - 1 bytes is cut (see utf8_fit in utf8.h). Does nothing when dst is empty.
 void INI_FixName(std::span<const char> src, std::span<char> dst);
 
-// How many leading bytes of text to keep so that it fits in limit bytes.
-// When text is valid UTF-8 (an incomplete character at its very end is
-// allowed, as left by a cut line), the cut falls before a character that
-// would not fit whole; any other byte string is cut at the limit.
-std::size_t utf8_fit(std::string_view text, std::size_t limit);
 
 // Removes the file; true when it was removed, false otherwise (for instance
 // when it did not exist).

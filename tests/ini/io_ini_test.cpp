@@ -1,4 +1,5 @@
 #include "ini/io_ini.h"
+#include "ini/utf8.h"
 
 #include <gtest/gtest.h>
 

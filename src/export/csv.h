@@ -1,0 +1,20 @@
+// csv.h - the marks as a spreadsheet (RFC 4180), which qrlfs-import reads back.
+//
+//   X,Y,Name,Tel,Info
+//   <X>,<Y>,<Name>,<Tel>,<Info>     one row a mark, in index order
+//
+// CRLF line ends. A field is quoted when it holds a comma, a quote, CR or
+// LF; quotes inside are doubled. The bytes are written as they stand.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "export/export.h"
+
+std::string Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+                       Export_Warnings& warnings);
+
+// One field as RFC 4180 writes it.
+std::string Csv_Field(std::string_view text);

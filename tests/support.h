@@ -36,10 +36,11 @@ struct Run_Result {
 };
 
 struct Run_Options {
-  std::filesystem::path cwd;  // empty: the test's own
-  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1: none
+  std::filesystem::path cwd;          // empty: the test's own
+  long file_size_limit = -1;          // RLIMIT_FSIZE in bytes; -1: none
   std::filesystem::path stdout_file;  // standard output goes there instead of the pipe
-  bool close_stdout = false;  // the reader of standard output goes away at once, as `| head -0` would
+  bool close_stdout =
+      false;  // the reader of standard output goes away at once, as `| head -0` would
 };
 
 // Runs a program with its arguments and collects its exit status and output.

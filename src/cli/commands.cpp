@@ -41,9 +41,25 @@ constexpr std::array kDumpOptions{
 
 constexpr std::array kDumpExits{
     Exit_Status{0, "the file was listed (a file of 0 marks included)"},
-    Exit_Status{1, "the mark file cannot be opened or is refused, the output cannot be written, or "
-                   "--strict met a warning; nothing is written"},
+    Exit_Status{1,
+                "the mark file cannot be opened or is refused, the output cannot be written, or "
+                "--strict met a warning; nothing is written"},
     Exit_Status{2, "the command line is wrong (no mark file, an unknown option or format)"},
+};
+
+constexpr std::array kImportOptions{
+    Option{'h', "help", "", "print this help and exit"},
+    Option{'V', "version", "", "print the version and exit"},
+    Option{'o', "output", "FILE", "write the description to FILE instead of standard output"},
+    Option{0, "map-name", "TEXT", "the map's MAP_NAME (empty when not given)"},
+};
+
+constexpr std::array kImportExits{
+    Exit_Status{0, "the description was written"},
+    Exit_Status{1,
+                "the CSV cannot be read or has an error (each on standard error as "
+                "FILE:LINE: error: ...), or the output cannot be written; nothing is written"},
+    Exit_Status{2, "the command line is wrong"},
 };
 
 }  // namespace
@@ -108,4 +124,31 @@ const Command QRLFS_DUMP_COMMAND{
     "qrlfs-dump --format ini --map-name \"Port Aldwick\" -o harbour.ini card.qrl\n\n"
     "# Open the marks in a spreadsheet\n"
     "qrlfs-dump --format csv -o marks.csv card.qrl",
+};
+
+const Command QRLFS_IMPORT_COMMAND{
+    "qrlfs-import",
+    "<marks.csv>",
+    "build a map description from a spreadsheet's CSV export",
+    "qrlfs-import reads marks from a CSV file, one row a mark, and writes a map description that "
+    "qrlfs converts: [MapInfo] with MAP_NAME, B=1 and GeoMark=1, then [GeoMark0], [GeoMark1] ... "
+    "in row order, each with X, Y, Name, Info and Tel, with CRLF line ends and the bytes of the "
+    "cells as they stand (UTF-8 expected).\n\n"
+    "The first line is the header. The columns X, Y, Name, Tel and Info are found by name: "
+    "case-insensitive, blanks around the name ignored, in any order; all five are required, and "
+    "other columns are ignored with a warning. The delimiter is taken from the header line: "
+    "comma, semicolon or tab. Cells may be quoted as in RFC 4180, holding the delimiter and "
+    "doubled quotes. A UTF-8 byte-order mark is skipped; LF and CRLF line ends both work.\n\n"
+    "Errors name the line of the CSV (FILE:LINE: error: ...): X or Y not an integer (with a hint "
+    "for a decimal comma or point) or outside 32 bits, an empty Name, Tel or Info (the marks "
+    "would end there), a cell holding a line break, a row with fewer cells than the header, more "
+    "than 8160 rows, a missing column. Any error writes nothing. A text longer than its field "
+    "(Name 31, Tel 30, Info 191 bytes) is cut as qrlfs cuts it, with a warning, so that the "
+    "description holds exactly what the mark file will.",
+    kImportOptions,
+    kImportExits,
+    "FILE\nThe description, when --output names it; replaced safely, and left as it was on any "
+    "error.",
+    "# Build a description from a spreadsheet and convert it\n"
+    "qrlfs-import --map-name \"Port Aldwick\" -o harbour.ini marks.csv && qrlfs harbour.ini",
 };

@@ -165,7 +165,7 @@ std::string Manual_Page(const Command& command, std::string_view version) {
   }
   out += ".SH \"SEE ALSO\"\n";
   bool first = true;
-  for (const Command* other : {&QRLFS_COMMAND, &QRLFS_DUMP_COMMAND}) {
+  for (const Command* other : {&QRLFS_COMMAND, &QRLFS_DUMP_COMMAND, &QRLFS_IMPORT_COMMAND}) {
     if (other->name == command.name) continue;
     out += (first ? ".BR " : ",\n.BR ") + roff(other->name) + " (1)";
     first = false;

@@ -34,6 +34,7 @@ struct Command {
 
 extern const Command QRLFS_COMMAND;
 extern const Command QRLFS_DUMP_COMMAND;
+extern const Command QRLFS_IMPORT_COMMAND;
 
 // What the command line said.
 struct Parsed_Options {

@@ -24,12 +24,13 @@ std::string text_value(std::span<const char> field, std::size_t index, std::stri
   std::string text(Export_Field(field, index, key, warnings));
   if (text.size() == field.size()) {
     text.resize(utf8_fit(text, field.size() - 1));
-    warnings.push_back(Export_Mark_Warning(
-        index, std::string(key) + " fills its field without an end: cut to " +
-                   std::to_string(text.size()) + " bytes"));
+    warnings.push_back(Export_Mark_Warning(index, std::string(key) +
+                                                      " fills its field without an end: cut to " +
+                                                      std::to_string(text.size()) + " bytes"));
   }
   if (text.find_first_of("\r\n") != std::string::npos) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     warnings.push_back(Export_Mark_Warning(
         index, std::string(key) + " holds a line break, which a description cannot hold: "
                                   "written as a blank"));

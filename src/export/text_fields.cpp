@@ -8,16 +8,16 @@ std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
   return "mark " + std::to_string(index) + ": " + std::string(what);
 }
 
-std::string_view Export_Field(std::span<const char> field, std::size_t index,
-                              std::string_view key, Export_Warnings& warnings) {
+std::string_view Export_Field(std::span<const char> field, std::size_t index, std::string_view key,
+                              Export_Warnings& warnings) {
   const std::string_view text = field_text(field);
   if (text.size() < field.size()) {
     const auto after = field.subspan(text.size() + 1);
     const auto hidden = std::count_if(after.begin(), after.end(), [](char c) { return c != 0; });
     if (hidden > 0) {
-      warnings.push_back(Export_Mark_Warning(
-          index, std::string(key) + " has " + std::to_string(hidden) +
-                     " bytes after the end of its text, which are lost"));
+      warnings.push_back(
+          Export_Mark_Warning(index, std::string(key) + " has " + std::to_string(hidden) +
+                                         " bytes after the end of its text, which are lost"));
     }
   }
   return text;

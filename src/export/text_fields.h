@@ -10,8 +10,8 @@
 // The text of a field (up to its NUL, or all of it when it has none). When
 // bytes other than zero follow the NUL, adds a warning for mark index that
 // they are lost.
-std::string_view Export_Field(std::span<const char> field, std::size_t index,
-                              std::string_view key, Export_Warnings& warnings);
+std::string_view Export_Field(std::span<const char> field, std::size_t index, std::string_view key,
+                              Export_Warnings& warnings);
 
 // Lines "mark N: <what>".
 std::string Export_Mark_Warning(std::size_t index, std::string_view what);

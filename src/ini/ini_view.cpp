@@ -20,8 +20,9 @@ std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& st
     const long size = std::ftell(file);
     // A hint only: a directory or a device reports sizes that mean nothing.
     // One more byte than the file holds, so that one read also meets its end.
-    if (size > 0) capacity = static_cast<std::size_t>(std::min<std::uint64_t>(
-                      static_cast<std::uint64_t>(size) + 1, kLimit));
+    if (size > 0)
+      capacity = static_cast<std::size_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(size) + 1, kLimit));
     std::rewind(file);
   }
   storage = std::make_unique_for_overwrite<char[]>(capacity);
@@ -104,7 +105,8 @@ std::string_view Ini_View::name_at(std::uint32_t offset) const {
 std::size_t Ini_View::line_of(std::size_t offset) const {
   const std::size_t block = offset / kBlock;
   std::size_t line = lines_[block] + 1;
-  for (std::size_t at = bytes_.find('\n', block * kBlock); at < offset; at = bytes_.find('\n', at + 1)) {
+  for (std::size_t at = bytes_.find('\n', block * kBlock); at < offset;
+       at = bytes_.find('\n', at + 1)) {
     ++line;
   }
   return line;

@@ -75,7 +75,9 @@ class Ini_View {
   static constexpr unsigned kOffsetBits = 26;
   static constexpr std::uint32_t kLongName = 63;
   static_assert(INI_FILE_MAX <= std::uint64_t{1} << kOffsetBits);
-  static std::uint32_t offset_of(std::uint32_t header) { return header & ((1U << kOffsetBits) - 1); }
+  static std::uint32_t offset_of(std::uint32_t header) {
+    return header & ((1U << kOffsetBits) - 1);
+  }
   // The name of the header whose line starts at offset.
   std::string_view name_at(std::uint32_t offset) const;
   std::string_view name_of(std::uint32_t header) const {
@@ -95,11 +97,12 @@ class Ini_View {
   static constexpr std::size_t kBlock = 256;  // bytes between line-number checkpoints
 
   std::unique_ptr<char[]> storage_;
-  std::string_view bytes_;                  // the whole file, in storage_
-  std::vector<std::uint32_t> headers_;      // named headers, by name, then offset
-  std::vector<std::uint32_t> lines_;        // LFs before each block of kBlock bytes
-  std::optional<std::string> asked_;        // the section last asked for
-  std::vector<std::uint32_t> candidates_;   // the offsets of the headers that match it, in file order
+  std::string_view bytes_;              // the whole file, in storage_
+  std::vector<std::uint32_t> headers_;  // named headers, by name, then offset
+  std::vector<std::uint32_t> lines_;    // LFs before each block of kBlock bytes
+  std::optional<std::string> asked_;    // the section last asked for
+  std::vector<std::uint32_t>
+      candidates_;  // the offsets of the headers that match it, in file order
   // The entries of the first of them, which nearly always answers, when it
   // holds no more than kKeptEntries; first_kept_ tells whether they are all there.
   static constexpr std::size_t kKeptEntries = 32;

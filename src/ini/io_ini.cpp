@@ -180,7 +180,6 @@ void INI_FixName(std::span<const char> src, std::span<char> dst) {
   dst[length] = '\0';
 }
 
-
 bool FAT_Delete_Ini_File(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::remove(path, error);

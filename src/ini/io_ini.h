@@ -88,7 +88,6 @@ bool comp_str(std::string_view stored, std::string_view wanted);
 // dst.size() - 1 bytes is cut (see utf8_fit in utf8.h). Does nothing when dst is empty.
 void INI_FixName(std::span<const char> src, std::span<char> dst);
 
-
 // Removes the file; true when it was removed, false otherwise (for instance
 // when it did not exist).
 bool FAT_Delete_Ini_File(const std::filesystem::path& path);

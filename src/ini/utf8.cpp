@@ -49,4 +49,6 @@ std::size_t utf8_fit(std::string_view text, std::size_t limit) {
   return cut;
 }
 
-bool utf8_valid(std::string_view text) { return is_utf8(text, false); }
+bool utf8_valid(std::string_view text) {
+  return is_utf8(text, false);
+}

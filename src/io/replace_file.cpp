@@ -174,8 +174,7 @@ bool write_new(const std::filesystem::path& dir, bool unnamed,
 std::optional<Replace_Failure> Replace_File(const std::filesystem::path& target_path,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links) {
-  const std::filesystem::path target =
-      links == Links::follow ? resolve(target_path) : target_path;
+  const std::filesystem::path target = links == Links::follow ? resolve(target_path) : target_path;
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   const mode_t mode = new_file_mode(target);
   std::string name, what;

@@ -142,9 +142,8 @@ QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
   if (dump.status != QRLFS_Status::loaded) return dump;
   if (dump.count > 0) Console_Out("Read Size " + std::to_string(dump.count) + "\n");
   const std::string text = Export_Log(std::span(QRLFS).first(dump.count));
-  if (const auto failure =
-          Replace_File("output.log", {std::as_bytes(std::span(text))}, "the listing",
-                                            Links::replace)) {
+  if (const auto failure = Replace_File("output.log", {std::as_bytes(std::span(text))},
+                                        "the listing", Links::replace)) {
     dump.status = QRLFS_Status::cannot_list;
     dump.error = failure->error;
   }

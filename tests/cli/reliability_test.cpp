@@ -28,7 +28,8 @@ TEST(Reliability, FileSizeLimitIsAWriteError) {
   Temp_Dir dir;
   prepare(dir);
   write_file(dir / "output.log", "older listing");
-  const Run_Result dump = run({QRLFS_DUMP_BIN, "m.qrl"}, {.cwd = dir.path(), .file_size_limit = 100});
+  const Run_Result dump =
+      run({QRLFS_DUMP_BIN, "m.qrl"}, {.cwd = dir.path(), .file_size_limit = 100});
   EXPECT_EQ(dump.signal, 0);
   EXPECT_EQ(dump.status, 1);
   EXPECT_EQ(dump.err, "output.log: error: cannot write the listing: File too large\n");
@@ -103,7 +104,8 @@ TEST(Reliability, SectionNamesReachTheTerminalEscaped) {
 TEST(Reliability, DescriptionCapIsExact) {
   Temp_Dir dir;
   const std::string head = crlf("[MapInfo]\nB=2\n");
-  std::string text = head + "#" + std::string((std::size_t{64} << 20) - head.size() - 2, 'x') + "\n";
+  std::string text =
+      head + "#" + std::string((std::size_t{64} << 20) - head.size() - 2, 'x') + "\n";
   ASSERT_EQ(text.size(), std::size_t{64} << 20);
   write_file(dir / "cap.ini", text);
   const Run_Result at_cap = run({QRLFS_BIN, "-q", "cap.ini"}, {.cwd = dir.path()});
@@ -117,7 +119,8 @@ TEST(Reliability, DescriptionCapIsExact) {
 
 // Peak memory stays within three times the description plus 8 MiB, whatever it holds.
 TEST(Reliability, MemoryIsBoundedByTheDescription) {
-  const std::string head = "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=a\nInfo=b\nTel=c\n";
+  const std::string head =
+      "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=a\nInfo=b\nTel=c\n";
   const struct {
     const char* shape;
     std::string line;

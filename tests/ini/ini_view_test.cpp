@@ -1,4 +1,6 @@
 // The one-pass view against the stateless lookups, on generated descriptions.
+#include "ini/ini_view.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,80 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ini/ini_view.h"
+#include "ini/generate.h"
 #include "map/map.h"
 #include "support.h"
 
 namespace {
-
-const std::vector<std::string> kSections = {
-    "MapInfo",   "GeoMark0",  "GeoMark1",  "GeoMark2",   "GeoMark3", "GeoMark4", "GeoMark10",
-    "GeoMark1x", "GeoMark01", "GeoMark12", "GeoMark100", "Geo",      "geomark1", ""};
-const std::vector<std::string> kKeys = {"X", "Y",  "Xy",      "X ",       "Name", "Info", "Tel",
-                                        "B", "Na", "GeoMark", "MAP_NAME", "",     ";X",   "x"};
-const std::vector<std::string> kValues = {"0",   "1",  "-7", "42", "850206",     "",
-                                          "abc", " 1", "1 ", "-",  "4294967297", "Caf\xC3\xA9",
-                                          "a=b", "1x", "2",  "-0"};
-
-// Picks from the generator's raw output, which is the same on every platform.
-std::size_t pick(std::mt19937& rng, std::size_t n) {
-  return rng() % n;
-}
-
-template <class T>
-const T& any(std::mt19937& rng, const std::vector<T>& from) {
-  return from[pick(rng, from.size())];
-}
-
-// A description full of what the rules have to get right: prefix collisions,
-// repeated sections, empty values, comments, stray entries, overlong lines,
-// lines without '=', NUL bytes, mixed line ends, a byte-order mark.
-std::string random_description(std::mt19937& rng) {
-  std::string text = pick(rng, 10) == 0 ? "\xEF\xBB\xBF" : "";
-  if (pick(rng, 10) < 7) text += "[MapInfo]\nB=1\nGeoMark=1\n";
-  const std::size_t lines = 5 + pick(rng, 60);
-  // Now and then a long run of comments, so that reading the file in chunks
-  // splits lines (overlong ones too) at the chunk's end.
-  const std::size_t padding_at = pick(rng, 40) == 0 ? pick(rng, lines) : lines;
-  for (std::size_t i = 0; i < lines; ++i) {
-    if (i == padding_at) {
-      const std::size_t width = 1 + pick(rng, 300);
-      while (text.size() < 65536 - 200 + pick(rng, 400))
-        text += "#" + std::string(width, 'p') + "\n";
-    }
-    std::string line;
-    switch (pick(rng, 16)) {
-      case 0:
-      case 1:
-      case 2:
-      case 3:
-        line = "[" + any(rng, kSections) + (pick(rng, 10) ? "]" : "") + (pick(rng, 10) ? "" : " x");
-        break;
-      case 11:
-        line = "# comment";
-        break;
-      case 12:
-        break;
-      case 13:
-        line = pick(rng, 2) ? "junk" : "   ";
-        break;
-      case 14:  // overlong: its tail looks like a header or an entry
-        line = any(rng, kKeys) + "=" + std::string(280 + pick(rng, 200), 'v') +
-               (pick(rng, 2) ? "[" + any(rng, kSections) + "]" : any(rng, kKeys) + "=5");
-        break;
-      case 15:
-        line = any(rng, kKeys) + std::string(1, '\0') + "=" + any(rng, kValues);
-        if (pick(rng, 2)) line = any(rng, kKeys) + "=" + any(rng, kValues) + '\0' + "9";
-        break;
-      default:
-        line = any(rng, kKeys) + "=" + any(rng, kValues);
-        if (pick(rng, 8) == 0) line += std::string(pick(rng, 300), 'w');
-    }
-    text += line;
-    if (i + 1 < lines || pick(rng, 2)) text += pick(rng, 3) ? "\r\n" : "\n";
-  }
-  return text;
-}
 
 struct Snapshot {
   std::array<Mark_Coord, 16> coords;

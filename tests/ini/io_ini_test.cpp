@@ -1,5 +1,4 @@
 #include "ini/io_ini.h"
-#include "ini/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "ini/utf8.h"
 #include "support.h"
 
 namespace {

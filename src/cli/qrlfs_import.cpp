@@ -1,0 +1,84 @@
+// qrlfs-import - builds a map description from a spreadsheet's CSV export.
+//
+//   qrlfs-import [OPTIONS] <marks.csv>
+//
+// Writes the description to standard output, or to the --output file, which
+// it replaces safely. Any error writes nothing. Options and exit statuses:
+// cli/commands.cpp.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cli/common.h"
+#include "export/ini.h"
+#include "import/csv_import.h"
+#include "ini/io_ini.h"
+#include "io/console.h"
+#include "io/replace_file.h"
+
+namespace {
+
+// The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
+std::optional<std::string> read_input(const std::string& path) {
+  const File file = open_file(path, "rb");
+  if (!file) return std::nullopt;
+  std::string bytes;
+  std::array<char, 65536> chunk{};
+  std::size_t got = 0;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
+    bytes.append(chunk.data(), got);
+    if (bytes.size() > INI_FILE_MAX) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
+  }
+  if (std::ferror(file.get()) != 0) return std::nullopt;
+  return bytes;
+}
+
+int import(int argc, char** argv) {
+  Parsed_Options options;
+  if (const auto done = Parse_Command_Line(QRLFS_IMPORT_COMMAND, argc, argv, options)) return *done;
+  const std::string map_name = options.value("map-name").value_or("");
+  if (map_name.find_first_of("\r\n") != std::string::npos) {
+    Console_Error_Line("qrlfs-import: --map-name must be one line");
+    return 2;
+  }
+  const std::string path = options.operands.front();
+  for (std::size_t i = 1; i < options.operands.size(); ++i) {
+    Console_Error_Line("qrlfs-import: warning: ignoring the extra argument '" +
+                       options.operands[i] + "': one CSV file a run");
+  }
+  const auto bytes = read_input(path);
+  if (!bytes) {
+    Console_Error_Line(path + ": error: cannot read: " + std::strerror(errno));
+    return Console_Finish("qrlfs-import", 1);
+  }
+  const Import_Result result = Import_Csv(*bytes);
+  for (const Import_Message& m : result.messages) {
+    Console_Error_Line(path + ":" + std::to_string(m.line) + ": " +
+                       (m.error ? "error: " : "warning: ") + m.text);
+  }
+  if (result.failed()) return Console_Finish("qrlfs-import", 1);
+
+  Export_Warnings ignored;  // the import has refused everything a description cannot hold
+  const std::string text = Export_Ini(result.marks, {map_name}, ignored);
+  const auto output = options.value("output");
+  if (!output || *output == "-") {
+    Console_Out(text);
+    return Console_Finish("qrlfs-import", 0);
+  }
+  if (const auto failure =
+          Replace_File(*output, {std::as_bytes(std::span(text))}, "the description")) {
+    Console_Error_Line(*output + ": error: " + failure->what + ": " +
+                       std::strerror(failure->error));
+    return Console_Finish("qrlfs-import", 1);
+  }
+  return Console_Finish("qrlfs-import", 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return Run_Command("qrlfs-import", import, argc, argv);
+}

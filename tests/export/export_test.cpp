@@ -1,0 +1,219 @@
+// The exports: exact round trips through the description, the formats'
+// shapes, and what a format cannot hold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export/csv.h"
+#include "export/ini.h"
+#include "export/json.h"
+#include "ini/generate.h"
+#include "map/map.h"
+#include "markfile/qrlfs_file.h"
+#include "support.h"
+
+namespace {
+
+// Loads a description into clean tables; the image of the mark file qrlfs
+// would write, or "" when it would write none.
+std::string convert_in_process(const std::filesystem::path& path) {
+  std::fill_n(Mark.begin(), 64, Mark_Coord{});
+  std::fill_n(MarkInfo.begin(), 64, Mark_Text{});
+  MyMap = {};
+  MAP_GeoMark_ID = 0;
+  Load_Map_IniFile(path);
+  if (onError) return "";
+  const std::size_t n = MAP_GeoMark_ID + 1;
+  const auto head = QRLFS_Head_And_Coords(std::span(Mark).first(n));
+  std::string image(head.begin(), head.end());
+  image.append(reinterpret_cast<const char*>(MarkInfo.data()), n * sizeof(Mark_Text));
+  return image;
+}
+
+// The marks of the tables, as a dump loads them from the file.
+std::vector<QRLFS_Mark> marks_of_tables() {
+  std::vector<QRLFS_Mark> marks(MAP_GeoMark_ID + 1);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    marks[i] = {MarkInfo[i].Name, MarkInfo[i].Tel, MarkInfo[i].Info, Mark[i].X, Mark[i].Y};
+  }
+  return marks;
+}
+
+// For every mark file qrlfs writes, its exported description converts to the same bytes.
+TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
+  Temp_Dir dir;
+  std::mt19937 rng(20261216);
+  int converted = 0, marks = 0;
+  for (int file = 0; file < 3000; ++file) {
+    const std::string text = random_description(rng);
+    write_file(dir / "d.ini", text);
+    const std::string image = convert_in_process(dir / "d.ini");
+    if (image.empty()) continue;
+    ++converted;
+    marks += static_cast<int>(MAP_GeoMark_ID + 1);
+    Export_Warnings warnings;
+    const std::string exported = Export_Ini(marks_of_tables(), {"Map"}, warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    write_file(dir / "e.ini", exported);
+    ASSERT_EQ(convert_in_process(dir / "e.ini"), image) << "file " << file << "\n"
+                                                        << text << "\nexported:\n"
+                                                        << exported;
+  }
+  // The generator must reach the cases that matter, not only maps of one mark.
+  EXPECT_GT(converted, 2000);
+  EXPECT_GT(marks, converted * 2);
+}
+
+// The largest map through the real commands: qrlfs, then each way back to
+// text (a description, and a spreadsheet through qrlfs-import), then qrlfs
+// again, gives the same file byte for byte.
+TEST(Export_Ini, LargestMapRoundTripsThroughTheCommands) {
+  std::mt19937 rng(8160);
+  std::string text = "[MapInfo]\nMAP_NAME=Largest\nB=1\nGeoMark=1\n";
+  for (std::size_t i = 0; i < MAX_GEOMARK; ++i) text += random_mark(rng, i) + "\r\n";
+  Temp_Dir dir;
+  write_file(dir / "map.ini", text);
+  const Run_Options in_dir{.cwd = dir.path()};
+  ASSERT_EQ(run({QRLFS_BIN, "-q", "map.ini", "-o", "first.qrl"}, in_dir).status, 0);
+  ASSERT_EQ(std::filesystem::file_size(dir / "first.qrl"), QRLFS_File_Size(MAX_GEOMARK));
+
+  const Run_Result ini =
+      run({QRLFS_DUMP_BIN, "--format", "ini", "first.qrl", "-o", "back.ini"}, in_dir);
+  ASSERT_EQ(ini.status, 0) << ini.err;
+  EXPECT_EQ(ini.err, "");
+  ASSERT_EQ(run({QRLFS_BIN, "-q", "back.ini", "-o", "second.qrl"}, in_dir).status, 0);
+  EXPECT_EQ(read_file(dir / "second.qrl"), read_file(dir / "first.qrl"));
+
+  const Run_Result csv =
+      run({QRLFS_DUMP_BIN, "--format=csv", "first.qrl", "-o", "marks.csv"}, in_dir);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const Run_Result imported = run({QRLFS_IMPORT_BIN, "marks.csv", "-o", "imported.ini"}, in_dir);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  ASSERT_EQ(run({QRLFS_BIN, "-q", "imported.ini", "-o", "third.qrl"}, in_dir).status, 0);
+  EXPECT_EQ(read_file(dir / "third.qrl"), read_file(dir / "first.qrl"));
+}
+
+QRLFS_Mark mark(std::int32_t x, std::int32_t y, std::string_view name, std::string_view tel,
+                std::string_view info) {
+  QRLFS_Mark m{};
+  m.X = x;
+  m.Y = y;
+  std::memcpy(m.Name.data(), name.data(), std::min(name.size(), m.Name.size()));
+  std::memcpy(m.Tel.data(), tel.data(), std::min(tel.size(), m.Tel.size()));
+  std::memcpy(m.Info.data(), info.data(), std::min(info.size(), m.Info.size()));
+  return m;
+}
+
+// A mark file holding these marks, as another program might have written it.
+std::string mark_file(const std::vector<QRLFS_Mark>& marks) {
+  std::vector<Mark_Coord> coords;
+  for (const QRLFS_Mark& m : marks) coords.push_back({m.X, m.Y});
+  const auto head = QRLFS_Head_And_Coords(coords);
+  std::string bytes(head.begin(), head.end());
+  for (const QRLFS_Mark& m : marks) {
+    bytes.append(m.Name.data(), m.Name.size());
+    bytes.append(m.Tel.data(), m.Tel.size());
+    bytes.append(m.Info.data(), m.Info.size());
+  }
+  return bytes;
+}
+
+// What a description cannot hold: one warning each, and a description that
+// still converts, keeping every mark.
+TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
+  std::vector<QRLFS_Mark> marks{
+      mark(1, 2, "Pier\r\nEnd", "111", "Old pier"),
+      mark(3, 4, "Inn", "", "Rooms"),
+      mark(5, 6, "Church", "333", std::string("Bells\0old tail", 14)),
+      mark(850206, 7, "Mill", "444", "Flour"),
+      mark(8, 9, std::string(32, 'N'), "555", "Long"),
+  };
+  Temp_Dir dir;
+  write_file(dir / "other.qrl", mark_file(marks));
+  write_file(dir / "empty.qrl", mark_file({}));
+  const Run_Options in_dir{.cwd = dir.path()};
+  const Run_Result r = run({QRLFS_DUMP_BIN, "--format", "ini", "other.qrl", "-o", "o.ini"}, in_dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "other.qrl: warning: mark 0: Name holds a line break, which a description cannot "
+            "hold: written as a blank\n"
+            "other.qrl: warning: mark 1: Tel is empty, which would end the marks there: written "
+            "as one blank\n"
+            "other.qrl: warning: mark 2: Info has 8 bytes after the end of its text, which are "
+            "lost\n"
+            "other.qrl: warning: mark 3: X is 850206, which a description cannot hold (it stands "
+            "for \"no value\"): written as 850207\n"
+            "other.qrl: warning: mark 4: Name fills its field without an end: cut to 31 bytes\n");
+  const Run_Result back = run({QRLFS_BIN, "o.ini"}, in_dir);
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(back.err, "");
+  EXPECT_NE(back.out.find("Number of GeoMark=5\n"), std::string::npos);
+
+  const Run_Result none =
+      run({QRLFS_DUMP_BIN, "--format", "ini", "empty.qrl", "-o", "e.ini"}, in_dir);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err,
+            "empty.qrl: warning: the file holds no marks; its description converts to "
+            "one empty mark\n");
+  const Run_Result empty_back = run({QRLFS_BIN, "e.ini"}, in_dir);
+  EXPECT_EQ(empty_back.status, 0);
+  EXPECT_EQ(empty_back.err.find("error"), std::string::npos);
+
+  // With --strict a loss fails the run and writes nothing.
+  const Run_Result strict =
+      run({QRLFS_DUMP_BIN, "--strict", "--format", "ini", "other.qrl", "-o", "s.ini"}, in_dir);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.err.find("other.qrl: error: 5 warnings and --strict: nothing written\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "s.ini"));
+}
+
+TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
+  Export_Warnings warnings;
+  const std::string text = Export_Ini(std::vector{mark(-5, 6, "", "", "")}, {}, warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(text,
+            "[MapInfo]\r\nMAP_NAME=\r\nB=1\r\nGeoMark=1\r\n\r\n[GeoMark0]\r\nX=-5\r\nY=6\r\n"
+            "Name=\r\nInfo=\r\nTel=\r\n");
+}
+
+TEST(Export_Csv, QuotesOnlyWhatNeedsIt) {
+  Export_Warnings warnings;
+  const std::string text = Export_Csv(
+      std::vector{mark(-2147483648, 2147483647, "Pier, north", "+44 \"1\"", "Line\r\nbreak"),
+                  mark(0, -1, "Caf\xC3\xA9", "1;2", "plain")},
+      {}, warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(text,
+            "X,Y,Name,Tel,Info\r\n"
+            "-2147483648,2147483647,\"Pier, north\",\"+44 \"\"1\"\"\",\"Line\r\nbreak\"\r\n"
+            "0,-1,Caf\xC3\xA9,1;2,plain\r\n");
+}
+
+TEST(Export_Json, ParsesAndReplacesBadUtf8) {
+  Temp_Dir dir;
+  write_file(dir / "m.qrl", mark_file({mark(1, -2, "Bad \xFF byte", "\"q\" \\ \x01", "<i>"),
+                                       mark(3, 4, "Caf\xC3\xA9", "t", "i")}));
+  const Run_Result r =
+      run({QRLFS_DUMP_BIN, "--format", "json", "m.qrl", "-o", "m.json"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "m.qrl: warning: mark 0: Name is not valid UTF-8: written with U+FFFD for the "
+            "bad bytes\n");
+  const std::string json = read_file(dir / "m.json");
+  EXPECT_NE(json.find("\"name\": \"Bad \xEF\xBF\xBD byte\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"tel\": \"\\\"q\\\" \\\\ \\u0001\""), std::string::npos) << json;
+  EXPECT_NE(json.find("{\n  \"marks\": [\n    {\n      \"index\": 0,\n      \"x\": 1,\n      "
+                      "\"y\": -2,"),
+            std::string::npos)
+      << json;
+  const Run_Result parsed =
+      run({"/usr/bin/env", "python3", "-m", "json.tool", (dir / "m.json").string()});
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+}
+
+}  // namespace

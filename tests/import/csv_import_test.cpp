@@ -1,0 +1,222 @@
+// qrlfs-import end to end: a table of CSV files with the description or the
+// messages each must give, and the round trip back through qrlfs and
+// qrlfs-dump on random rows.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "export/csv.h"
+#include "ini/generate.h"
+#include "ini/utf8.h"
+#include "markfile/qrlfs_file.h"
+#include "support.h"
+
+namespace {
+
+struct Row {
+  std::string x, y, name, tel, info;
+};
+
+// The description qrlfs-import writes for these rows.
+std::string description(const std::vector<Row>& rows, const std::string& map_name = "") {
+  std::string out = "[MapInfo]\r\nMAP_NAME=" + map_name + "\r\nB=1\r\nGeoMark=1\r\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out += "\r\n[GeoMark" + std::to_string(i) + "]\r\nX=" + rows[i].x + "\r\nY=" + rows[i].y +
+           "\r\nName=" + rows[i].name + "\r\nInfo=" + rows[i].info + "\r\nTel=" + rows[i].tel +
+           "\r\n";
+  }
+  return out;
+}
+
+struct Csv_Case {
+  const char* what;
+  std::string csv;
+  std::string out;  // the description on standard output
+  std::string err;  // a regular expression, matched whole
+  int status;
+};
+
+void PrintTo(const Csv_Case& c, std::ostream* os) {
+  *os << c.what;
+}
+
+const std::string kHeader = "X,Y,Name,Tel,Info\r\n";
+const std::string kLong(40, 'n');
+
+std::string many_rows(std::size_t n) {
+  std::string csv = kHeader;
+  for (std::size_t i = 0; i < n; ++i) csv += std::to_string(i) + ",1,n,t,i\n";
+  return csv;
+}
+
+const Csv_Case kCases[] = {
+    {"plain", kHeader + "1,2,Pier,111,Old pier\r\n-3,4,Inn,222,Rooms\r\n",
+     description({{"1", "2", "Pier", "111", "Old pier"}, {"-3", "4", "Inn", "222", "Rooms"}}), "",
+     0},
+    {"header in another case, order and padding; a stray column",
+     "\xEF\xBB\xBF INFO ;Notes; name ;y;TEL;x\nRooms;ignored;Inn;4;222;-3\n",
+     description({{"-3", "4", "Inn", "222", "Rooms"}}),
+     "m\\.csv:1: warning: ignoring the columns \"Notes\"\n", 0},
+    {"tab-separated, LF, no last line end", "Name\tX\tY\tTel\tInfo\nPier\t1\t2\t111\tOld, pier",
+     description({{"1", "2", "Pier", "111", "Old, pier"}}), "", 0},
+    {"quoted cells with the delimiter and doubled quotes",
+     kHeader + "\" 7\",8,\"Pier, \"\"north\"\"\",\"1,2\",\" spaced \"\r\n",
+     description({{"7", "8", "Pier, \"north\"", "1,2", " spaced "}}), "", 0},
+    {"extreme integers", kHeader + "-2147483648,+2147483647,a,b,c\n",
+     description({{"-2147483648", "2147483647", "a", "b", "c"}}), "", 0},
+    {"texts cut at a character",
+     kHeader + "1,2," + kLong + ",t,\xC3\xA9" + std::string(190, 'i') + "\n",
+     description({{"1", "2", std::string(31, 'n'), "t", "\xC3\xA9" + std::string(189, 'i')}}),
+     "m\\.csv:2: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
+     "m\\.csv:2: warning: Info is 192 bytes, cut to the 191 that fit its field\n",
+     0},
+    {"a trailing delimiter", kHeader + "1,2,a,b,c,\n3,4,d,e,f,\n",
+     description({{"1", "2", "a", "b", "c"}, {"3", "4", "d", "e", "f"}}),
+     "m\\.csv:2: warning: 2 rows have more cells than the header: the extra cells are ignored\n",
+     0},
+    {"decimal comma", "X;Y;Name;Tel;Info\n12,5;3;a;b;c\n", "",
+     "m\\.csv:2: error: X is \"12,5\", not an integer: a decimal comma\\? The mark file holds "
+     "whole "
+     "numbers only: round it, or scale all values\n",
+     1},
+    {"decimal point", kHeader + "1,-0.25,a,b,c\n", "",
+     "m\\.csv:2: error: Y is \"-0\\.25\", not an integer: a decimal point\\?.*\n", 1},
+    {"not a number", kHeader + "north,1,a,b,c\n", "",
+     "m\\.csv:2: error: X is \"north\", not an integer\n", 1},
+    {"outside 32 bits", kHeader + "1,1,a,b,c\n2147483648,1,a,b,c\n1,-99999999999999999999,a,b,c\n",
+     "",
+     "m\\.csv:3: error: X is \"2147483648\", outside the 32-bit range -2147483648 to 2147483647\n"
+     "m\\.csv:4: error: Y is \"-99999999999999999999\", outside the 32-bit range.*\n",
+     1},
+    {"the number that means no value", kHeader + "850206,1,a,b,c\n", "",
+     "m\\.csv:2: error: X is \"850206\", which a description cannot hold.*\n", 1},
+    {"empty texts", kHeader + "1,2,,t,i\n1,2,n,t,\n", "",
+     "m\\.csv:2: error: Name is empty, which would end the marks there\n"
+     "m\\.csv:3: error: Info is empty, which would end the marks there\n",
+     1},
+    {"a line break in a cell", kHeader + "1,2,n,t,i\n3,4,\"two\nlines\",t,i\n5,6,n,t,i\n", "",
+     "m\\.csv:3: error: Name holds a line break, which a description cannot hold\n", 1},
+    {"a short row", kHeader + "1,2,n,t,i\n3,4,n\n", "",
+     "m\\.csv:3: error: the row has 3 cells, the header 5\n", 1},
+    {"missing columns", "X,Y,Name,Comment\n1,2,n,c\n", "",
+     "m\\.csv:1: error: missing the columns Tel, Info: the header must name X, Y, Name, Tel and "
+     "Info \\(in any order, any case\\)\n",
+     1},
+    {"empty file", "", "", "m\\.csv:1: error: no header line: the file is empty\n", 1},
+    {"header only", kHeader, "", "m\\.csv:1: error: no rows after the header.*\n", 1},
+    {"8160 rows", many_rows(8160), "", "", 0},
+    {"8161 rows", many_rows(8161), "",
+     "m\\.csv:8162: error: more than 8160 rows: a map holds at most 8160 marks\n", 1},
+};
+
+class Csv_Import : public testing::TestWithParam<Csv_Case> {};
+
+TEST_P(Csv_Import, WritesTheDescriptionOrSaysWhereItWentWrong) {
+  const Csv_Case& c = GetParam();
+  Temp_Dir dir;
+  write_file(dir / "m.csv", c.csv);
+  write_file(dir / "old.ini", "older description");
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "m.csv"}, {.cwd = dir.path()});
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
+  EXPECT_EQ(r.status, c.status);
+  if (c.status != 0) {
+    EXPECT_EQ(r.out, "");
+  } else if (!c.out.empty()) {
+    EXPECT_EQ(r.out, c.out);
+  }
+  // With -o the file is written only when there is no error.
+  const Run_Result to_file = run({QRLFS_IMPORT_BIN, "-o", "old.ini", "m.csv"}, {.cwd = dir.path()});
+  EXPECT_EQ(to_file.status, c.status);
+  EXPECT_EQ(read_file(dir / "old.ini"), c.status == 0 ? r.out : "older description");
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"m.csv", "old.ini"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Csv_Import, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Csv_Case>& p) {
+                           std::string name = p.param.what;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(Csv_Import, MapNameAndUnreadableInput) {
+  Temp_Dir dir;
+  write_file(dir / "m.csv", kHeader + "1,2,n,t,i\n");
+  const Run_Result r =
+      run({QRLFS_IMPORT_BIN, "--map-name", "Port Aldwick", "m.csv"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.out, description({{"1", "2", "n", "t", "i"}}, "Port Aldwick"));
+  const Run_Result missing = run({QRLFS_IMPORT_BIN, "absent.csv"}, {.cwd = dir.path()});
+  EXPECT_EQ(missing.err, "absent.csv: error: cannot read: No such file or directory\n");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--map-name", "two\nlines", "m.csv"}).status, 2);
+}
+
+// A cell as a spreadsheet might write it: quoted when it must be, now and then when it need not.
+std::string cell(std::mt19937& rng, const std::string& text, char delimiter) {
+  if (text.find_first_of(std::string("\"\r\n") + delimiter) != std::string::npos ||
+      pick(rng, 4) == 0) {
+    return "\"" + std::regex_replace(text, std::regex("\""), "\"\"") + "\"";
+  }
+  return text;
+}
+
+// For every CSV that imports without error, qrlfs-import, qrlfs and
+// qrlfs-dump --format csv give back its five columns, texts cut where a
+// warning said so.
+TEST(Csv_Import, RoundTripGivesBackTheColumns) {
+  std::mt19937 rng(4180);
+  Temp_Dir dir;
+  const Run_Options in_dir{.cwd = dir.path()};
+  for (int file = 0; file < 12; ++file) {
+    const std::size_t rows = file == 0 ? MAX_GEOMARK : 1 + pick(rng, 40);
+    const char delimiter = ",;\t"[pick(rng, 3)];
+    // The five columns in a random order, with an extra one among them.
+    std::vector<std::string> columns{"X", "Y", "Name", "Tel", "Info", "Note"};
+    std::shuffle(columns.begin(), columns.end(), rng);
+    std::string csv;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      csv += (c ? std::string(1, delimiter) : "") + columns[c];
+    csv += pick(rng, 2) ? "\r\n" : "\n";
+    std::vector<QRLFS_Mark> expected(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+      QRLFS_Mark& m = expected[r];
+      m = {};
+      m.X = static_cast<std::int32_t>(rng());
+      m.Y =
+          pick(rng, 4) ? static_cast<std::int32_t>(rng()) : (pick(rng, 2) ? INT32_MIN : INT32_MAX);
+      if (m.X == 850206) m.X = 1;
+      if (m.Y == 850206) m.Y = 1;
+      std::string line;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::string text;
+        if (columns[c] == "X" || columns[c] == "Y") {
+          text = std::to_string(columns[c] == "X" ? m.X : m.Y);
+        } else {
+          text = random_text(rng);
+          auto field = columns[c] == "Name"   ? std::span<char>(m.Name)
+                       : columns[c] == "Tel"  ? std::span<char>(m.Tel)
+                       : columns[c] == "Info" ? std::span<char>(m.Info)
+                                              : std::span<char>();
+          if (!field.empty())
+            std::copy_n(text.begin(), utf8_fit(text, field.size() - 1), field.begin());
+        }
+        line += (c ? std::string(1, delimiter) : "") + cell(rng, text, delimiter);
+      }
+      csv += line + (r + 1 < rows || pick(rng, 2) ? "\n" : "");
+    }
+    write_file(dir / "in.csv", csv);
+    const Run_Result imported = run({QRLFS_IMPORT_BIN, "in.csv", "-o", "m.ini"}, in_dir);
+    ASSERT_EQ(imported.status, 0) << imported.err << "\n" << csv;
+    ASSERT_EQ(run({QRLFS_BIN, "-q", "m.ini"}, in_dir).status, 0);
+    const Run_Result back = run({QRLFS_DUMP_BIN, "--format", "csv", "m.ini.qrl"}, in_dir);
+    ASSERT_EQ(back.status, 0) << back.err;
+    Export_Warnings none;
+    EXPECT_EQ(back.out, Export_Csv(expected, {}, none)) << "file " << file << "\n" << csv;
+  }
+}
+
+}  // namespace

@@ -31,11 +31,14 @@ constexpr std::array kDumpOptions{
     Option{'h', "help", "", "print this help and exit"},
     Option{'V', "version", "", "print the version and exit"},
     Option{0, "format", "NAME",
-           "the output format: log (the listing, the default), ini (a description), csv, json"},
+           "the output format: log (the listing, the default), ini (a description), csv, json, "
+           "html (a map to look at)"},
     Option{'o', "output", "FILE",
            "write to FILE (- for standard output) instead of output.log for the listing, "
            "standard output for the other formats"},
-    Option{0, "map-name", "TEXT", "the MAP_NAME of the ini format (a mark file holds no map name)"},
+    Option{0, "map-name", "TEXT",
+           "the MAP_NAME of the ini format and the title of the html page (a mark file holds no "
+           "map name)"},
     Option{0, "strict", "", "fail when the format cannot hold everything: exit 1, nothing written"},
 };
 
@@ -109,6 +112,12 @@ const Command QRLFS_DUMP_COMMAND{
     "which qrlfs-import reads back. Format json writes {\"marks\": [{\"index\", \"x\", \"y\", "
     "\"name\", \"tel\", \"info\"}, ...]}; a text that is not valid UTF-8 is written with U+FFFD "
     "in place of the bad bytes, with a warning.\n\n"
+    "Format html writes one self-contained web page (it loads nothing from the network) that "
+    "draws every mark as a dot at its X/Y, the same scale on both axes and Y growing downward, "
+    "with tick labels; the plot zooms with the wheel and pans by dragging, and pointing at a dot "
+    "shows its number, texts and coordinates. Below it, marks sharing a position or a name are "
+    "listed (and drawn in another colour), and a table of all marks has a search box that "
+    "filters the table and highlights the matching dots. Each dot carries data-mark=\"<index>\".\n\n"
     "A file named with --output is replaced safely: the new content is written to a new file in "
     "the same directory and renamed over the old one. A mark file that cannot be opened or is "
     "refused (a wrong magic, more than 8160 marks, shorter than its mark count needs) writes "
@@ -123,7 +132,9 @@ const Command QRLFS_DUMP_COMMAND{
     "# Get an editable description back from a device's mark file\n"
     "qrlfs-dump --format ini --map-name \"Port Aldwick\" -o harbour.ini card.qrl\n\n"
     "# Open the marks in a spreadsheet\n"
-    "qrlfs-dump --format csv -o marks.csv card.qrl",
+    "qrlfs-dump --format csv -o marks.csv card.qrl\n\n"
+    "# Look at the map in a browser\n"
+    "qrlfs-dump --format html -o map.html harbour.ini.qrl",
 };
 
 const Command QRLFS_IMPORT_COMMAND{

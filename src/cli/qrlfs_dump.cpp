@@ -7,6 +7,7 @@
 // standard output; --output names another file, or - for standard output.
 // Options and exit statuses: cli/commands.cpp.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "cli/common.h"
@@ -44,7 +45,8 @@ int dump(int argc, char** argv) {
     Console_Error_Line(QRLFS_Failure_Message(path, loaded));
     return Console_Finish("qrlfs-dump", 1);
   }
-  Export_Options export_options{options.value("map-name").value_or("")};
+  Export_Options export_options{options.value("map-name").value_or(""),
+                                std::filesystem::path(path).filename().string()};
   Export_Warnings warnings;
   const std::string text =
       format->write(std::span(QRLFS).first(loaded.count), export_options, warnings);

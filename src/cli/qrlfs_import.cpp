@@ -62,7 +62,7 @@ int import(int argc, char** argv) {
   if (result.failed()) return Console_Finish("qrlfs-import", 1);
 
   Export_Warnings ignored;  // the import has refused everything a description cannot hold
-  const std::string text = Export_Ini(result.marks, {map_name}, ignored);
+  const std::string text = Export_Ini(result.marks, {map_name, path}, ignored);
   const auto output = options.value("output");
   if (!output || *output == "-") {
     Console_Out(text);

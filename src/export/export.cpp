@@ -4,6 +4,7 @@
 #include <array>
 
 #include "export/csv.h"
+#include "export/html.h"
 #include "export/ini.h"
 #include "export/json.h"
 #include "export/log.h"
@@ -22,6 +23,7 @@ constexpr std::array kFormats{
                   Export_Csv},
     Export_Format{"json", "{\"marks\": [{\"index\", \"x\", \"y\", \"name\", \"tel\", \"info\"}]}",
                   Export_Json},
+    Export_Format{"html", "a self-contained page that draws the marks as a map", Export_Html},
 };
 
 }  // namespace

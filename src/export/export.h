@@ -15,6 +15,7 @@
 
 struct Export_Options {
   std::string map_name;  // the description's MAP_NAME (a mark file holds none)
+  std::string source;    // the mark file's name, for the page's caption
 };
 
 // Lines "mark N: ..." for standard error, one for each thing lost.

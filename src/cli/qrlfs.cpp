@@ -63,9 +63,21 @@ int convert(int argc, char** argv) {
   Console_Out("Reading " + description + "\n");
   std::vector<Diagnostic> diagnostics;
   Load_Map_IniFile(description, &diagnostics);
+  std::size_t errors = 0, notes = 0;
   for (const Diagnostic& d : diagnostics) {
     Console_Error_Line(d.line);
-    if (d.kind == Diagnostic::Kind::warning) ++warnings;
+    (d.kind == Diagnostic::Kind::error     ? errors
+     : d.kind == Diagnostic::Kind::warning ? warnings
+                                           : notes) += d.count;
+  }
+  // As compilers do: one line that counts what was said.
+  if (errors + warnings + notes > 0) {
+    std::string summary;
+    for (const auto& [n, word] :
+         {std::pair{errors, "error"}, std::pair{warnings, "warning"}, std::pair{notes, "note"}}) {
+      if (n > 0) summary += (summary.empty() ? "" : ", ") + plural(n, word);
+    }
+    Console_Error_Line(description + ": " + summary);
   }
   if (onError) {
     Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");

@@ -45,6 +45,17 @@ std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& st
   return size;
 }
 
+// The order of std::string_view's operator< (bytes as unsigned char), without
+// a library call for names that are mostly a few bytes long.
+int compare_names(std::string_view x, std::string_view y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(x[i]), b = static_cast<unsigned char>(y[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
 }  // namespace
 
 Ini_View::Ini_View(const std::filesystem::path& path) {
@@ -91,7 +102,7 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
     headers_.push_back(offset | length << kOffsetBits);
   }
   std::sort(headers_.begin(), headers_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    const int order = name_of(a).compare(name_of(b));
+    const int order = compare_names(name_of(a), name_of(b));
     return order != 0 ? order < 0 : offset_of(a) < offset_of(b);
   });
 }
@@ -196,6 +207,30 @@ void Ini_View::for_each_header(const std::function<void(const Header&)>& visit) 
     if (!line->starts_with('[')) continue;
     visit({INI_Classify_Line(*line).name, reader.line_number()});
   }
+}
+
+void Ini_View::for_each_line(const std::function<void(const Line&)>& visit) const {
+  Ini_Line_Reader reader(bytes_);
+  while (const auto line = reader.next()) {
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::nothing) continue;
+    visit({parsed.kind == Ini_Line_Kind::header, parsed.name, parsed.value, reader.line_number()});
+  }
+}
+
+std::optional<std::size_t> Ini_View::exact_header_line(std::string_view name) const {
+  const auto it = std::lower_bound(
+      headers_.begin(), headers_.end(), name,
+      [this](std::uint32_t header, std::string_view wanted) { return name_of(header) < wanted; });
+  if (it == headers_.end() || name.empty() || name_of(*it) != name) return std::nullopt;
+  return line_of(offset_of(*it));
+}
+
+std::size_t Ini_View::full_length(std::string_view value) const {
+  const auto begin = static_cast<std::size_t>(value.data() - bytes_.data());
+  if (value.data() < bytes_.data() || begin > bytes_.size()) return value.size();
+  const std::size_t end = bytes_.find_first_of(std::string_view("\r\n\0", 3), begin);
+  return (end == std::string_view::npos ? bytes_.size() : end) - begin;
 }
 
 std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {

@@ -69,6 +69,26 @@ class Ini_View {
   // Calls visit for every header, in file order.
   void for_each_header(const std::function<void(const Header&)>& visit) const;
 
+  // One header or entry line, for a pass over the whole file.
+  struct Line {
+    bool header;  // a header (name), or an entry (name = key, value)
+    std::string_view name;
+    std::string_view value;
+    std::size_t number;  // counted from 1
+  };
+  // Calls visit for every header and entry line, in file order.
+  void for_each_line(const std::function<void(const Line&)>& visit) const;
+
+  // The line of the first header (in file order) named exactly name.
+  std::optional<std::size_t> exact_header_line(std::string_view name) const;
+
+  // The length of a value as it stands in the file, up to its line's end:
+  // longer than the value itself when the line was cut at INI_LINE_MAX bytes.
+  std::size_t full_length(std::string_view value) const;
+
+  // The file's bytes.
+  std::string_view bytes() const { return bytes_; }
+
  private:
   // A header as headers_ holds it: the offset of its line in the low bits,
   // the length of its name above them (kLongName: look the name up).

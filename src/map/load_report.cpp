@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::size_t kShown = 60;
+constexpr std::array<std::string_view, 3> kKindNames{"note", "warning", "error"};
+constexpr std::array<std::string_view, 3> kMapInfoKeys{"MAP_NAME", "B", "GeoMark"};
+constexpr std::array<std::string_view, 5> kMarkKeys{"X", "Y", "Name", "Info", "Tel"};
 
 // A description's text as it may be shown on a terminal: control bytes,
 // quotes and backslashes escaped, and cut short when long.
@@ -17,7 +20,9 @@ std::string escape(std::string_view text) {
   std::string out;
   for (const char c : text.substr(0, kShown)) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
       out += "\\x";
       out += "0123456789abcdef"[byte >> 4];
       out += "0123456789abcdef"[byte & 0xF];
@@ -43,8 +48,8 @@ std::string quote(std::string_view text) {
                               : "\"" + escaped + "\"";
 }
 
-std::string count_marks(std::uint64_t marks) {
-  return std::to_string(marks) + (marks == 1 ? " mark" : " marks");
+std::string count_of(std::uint64_t n, std::string_view word) {
+  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
 
 // Why a value gave no integer.
@@ -55,7 +60,16 @@ std::string not_an_integer(std::string_view key, std::string_view value) {
   return std::string(key) + " is " + quote(value) + ", not an integer";
 }
 
-// The mark number of a header named GeoMark<n> (plain decimal), if it is one.
+// True when text, an integer my_atoi accepts, lies outside 32 bits.
+bool beyond_32_bits(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  const std::string_view limit = negative ? "2147483648" : "2147483647";
+  return text.size() > limit.size() || (text.size() == limit.size() && text > limit);
+}
+
+// The mark number of a name GeoMark<n> (plain decimal), if it is one.
 std::optional<std::uint64_t> mark_number(std::string_view name) {
   constexpr std::string_view kPrefix = "GeoMark";
   if (!name.starts_with(kPrefix)) return std::nullopt;
@@ -67,6 +81,54 @@ std::optional<std::uint64_t> mark_number(std::string_view name) {
   return n;
 }
 
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+char folded(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return folded(x) == folded(y); });
+}
+
+// Why name, which differs from wanted only by case or by blanks and tabs
+// around it, is not read as wanted; nullopt when it is no such near miss.
+std::optional<std::string> near_miss(std::string_view name, std::string_view wanted, bool header) {
+  const std::string_view inner = trimmed(name);
+  if (name == wanted || !same_but_case(inner, wanted)) return std::nullopt;
+  std::vector<std::string> why;
+  const std::string_view before = name.substr(0, name.find_first_not_of(" \t"));
+  const std::string_view after = name.substr(name.find_last_not_of(" \t") + 1);
+  const auto blank = [](std::string_view b) {
+    return b.find('\t') != std::string_view::npos ? "a tab" : "a blank";
+  };
+  if (header && (!before.empty() || !after.empty())) why.push_back("blanks inside the brackets");
+  if (!header && !before.empty()) why.push_back(std::string(blank(before)) + " before the key");
+  if (!header && !after.empty()) why.push_back(std::string(blank(after)) + " after the key");
+  if (inner != wanted) why.push_back("written in another case");
+  std::string joined;
+  for (const std::string& w : why) joined += (joined.empty() ? "" : " and ") + w;
+  return joined;
+}
+
+// The section the loader reads that name nearly spells, if any (see near_miss).
+std::optional<std::string> read_section_like(std::string_view name,
+                                             std::optional<std::size_t> last) {
+  const std::string_view inner = trimmed(name);
+  if (same_but_case(inner, "MapInfo")) return std::string("MapInfo");
+  if (!last || inner.size() < 8 || !same_but_case(inner.substr(0, 7), "GeoMark")) {
+    return std::nullopt;
+  }
+  const auto n = mark_number("GeoMark" + std::string(inner.substr(7)));
+  if (!n || *n > *last) return std::nullopt;
+  return "GeoMark" + std::to_string(*n);
+}
+
 }  // namespace
 
 Load_Report::Load_Report(Ini_View& view, const std::filesystem::path& path,
@@ -74,38 +136,81 @@ Load_Report::Load_Report(Ini_View& view, const std::filesystem::path& path,
     : view_(&view), file_(path.string()), out_(&out) {}
 
 void Load_Report::say(std::optional<std::size_t> line, Diagnostic::Kind kind,
-                      const std::string& message) {
-  if (out_ == nullptr) return;
-  static constexpr std::array<std::string_view, 3> kNames{"note", "warning", "error"};
-  std::string text = file_ + ":";
-  if (line) text += std::to_string(*line) + ":";
-  text += " ";
-  text += kNames[static_cast<std::size_t>(kind)];
-  text += ": " + message;
-  out_->push_back({kind, std::move(text)});
+                      std::string_view category, const std::string& message) {
+  // Only the first of a kind are kept; a file may hold millions of the same mistake.
+  say_lazily(line, kind, category, [&message] { return message; });
 }
 
 void Load_Report::unreadable(int error) {
-  say(std::nullopt, Diagnostic::Kind::error,
-      "cannot open the description: " + std::string(std::strerror(error)));
+  if (out_ == nullptr) return;
+  out_->push_back({Diagnostic::Kind::error,
+                   file_ + ": error: cannot open the description: " + std::strerror(error)});
   out_ = nullptr;
+}
+
+std::optional<std::string> Load_Report::not_a_description() const {
+  const std::string_view bytes = view_->bytes();
+  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return std::string(bytes.empty() ? "the file is empty" : "the file holds only blank lines") +
+           ": a description starts with [MapInfo], B=1 and GeoMark=1, then one [GeoMarkN] "
+           "section a mark (see the example harbour.ini)";
+  }
+  if (bytes.starts_with("QRLFS")) {
+    return std::string(
+        "this is a mark file (it starts with \"QRLFS\"), not a description; "
+        "qrlfs-dump --format ini turns a mark file back into a description");
+  }
+  const std::string_view head = bytes.substr(0, 512);
+  std::size_t odd_nuls = 0, even_nuls = 0, control = 0;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(head[i]);
+    if (byte == 0) ++(i % 2 ? odd_nuls : even_nuls);
+    if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') ++control;
+  }
+  const bool bom16 = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+  if (bom16 || (head.size() >= 16 && std::max(odd_nuls, even_nuls) * 4 >= head.size() &&
+                std::min(odd_nuls, even_nuls) * 8 < std::max(odd_nuls, even_nuls))) {
+    return std::string(
+        "the file is UTF-16 text (as Windows saves \"Unicode\"): save it as UTF-8 "
+        "and convert again");
+  }
+  if (control * 10 > head.size()) {
+    return std::string("the file is binary data, not a description (a text file in INI form)");
+  }
+  if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != bytes.rfind('\r')) {
+    return std::string(
+        "the lines end in CR alone, so the whole file reads as one line: save it "
+        "with LF or CRLF line ends and convert again");
+  }
+  return std::nullopt;
 }
 
 void Load_Report::switch_value(const Answer& found, std::string_view key, std::int32_t value) {
   if (out_ == nullptr) return;
   const std::string fix = "write " + std::string(key) + "=1 in [MapInfo] to convert the marks";
   if (!found) {
-    say(std::nullopt, Diagnostic::Kind::error, "[MapInfo] has no " + std::string(key) + "; " + fix);
+    const auto what = key == "B" ? not_a_description() : std::nullopt;
+    if (what) {
+      // Nothing else said of such a file would help.
+      out_->push_back({Diagnostic::Kind::error, file_ + ": error: " + *what});
+      out_ = nullptr;
+      return;
+    }
+    say(std::nullopt, Diagnostic::Kind::error, "switch",
+        "[MapInfo] has no " + std::string(key) + "; " + fix);
   } else if (value == INI_NO_VALUE) {
-    say(found->line, Diagnostic::Kind::error,
+    say(found->line, Diagnostic::Kind::error, "switch",
         not_an_integer(key, found->value) + " (the line reads " +
             quote(std::string(found->key) + "=" + std::string(found->value)) + "); " + fix);
   } else {
     this->value(found, "MapInfo", key);
+    integer(found, "MapInfo", key);
     if (value != 1) {
-      say(found->line, Diagnostic::Kind::warning,
+      say(found->line, Diagnostic::Kind::warning, "switch",
           std::string(key) + " is " + std::to_string(value) +
-              ", not 1, so no mark is read: the mark file holds one empty mark");
+              ", not 1, so no mark is read: the mark file holds one empty mark. B and GeoMark "
+              "are switches, not counts: write " +
+              std::string(key) + "=1 (the marks are counted from the [GeoMarkN] sections)");
     }
   }
 }
@@ -116,51 +221,69 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
   if (answering_headers_.empty() || answering_headers_.back() != found->header_line) {
     answering_headers_.push_back(found->header_line);
   }
+  if (found->section == section && found->key == key) {
+    exact_.emplace(section, key);
+    return;
+  }
   if (found->section != section &&
-      substitutions_.emplace(std::string(section), found->header_line).second) {
-    say(found->header_line, Diagnostic::Kind::warning,
-        bracketed(found->section) + " answers for [" + std::string(section) +
-            "]: section names match by their start");
+      substituted_.emplace(std::string(section), found->header_line).second) {
+    substitutions_.push_back({std::string(section), std::string(found->section), found->header_line,
+                              view_->exact_header_line(section)});
   }
   if (found->key != key) {
-    say(found->line, Diagnostic::Kind::warning,
+    say(found->line, Diagnostic::Kind::warning, "keys answering by their start",
         "the key " + quote(found->key) + " answers for " + std::string(key) + " in [" +
             std::string(section) + "]: keys match by their start");
   }
 }
 
+void Load_Report::integer(const Answer& found, std::string_view section, std::string_view key) {
+  if (out_ == nullptr || !found || !beyond_32_bits(found->value)) return;
+  say(found->line, Diagnostic::Kind::warning, "integers beyond 32 bits",
+      std::string(key) + " in [" + std::string(section) + "] is " + escape(found->value) +
+          ", beyond 32 bits: it is stored as " + std::to_string(my_atoi(found->value)));
+}
+
+void Load_Report::coordinate(const Answer& found, std::string_view section, std::string_view key) {
+  value(found, section, key);
+  integer(found, section, key);
+}
+
 void Load_Report::text(const Answer& found, std::string_view section, std::string_view key,
                        std::size_t limit) {
   value(found, section, key);
-  if (out_ == nullptr || !found || found->value.size() <= limit) return;
-  say(found->line, Diagnostic::Kind::warning,
-      std::string(key) + " in [" + std::string(section) + "] is " +
-          std::to_string(found->value.size()) + " bytes, cut to fit the " + std::to_string(limit) +
-          " bytes it may hold");
+  if (out_ == nullptr || !found) return;
+  // Measured in the file: the line may have been cut before the value's end.
+  const std::size_t length = view_->full_length(found->value);
+  if (length <= limit) return;
+  say(found->line, Diagnostic::Kind::warning, "texts cut",
+      std::string(key) + " in [" + std::string(section) + "] is " + std::to_string(length) +
+          " bytes, cut to fit the " + std::to_string(limit) + " bytes it may hold");
 }
 
 void Load_Report::marks_end(std::size_t index, std::string_view section, std::string_view key,
                             const Answer& found, std::uint64_t marks) {
   if (out_ == nullptr) return;
   value(found, section, key);
-  const std::string end = ", so the marks end there: " + count_marks(marks) + " converted";
+  const std::string end = ", so the marks end there: " + count_of(marks, "mark") + " converted";
   const std::string where = " in [" + std::string(section) + "]";
   if (found) {
     // A text ends the marks only when empty, a coordinate when no integer.
-    say(found->line, Diagnostic::Kind::warning,
+    say(found->line, Diagnostic::Kind::warning, "end",
         found->value.empty() ? std::string(key) + where + " is empty" + end
                              : not_an_integer(std::string(key) + where, found->value) + end);
   } else if (const auto header = view_->header_line(section)) {
-    say(*header, Diagnostic::Kind::warning,
+    say(*header, Diagnostic::Kind::warning, "end",
         "[" + std::string(section) + "] has no " + std::string(key) + end);
   } else if (index == 0) {
-    say(std::nullopt, Diagnostic::Kind::warning,
+    say(std::nullopt, Diagnostic::Kind::warning, "end",
         "there is no [GeoMark0], so the mark file holds one empty mark");
   }
 }
 
 void Load_Report::after_marks(std::size_t last) {
   if (out_ == nullptr) return;
+  last_ = last;
   std::sort(answering_headers_.begin(), answering_headers_.end());
   std::optional<Ini_View::Header> first;
   std::uint64_t first_number = 0;
@@ -176,11 +299,143 @@ void Load_Report::after_marks(std::size_t last) {
   if (!first) return;
   const std::string name = bracketed(first->name);
   if (first_number >= MAX_GEOMARK) {
-    say(first->line, Diagnostic::Kind::warning,
+    say(first->line, Diagnostic::Kind::warning, "never read",
         name + " and any later mark sections are never read: a map holds at most " +
             std::to_string(MAX_GEOMARK) + " marks");
   } else {
-    say(first->line, Diagnostic::Kind::warning,
+    say(first->line, Diagnostic::Kind::warning, "never read",
         name + " is never read: the marks end at GeoMark" + std::to_string(last));
+  }
+}
+
+// Sections that answered for others: when the asked section stands later in
+// the file, the order is the cause, said once for all; otherwise once a pair.
+void Load_Report::report_substitutions() {
+  std::vector<const Substitution*> out_of_order;
+  for (const Substitution& s : substitutions_) {
+    if (s.own_line && *s.own_line > s.answering_line) {
+      out_of_order.push_back(&s);
+    } else {
+      say(s.answering_line, Diagnostic::Kind::warning, "sections answering by their start",
+          bracketed(s.answering) + " answers for [" + s.asked +
+              "]: section names match by their start");
+    }
+  }
+  if (out_of_order.empty()) return;
+  const Substitution& first = *out_of_order.front();
+  std::string message = "[" + first.asked + "] stands after " + bracketed(first.answering) +
+                        " (line " + std::to_string(first.answering_line) +
+                        "): sections are matched by their start, so keep them in number order; ";
+  if (out_of_order.size() == 1) {
+    message += "the values of [" + first.asked + "] come from " + bracketed(first.answering);
+  } else {
+    message += std::to_string(out_of_order.size()) +
+               " sections get their values from another section this way, among them";
+    for (std::size_t i = 1; i < std::min<std::size_t>(out_of_order.size(), 4); ++i) {
+      const Substitution& s = *out_of_order[i];
+      message += (i > 1 ? "," : "") + std::string(" [") + s.asked + "] (line " +
+                 std::to_string(*s.own_line) + ", after " + bracketed(s.answering) + ")";
+    }
+  }
+  say(first.own_line, Diagnostic::Kind::warning, "order", message);
+}
+
+// One pass over the file: lines that nearly name what the loader reads, and
+// sections and keys that appear twice.
+void Load_Report::report_file_pass() {
+  std::map<std::string, std::size_t, std::less<>> first_headers;  // read sections only
+  std::map<std::string_view, std::size_t> first_keys;             // in the current section
+  std::optional<std::string> section;                             // the read section we are in
+  view_->for_each_line([&](const Ini_View::Line& line) {
+    if (line.header) {
+      section.reset();
+      first_keys.clear();
+      const auto like = read_section_like(line.name, last_);
+      if (!like) return;
+      if (*like == line.name) {
+        section = *like;
+        const auto [it, fresh] = first_headers.emplace(*like, line.number);
+        if (!fresh) {
+          say_lazily(line.number, Diagnostic::Kind::warning, "repeated sections", [&] {
+            return bracketed(line.name) + " appears again (first at line " +
+                   std::to_string(it->second) +
+                   "): each key is read from the first of them that has it";
+          });
+        }
+      } else if (!view_->exact_header_line(*like)) {
+        say(line.number, Diagnostic::Kind::warning, "near misses",
+            quote("[" + std::string(line.name) + "]") + " is not read as [" + *like + "] (" +
+                *near_miss(line.name, *like, true) + "); write [" + *like + "]");
+      }
+      return;
+    }
+    if (!section) return;
+    const auto keys = *section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
+                                            : std::span<const std::string_view>(kMarkKeys);
+    for (const std::string_view key : keys) {
+      if (line.name == key) {
+        const auto [it, fresh] = first_keys.emplace(key, line.number);
+        if (!fresh) {
+          say_lazily(line.number, Diagnostic::Kind::warning, "repeated keys", [&] {
+            return std::string(key) + " appears again in [" + *section + "] (first at line " +
+                   std::to_string(it->second) + "): the first is read";
+          });
+        }
+      } else if (const auto why = near_miss(line.name, key, false);
+                 why && !exact_.contains({*section, std::string(key)})) {
+        say(line.number, Diagnostic::Kind::warning, "near misses",
+            quote(line.name) + " in [" + *section + "] is not read as " + std::string(key) + " (" +
+                *why + "); write " + std::string(key) + "=...");
+      }
+    }
+  });
+}
+
+// Marks that share a position or a name, said as notes: often a mistake,
+// sometimes meant.
+void Load_Report::report_shared_marks() {
+  if (onError || MAP_GeoMark_ID == 0) return;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> places;
+  std::map<std::string_view, std::size_t> names;
+  for (std::size_t i = 0; i <= MAP_GeoMark_ID; ++i) {
+    const auto line = view_->exact_header_line("GeoMark" + std::to_string(i));
+    const auto [place, new_place] = places.emplace(std::pair(Mark[i].X, Mark[i].Y), i);
+    if (!new_place) {
+      say(line, Diagnostic::Kind::note, "shared places",
+          "marks " + std::to_string(place->second) + " and " + std::to_string(i) +
+              " share the position (" + std::to_string(Mark[i].X) + ", " +
+              std::to_string(Mark[i].Y) + ")");
+    }
+    const auto [name, new_name] = names.emplace(field_text(MarkInfo[i].Name), i);
+    if (!new_name) {
+      say(line, Diagnostic::Kind::note, "shared names",
+          "marks " + std::to_string(name->second) + " and " + std::to_string(i) +
+              " have the same name " + quote(name->first));
+    }
+  }
+}
+
+void Load_Report::finish() {
+  if (out_ == nullptr) return;
+  report_substitutions();
+  report_file_pass();
+  report_shared_marks();
+  std::stable_sort(messages_.begin(), messages_.end(), [](const Message& a, const Message& b) {
+    return a.line.value_or(0) < b.line.value_or(0);
+  });
+  for (const Message& m : messages_) {
+    std::string text = file_ + ":";
+    if (m.line) text += std::to_string(*m.line) + ":";
+    text += " " + std::string(kKindNames[static_cast<std::size_t>(m.kind)]) + ": " + m.text;
+    out_->push_back({m.kind, std::move(text)});
+  }
+  for (const auto& [category, kind_count] : said_) {
+    const auto [kind, said] = kind_count;
+    if (said <= kShownOfAKind) continue;
+    const std::size_t count = said - kShownOfAKind;
+    out_->push_back({kind,
+                     file_ + ": " + std::string(kKindNames[static_cast<std::size_t>(kind)]) +
+                         ": and " + std::to_string(count) + " more " + category + " not shown",
+                     count});
   }
 }

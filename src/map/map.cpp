@@ -56,7 +56,7 @@ bool read_coord(Lookups& ini, Load_Report& report, std::size_t index, std::strin
     report.marks_end(index, section, key, found, MAP_GeoMark_ID + 1);
     return false;
   }
-  report.value(found, section, key);
+  report.coordinate(found, section, key);
   return true;
 }
 
@@ -111,6 +111,7 @@ void Load_Map_IniFile(const std::filesystem::path& path, std::vector<Diagnostic>
   if (diagnostics != nullptr) report = Load_Report(view, path, *diagnostics);
   if (!view.opened()) report.unreadable(view.error());
   load_map(view, report);
+  report.finish();
 }
 
 void Load_Map_IniFile_Stateless(const std::filesystem::path& path) {

@@ -75,6 +75,7 @@ struct Diagnostic {
   enum class Kind { note, warning, error };
   Kind kind;
   std::string line;
+  std::size_t count = 1;  // how many it stands for ("and 12 more ..." stands for 12)
 };
 
 // Fills the tables from the description at path. Texts longer than their

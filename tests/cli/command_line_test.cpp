@@ -60,7 +60,8 @@ const std::string kDumpHelp =
     "usage: qrlfs-dump \\[OPTIONS\\] <file\\.qrl>\n[^]*--format NAME"
     "[^]*--output FILE[^]*";
 const std::string kConverted = escaped(kReport + "Delete old file.\n") + "Writing to ";
-const std::string kWarning = "cut\\.ini:7: warning: Name in \\[GeoMark0\\] is 40 bytes[^\n]*\n";
+const std::string kWarning =
+    "cut\\.ini:7: warning: Name in \\[GeoMark0\\] is 40 bytes[^\n]*\ncut\\.ini: 1 warning\n";
 
 const Line_Case kCases[] = {
     {"no options: unchanged",
@@ -164,7 +165,8 @@ const Line_Case kCases[] = {
     {"extra paths are warned about",
      {"qrlfs", "three.ini", "cut.ini"},
      kConverted + "[^]*",
-     "qrlfs: warning: ignoring the extra argument 'cut\\.ini': one description a run\n",
+     "qrlfs: warning: ignoring the extra argument 'cut\\.ini': one description a run\nthree\\.ini: "
+     "1 warning\n",
      0,
      {{"three.ini.qrl", kNew}, {"cut.ini.qrl", std::nullopt}}},
     {"output is the description",

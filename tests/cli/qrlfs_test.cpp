@@ -62,7 +62,8 @@ TEST(Command, ReportsNameWithItsCrAndTheNumberOfMarks) {
   EXPECT_EQ(extra.out.substr(0, head.size()), head);
   EXPECT_EQ(extra.err,
             "qrlfs: warning: ignoring the extra argument 'ignored': one description a run\n"
-            "qrlfs: warning: ignoring the extra argument 'too': one description a run\n");
+            "qrlfs: warning: ignoring the extra argument 'too': one description a run\n" +
+                path + ": 2 warnings\n");
   EXPECT_EQ(extra.status, 0);
 }
 

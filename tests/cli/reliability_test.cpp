@@ -114,11 +114,15 @@ TEST(Reliability, DescriptionCapIsExact) {
   write_file(dir / "cap.ini", text);
   const Run_Result over = run({QRLFS_BIN, "-q", "cap.ini"}, {.cwd = dir.path()});
   EXPECT_EQ(over.status, 1);
-  EXPECT_EQ(over.err, "cap.ini: error: cannot open the description: File too large\n");
+  EXPECT_EQ(over.err,
+            "cap.ini: error: cannot open the description: File too large\ncap.ini: 1 error\n");
 }
 
 // Peak memory stays within three times the description plus 8 MiB, whatever it holds.
 TEST(Reliability, MemoryIsBoundedByTheDescription) {
+#ifdef QRLFS_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory is no measure of the commands' own";
+#endif
   const std::string head =
       "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=a\nInfo=b\nTel=c\n";
   const struct {

@@ -1,6 +1,7 @@
 // What qrlfs tells the user on standard error about their description.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "support.h"
@@ -11,7 +12,8 @@ const std::string kHead = "[MapInfo]\nMAP_NAME=T\nB=1\nGeoMark=1\n";  // lines 1
 
 // A complete mark section: six lines.
 std::string mark(int i) {
-  return "[GeoMark" + std::to_string(i) + "]\nX=1\nY=2\nName=N\nInfo=I\nTel=T\n";
+  return "[GeoMark" + std::to_string(i) + "]\nX=" + std::to_string(i) + "\nY=2\nName=N" +
+         std::to_string(i) + "\nInfo=I\nTel=T\n";
 }
 
 struct Report_Case {
@@ -25,13 +27,34 @@ void PrintTo(const Report_Case& c, std::ostream* os) {
   *os << c.what;
 }
 
+// The lines and the summary line qrlfs ends them with, as compilers do.
+std::string with_summary(const std::string& lines, const std::string& file = "m.ini") {
+  std::size_t counts[3] = {};
+  const char* words[3] = {"error", "warning", "note"};
+  for (std::size_t at = 0; (at = lines.find(": ", at)) != std::string::npos; ++at) {
+    for (std::size_t k = 0; k < 3; ++k)
+      counts[k] +=
+          lines.compare(at + 2, std::strlen(words[k]) + 1, std::string(words[k]) + ":") == 0;
+  }
+  std::string summary;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (counts[k] == 0) continue;
+    summary += (summary.empty() ? "" : ", ") + std::to_string(counts[k]) + " " + words[k] +
+               (counts[k] == 1 ? "" : "s");
+  }
+  return summary.empty() ? lines : lines + file + ": " + summary + "\n";
+}
+
 const std::string kFix = "; write B=1 in [MapInfo] to convert the marks\n";
 
 const Report_Case kCases[] = {
     {"clean", kHead + mark(0) + mark(1), "", 0},
     {"B missing", "[MapInfo]\nGeoMark=1\n", "m.ini: error: [MapInfo] has no B" + kFix, 1},
     {"B with blanks", "[MapInfo]\nB = 1\nGeoMark=1\n",
-     "m.ini:2: error: B is \" 1\", not an integer (the line reads \"B = 1\")" + kFix, 1},
+     "m.ini:2: error: B is \" 1\", not an integer (the line reads \"B = 1\")" + kFix +
+         "m.ini:2: warning: \"B \" in [MapInfo] is not read as B (a blank after the key); write "
+         "B=...\n",
+     1},
     {"B is the no-value number", "[MapInfo]\nB=850206\n",
      "m.ini:2: error: B is 850206, the number that stands for \"no value\" (the line reads "
      "\"B=850206\")" +
@@ -42,7 +65,8 @@ const Report_Case kCases[] = {
      1},
     {"GeoMark off", "[MapInfo]\nB=1\nGeoMark=0\n" + mark(0),
      "m.ini:3: warning: GeoMark is 0, not 1, so no mark is read: the mark file holds one empty "
-     "mark\n",
+     "mark. B and GeoMark are switches, not counts: write GeoMark=1 (the marks are counted from "
+     "the [GeoMarkN] sections)\n",
      0},
     {"no GeoMark0", kHead,
      "m.ini: warning: there is no [GeoMark0], so the mark file holds one "
@@ -75,10 +99,91 @@ const Report_Case kCases[] = {
      "[MapInfo]\nMAP_NAME=" + std::string(300, 'm') +
          "\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=" + std::string(40, 'n') +
          "\nInfo=I\nTel=T\n",
-     "m.ini:2: warning: MAP_NAME in [MapInfo] is 290 bytes, cut to fit the 255 bytes it may "
+     "m.ini:2: warning: MAP_NAME in [MapInfo] is 300 bytes, cut to fit the 255 bytes it may "
      "hold\n"
      "m.ini:8: warning: Name in [GeoMark0] is 40 bytes, cut to fit the 31 bytes it may hold\n",
      0},
+    // Near misses, at the line the user got wrong.
+    {"tab before a key", kHead + mark(0) + "[GeoMark1]\n\tX=1\nY=2\nName=N\nInfo=I\nTel=T\n",
+     "m.ini:11: warning: [GeoMark1] has no X, so the marks end there: 1 mark converted\n"
+     "m.ini:12: warning: \"\\tX\" in [GeoMark1] is not read as X (a tab before the key); write "
+     "X=...\n",
+     0},
+    {"key in another case, while a later section answers by prefix",
+     kHead + mark(0) + "[GeoMark1]\nx=1\nY=2\nName=N\nInfo=I\nTel=T\n" + mark(10),
+     "m.ini:12: warning: \"x\" in [GeoMark1] is not read as X (written in another case); write "
+     "X=...\n"
+     "m.ini:17: warning: [GeoMark10] answers for [GeoMark1]: section names match by their start\n",
+     0},
+    {"blanks inside the brackets", kHead + mark(0) + "[ GeoMark1 ]\nX=1\n",
+     "m.ini:11: warning: \"[ GeoMark1 ]\" is not read as [GeoMark1] (blanks inside the "
+     "brackets); write [GeoMark1]\n",
+     0},
+    {"section in another case", "[mapinfo]\nB=1\nGeoMark=1\n",
+     "m.ini: error: [MapInfo] has no B; write B=1 in [MapInfo] to convert the marks\n"
+     "m.ini:1: warning: \"[mapinfo]\" is not read as [MapInfo] (written in another case); write "
+     "[MapInfo]\n",
+     1},
+    // Order: the cause said once.
+    {"sections out of order", kHead + mark(0) + mark(10) + mark(20) + mark(1) + mark(2) + mark(3),
+     "m.ini:23: warning: [GeoMark1] stands after [GeoMark10] (line 11): sections are matched by "
+     "their start, so keep them in number order; 2 sections get their values from another "
+     "section this way, among them [GeoMark2] (line 29, after [GeoMark20])\n",
+     0},
+    // Duplicates.
+    {"a section twice", kHead + mark(0) + mark(1) + "[GeoMark1]\nX=9\n",
+     "m.ini:17: warning: [GeoMark1] appears again (first at line 11): each key is read from the "
+     "first of them that has it\n",
+     0},
+    {"a key twice", kHead + "[GeoMark0]\nX=1\nX=2\nY=2\nName=N\nInfo=I\nTel=T\n",
+     "m.ini:7: warning: X appears again in [GeoMark0] (first at line 6): the first is read\n", 0},
+    {"marks sharing a place and a name",
+     kHead + mark(0) + "[GeoMark1]\nX=0\nY=2\nName=N0\nInfo=I\nTel=T\n",
+     "m.ini:11: note: marks 0 and 1 share the position (0, 2)\n"
+     "m.ini:11: note: marks 0 and 1 have the same name \"N0\"\n",
+     0},
+    // Integers beyond 32 bits, true lengths, switches.
+    {"integer beyond 32 bits",
+     kHead + "[GeoMark0]\nX=4294967396\nY=-2147483649\nName=N\nInfo=I\nTel=T\n",
+     "m.ini:6: warning: X in [GeoMark0] is 4294967396, beyond 32 bits: it is stored as 100\n"
+     "m.ini:7: warning: Y in [GeoMark0] is -2147483649, beyond 32 bits: it is stored as "
+     "2147483647\n",
+     0},
+    {"true length of an overlong line",
+     kHead + "[GeoMark0]\nX=1\nY=2\nName=N\nInfo=" + std::string(505, 'i') + "\nTel=T\n",
+     "m.ini:9: warning: Info in [GeoMark0] is 505 bytes, cut to fit the 191 bytes it may hold\n",
+     0},
+    {"GeoMark taken for a count", "[MapInfo]\nB=1\nGeoMark=12\n" + mark(0),
+     "m.ini:3: warning: GeoMark is 12, not 1, so no mark is read: the mark file holds one empty "
+     "mark. B and GeoMark are switches, not counts: write GeoMark=1 (the marks are counted from "
+     "the [GeoMarkN] sections)\n",
+     0},
+    // Not a description at all: one error that says what the file is.
+    {"empty file", "",
+     "m.ini: error: the file is empty: a description starts with [MapInfo], B=1 and GeoMark=1, "
+     "then one [GeoMarkN] section a mark (see the example harbour.ini)\n",
+     1},
+    {"UTF-16 with a byte-order mark", std::string("\xFF\xFE[\0M\0a\0p\0", 10),
+     "m.ini: error: the file is UTF-16 text (as Windows saves \"Unicode\"): save it as UTF-8 and "
+     "convert again\n",
+     1},
+    {"UTF-16 without one", std::string("[\0M\0a\0p\0I\0n\0f\0o\0]\0\r\0", 20),
+     "m.ini: error: the file is UTF-16 text (as Windows saves \"Unicode\"): save it as UTF-8 and "
+     "convert again\n",
+     1},
+    {"binary data",
+     std::string("\x7F"
+                 "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0",
+                 20),
+     "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
+    {"a mark file", std::string("QRLFS\0\0\0\0\0\0\0\0\0\0\0\x01", 17),
+     "m.ini: error: this is a mark file (it starts with \"QRLFS\"), not a description; qrlfs-dump "
+     "--format ini turns a mark file back into a description\n",
+     1},
+    {"CR-only line ends", "[MapInfo]\rB=1\rGeoMark=1\r",
+     "m.ini: error: the lines end in CR alone, so the whole file reads as one line: save it with "
+     "LF or CRLF line ends and convert again\n",
+     1},
 };
 
 class Report : public testing::TestWithParam<Report_Case> {};
@@ -88,16 +193,44 @@ TEST_P(Report, PrintsExactlyTheseLines) {
   Temp_Dir dir;
   write_file(dir / "m.ini", crlf(c.text));
   const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path()});
-  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.err, with_summary(c.err));
   EXPECT_EQ(r.status, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptions, Report, testing::ValuesIn(kCases));
 
+// At most kShownOfAKind lines of one kind, then how many more; the summary counts them all.
+TEST(Report, CapsEachKindAndCountsAll) {
+  std::string text = kHead + "[GeoMark0]\nX=1\n";
+  for (int i = 0; i < 24; ++i) text += "X=1\n";
+  Temp_Dir dir;
+  write_file(dir / "m.ini", crlf(text + "Y=2\nName=N\nInfo=I\nTel=T\n"));
+  const Run_Result r = run({QRLFS_BIN, "-q", "m.ini"}, {.cwd = dir.path()});
+  std::string expected;
+  for (int line = 7; line < 27; ++line) {
+    expected += "m.ini:" + std::to_string(line) +
+                ": warning: X appears again in [GeoMark0] (first at line 6): the first is read\n";
+  }
+  EXPECT_EQ(r.err, expected +
+                       "m.ini: warning: and 4 more repeated keys not shown\n"
+                       "m.ini: 24 warnings\n");
+}
+
+// The example stays silent, and so does its exported description.
+TEST(Report, CleanExampleIsSilent) {
+  Temp_Dir dir;
+  write_file(dir / "harbour.ini", read_file(EXAMPLES_DIR "/harbour.ini"));
+  const Run_Result r = run({QRLFS_BIN, "--check", "harbour.ini"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(Report, UnopenableDescription) {
   Temp_Dir dir;
   const Run_Result r = run({QRLFS_BIN, "absent.ini"}, {.cwd = dir.path()});
-  EXPECT_EQ(r.err, "absent.ini: error: cannot open the description: No such file or directory\n");
+  EXPECT_EQ(r.err, with_summary("absent.ini: error: cannot open the description: No such file or "
+                                "directory\n",
+                                "absent.ini"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -106,7 +239,8 @@ TEST(Report, DirectoryGivenAsDescription) {
   Temp_Dir dir;
   std::filesystem::create_directory(dir / "maps.ini");
   const Run_Result r = run({QRLFS_BIN, "maps.ini"}, {.cwd = dir.path()});
-  EXPECT_EQ(r.err, "maps.ini: error: cannot open the description: Is a directory\n");
+  EXPECT_EQ(r.err, with_summary("maps.ini: error: cannot open the description: Is a directory\n",
+                                "maps.ini"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"maps.ini"});
 }
@@ -118,9 +252,9 @@ TEST(Report, SectionsBeyondTheCapacity) {
   write_file(dir / "m.ini", text);
   const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path()});
   // [GeoMark8160] starts after the head and 8160 six-line sections.
-  EXPECT_EQ(r.err, "m.ini:" + std::to_string(4 + 6 * 8160 + 1) +
-                       ": warning: [GeoMark8160] and any later mark sections are never read: a "
-                       "map holds at most 8160 marks\n");
+  EXPECT_EQ(r.err, with_summary("m.ini:" + std::to_string(4 + 6 * 8160 + 1) +
+                                ": warning: [GeoMark8160] and any later mark sections are never "
+                                "read: a map holds at most 8160 marks\n"));
   EXPECT_EQ(r.status, 0);
 }
 

@@ -199,6 +199,7 @@ void Load_Report::switch_value(const Answer& found, std::string_view key, std::i
     say(std::nullopt, Diagnostic::Kind::error, "switch",
         "[MapInfo] has no " + std::string(key) + "; " + fix);
   } else if (value == INI_NO_VALUE) {
+    if (found->key != key) inexact_.emplace("MapInfo", key);
     say(found->line, Diagnostic::Kind::error, "switch",
         not_an_integer(key, found->value) + " (the line reads " +
             quote(std::string(found->key) + "=" + std::string(found->value)) + "); " + fix);
@@ -216,15 +217,17 @@ void Load_Report::switch_value(const Answer& found, std::string_view key, std::i
 }
 
 void Load_Report::value(const Answer& found, std::string_view section, std::string_view key) {
-  if (out_ == nullptr || !found) return;
+  if (out_ == nullptr) return;
+  if (!found) {
+    inexact_.emplace(section, key);
+    return;
+  }
   // The loader asks a section's keys in a row: keep each header once.
   if (answering_headers_.empty() || answering_headers_.back() != found->header_line) {
     answering_headers_.push_back(found->header_line);
   }
-  if (found->section == section && found->key == key) {
-    exact_.emplace(section, key);
-    return;
-  }
+  if (found->section == section && found->key == key) return;
+  inexact_.emplace(section, key);
   if (found->section != section &&
       substituted_.emplace(std::string(section), found->header_line).second) {
     substitutions_.push_back({std::string(section), std::string(found->section), found->header_line,
@@ -382,7 +385,7 @@ void Load_Report::report_file_pass() {
           });
         }
       } else if (const auto why = near_miss(line.name, key, false);
-                 why && !exact_.contains({*section, std::string(key)})) {
+                 why && inexact_.contains({*section, std::string(key)})) {
         say(line.number, Diagnostic::Kind::warning, "near misses",
             quote(line.name) + " in [" + *section + "] is not read as " + std::string(key) + " (" +
                 *why + "); write " + std::string(key) + "=...");

@@ -9,9 +9,8 @@ namespace {
 
 // Reads the whole file into storage, which it sizes; the number of bytes
 // read, or nullopt (errno set) when reading failed or the file is larger than
-// INI_FILE_MAX. The buffer is not cleared first: the file's bytes are all
-// that is ever read from it.
-std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& storage) {
+// INI_FILE_MAX.
+std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
   // One byte more than the largest file read, so that a read that fills it
   // proves the file too large.
   constexpr std::size_t kLimit = INI_FILE_MAX + 1;
@@ -25,10 +24,10 @@ std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& st
           std::min<std::uint64_t>(static_cast<std::uint64_t>(size) + 1, kLimit));
     std::rewind(file);
   }
-  storage = std::make_unique_for_overwrite<char[]>(capacity);
+  storage = Huge_Buffer(capacity);
   std::size_t size = 0;
   for (;;) {
-    size += std::fread(storage.get() + size, 1, capacity - size, file);
+    size += std::fread(storage.data() + size, 1, capacity - size, file);
     if (size < capacity) break;
     if (size == kLimit) {
       errno = EFBIG;
@@ -36,8 +35,8 @@ std::optional<std::size_t> read_all(std::FILE* file, std::unique_ptr<char[]>& st
     }
     // The file grew, or its size was unknown: read on into a larger buffer.
     const std::size_t larger_capacity = std::min(capacity * 2, kLimit);
-    auto larger = std::make_unique_for_overwrite<char[]>(larger_capacity);
-    std::copy_n(storage.get(), size, larger.get());
+    Huge_Buffer larger(larger_capacity);
+    std::copy_n(storage.data(), size, larger.data());
     storage = std::move(larger);
     capacity = larger_capacity;
   }
@@ -69,7 +68,7 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
     error_ = errno;
     return;
   }
-  bytes_ = std::string_view(storage_.get(), *size);
+  bytes_ = std::string_view(storage_.data(), *size);
   opened_ = true;
 
   lines_.reserve(bytes_.size() / kBlock + 1);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ini/io_ini.h"
+#include "io/huge_pages.h"
 
 class Ini_View {
  public:
@@ -116,7 +117,7 @@ class Ini_View {
 
   static constexpr std::size_t kBlock = 256;  // bytes between line-number checkpoints
 
-  std::unique_ptr<char[]> storage_;
+  Huge_Buffer storage_;
   std::string_view bytes_;              // the whole file, in storage_
   std::vector<std::uint32_t> headers_;  // named headers, by name, then offset
   std::vector<std::uint32_t> lines_;    // LFs before each block of kBlock bytes

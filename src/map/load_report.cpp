@@ -357,11 +357,11 @@ void Load_Report::report_file_pass() {
       if (!like) return;
       if (*like == line.name) {
         section = *like;
-        const auto [it, fresh] = first_headers.emplace(*like, line.number);
-        if (!fresh) {
+        const auto inserted = first_headers.emplace(*like, line.number);
+        if (!inserted.second) {
+          const std::size_t first = inserted.first->second;
           say_lazily(line.number, Diagnostic::Kind::warning, "repeated sections", [&] {
-            return bracketed(line.name) + " appears again (first at line " +
-                   std::to_string(it->second) +
+            return bracketed(line.name) + " appears again (first at line " + std::to_string(first) +
                    "): each key is read from the first of them that has it";
           });
         }
@@ -377,11 +377,12 @@ void Load_Report::report_file_pass() {
                                             : std::span<const std::string_view>(kMarkKeys);
     for (const std::string_view key : keys) {
       if (line.name == key) {
-        const auto [it, fresh] = first_keys.emplace(key, line.number);
-        if (!fresh) {
+        const auto inserted = first_keys.emplace(key, line.number);
+        if (!inserted.second) {
+          const std::size_t first = inserted.first->second;
           say_lazily(line.number, Diagnostic::Kind::warning, "repeated keys", [&] {
             return std::string(key) + " appears again in [" + *section + "] (first at line " +
-                   std::to_string(it->second) + "): the first is read";
+                   std::to_string(first) + "): the first is read";
           });
         }
       } else if (const auto why = near_miss(line.name, key, false);

@@ -103,6 +103,7 @@ class Load_Report {
   std::vector<std::size_t> answering_headers_;  // header lines of sections that answered
   std::vector<Substitution> substitutions_;
   std::set<std::pair<std::string, std::size_t>> substituted_;  // (asked, answering header)
-  std::set<std::pair<std::string, std::string>> inexact_;  // (section, key) asked, not found exactly
-  std::optional<std::size_t> last_;                            // the last mark asked for
+  std::set<std::pair<std::string, std::string>>
+      inexact_;                      // (section, key) asked, not found exactly
+  std::optional<std::size_t> last_;  // the last mark asked for
 };

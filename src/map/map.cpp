@@ -1,14 +1,35 @@
 #include "map/map.h"
 
 #include <array>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "ini/ini_view.h"
+#include "io/huge_pages.h"
 #include "map/load_report.h"
 
-std::array<Mark_Coord, MAX_GEOMARK> Mark{};
-std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
+namespace {
+
+// Both mark tables in one region of huge pages: filling them takes two page
+// faults instead of about 530.
+struct Mark_Tables {
+  std::array<Mark_Coord, MAX_GEOMARK> coords;
+  std::array<Mark_Text, MAX_GEOMARK> texts;
+};
+static_assert(std::is_trivially_copyable_v<Mark_Tables>);
+
+Mark_Tables& mark_tables() {
+  static Huge_Buffer region(sizeof(Mark_Tables));
+  static Mark_Tables* tables = new (region.data()) Mark_Tables{};
+  return *tables;
+}
+
+}  // namespace
+
+std::array<Mark_Coord, MAX_GEOMARK>& Mark = mark_tables().coords;
+std::array<Mark_Text, MAX_GEOMARK>& MarkInfo = mark_tables().texts;
 Map_Settings MyMap{};
 std::uint64_t MAP_GeoMark_ID = 0;
 bool onError = false;

@@ -60,8 +60,9 @@ struct Map_Settings {
   bool GeoMark;  // the GeoMark switch equals 1
 };
 
-extern std::array<Mark_Coord, MAX_GEOMARK> Mark;
-extern std::array<Mark_Text, MAX_GEOMARK> MarkInfo;
+// Both live in one region of huge pages (io/huge_pages.h), zero-filled.
+extern std::array<Mark_Coord, MAX_GEOMARK>& Mark;
+extern std::array<Mark_Text, MAX_GEOMARK>& MarkInfo;
 extern Map_Settings MyMap;
 // Index of the last complete mark; the map holds MAP_GeoMark_ID + 1 marks.
 extern std::uint64_t MAP_GeoMark_ID;

@@ -1,0 +1,57 @@
+#include "io/huge_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+
+std::size_t round_up(std::size_t size, std::size_t to) {
+  return (size + to - 1) / to * to;
+}
+
+}  // namespace
+
+Huge_Buffer::Huge_Buffer(std::size_t size) : size_(size) {
+  if (size == 0) return;
+  // Only whole 2 MiB pages can be huge: a tail of more than half of one is
+  // rounded up to a whole one, a smaller tail stays in ordinary pages, so
+  // that no more than half a huge page is ever mapped for nothing.
+  mapped_ = round_up(size, kPage);
+  if (mapped_ % kHugePage > kHugePage / 2) mapped_ = round_up(mapped_, kHugePage);
+  // Map one huge page more, then trim the ends so that the region starts on a 2 MiB boundary.
+  const std::size_t extra = mapped_ + kHugePage;
+  void* raw = ::mmap(nullptr, extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = round_up(start, kHugePage);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::size_t tail = extra - (aligned - start) - mapped_;
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + mapped_), tail);
+  data_ = reinterpret_cast<char*>(aligned);
+  ::madvise(data_, mapped_, MADV_HUGEPAGE);  // advice only: ordinary pages serve as well
+}
+
+Huge_Buffer::~Huge_Buffer() {
+  if (data_ != nullptr) ::munmap(data_, mapped_);
+}
+
+Huge_Buffer::Huge_Buffer(Huge_Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+Huge_Buffer& Huge_Buffer::operator=(Huge_Buffer&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, mapped_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}

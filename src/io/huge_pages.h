@@ -1,0 +1,31 @@
+// huge_pages.h - memory that the kernel may back with 2 MiB pages.
+//
+// On the machines this runs on, the first touch of a 4 KiB page costs
+// microseconds; the mark tables and a large description touch hundreds of
+// them. A region aligned to 2 MiB and marked MADV_HUGEPAGE takes one fault a
+// 2 MiB page instead. Where transparent huge pages are off or the advice is
+// refused, the same region works with ordinary pages. A region's tail of up
+// to 1 MiB stays in ordinary pages rather than take a whole huge page.
+#pragma once
+
+#include <cstddef>
+
+class Huge_Buffer {
+ public:
+  Huge_Buffer() = default;
+  // size zero-filled bytes; throws std::bad_alloc when there is no memory.
+  explicit Huge_Buffer(std::size_t size);
+  ~Huge_Buffer();
+  Huge_Buffer(Huge_Buffer&& other) noexcept;
+  Huge_Buffer& operator=(Huge_Buffer&& other) noexcept;
+  Huge_Buffer(const Huge_Buffer&) = delete;
+  Huge_Buffer& operator=(const Huge_Buffer&) = delete;
+
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // the length of the mapping at data_
+};

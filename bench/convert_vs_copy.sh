@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and compares converting the largest map with a
-# durable copy of its description, then the load alone (one-pass against
-# stateless lookups).
+# durable copy of its description, an INI-library peer and a no-parse floor
+# in one interleaved run; then the load alone (one-pass against stateless
+# lookups) unless QUICK=1.
 #
 #   bench/convert_vs_copy.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -9,8 +10,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-31}
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qrlfs qrlfs-bench qrlfs-versus-copy qrlfs-floor >/dev/null
-"$build/bench/qrlfs-versus-copy" "$build/qrlfs" "$build/bench/qrlfs-floor" "$runs"
+targets=(qrlfs qrlfs-bench qrlfs-versus-copy qrlfs-floor)
+peer=-
+if cmake --build "$build" --target qrlfs-peer >/dev/null 2>&1; then peer=$build/bench/qrlfs-peer; fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+"$build/bench/qrlfs-versus-copy" "$build/qrlfs" "$build/bench/qrlfs-floor" "$peer" "$runs"
 if [[ ${QUICK:-} != 1 ]]; then
   "$build/bench/qrlfs-bench"
 fi

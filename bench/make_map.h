@@ -1,17 +1,44 @@
-// make_map.h - realistic descriptions of any size for the benchmarks.
+// make_map.h - realistic descriptions of any size for the benchmarks, and
+// the shapes that stress the lookups.
 #pragma once
 
 #include <string>
 
-// A description of n complete marks, about 145 bytes a mark, CRLF line ends.
+// One complete mark section, about 145 bytes, CRLF line ends.
+inline std::string make_mark(int i, const std::string& header) {
+  const std::string k = std::to_string(i);
+  return "\r\n[" + header + "]\r\nX=" + std::to_string(i * 37 % 20000 - 10000) +
+         "\r\nY=" + std::to_string(i * 91 % 20000 - 10000) + "\r\nName=Mark number " + k +
+         "\r\nInfo=Quay " + k + ", open daily 09:00-17:00, ask at the harbour office.\r\n" +
+         "Tel=+44 1632 96" + std::to_string(1000 + i % 9000) + "\r\n";
+}
+
+inline const std::string kMapHead = "[MapInfo]\r\nMAP_NAME=Benchmark Bay\r\nB=1\r\nGeoMark=1\r\n";
+
+// A description of n complete marks.
 inline std::string make_map(int n) {
-  std::string text = "[MapInfo]\r\nMAP_NAME=Benchmark Bay\r\nB=1\r\nGeoMark=1\r\n";
+  std::string text = kMapHead;
+  for (int i = 0; i < n; ++i) text += make_mark(i, "GeoMark" + std::to_string(i));
+  return text;
+}
+
+// n marks, each followed by a section whose name starts with the mark's own
+// and runs on for 40 bytes: every question has many candidates to pass over.
+inline std::string make_map_shared_prefixes(int n) {
+  std::string text = kMapHead;
   for (int i = 0; i < n; ++i) {
-    const std::string k = std::to_string(i);
-    text += "\r\n[GeoMark" + k + "]\r\nX=" + std::to_string(i * 37 % 20000 - 10000) +
-            "\r\nY=" + std::to_string(i * 91 % 20000 - 10000) + "\r\nName=Mark number " + k +
-            "\r\nInfo=Quay " + k + ", open daily 09:00-17:00, ask at the harbour office.\r\n" +
-            "Tel=+44 1632 96" + std::to_string(1000 + i % 9000) + "\r\n";
+    text += make_mark(i, "GeoMark" + std::to_string(i));
+    text += "\r\n[GeoMark" + std::to_string(i) + std::string(40, 'x') + "]\r\nNote=annex\r\n";
+  }
+  return text;
+}
+
+// n marks, each header standing eight times: seven empty copies first.
+inline std::string make_map_duplicate_headers(int n) {
+  std::string text = kMapHead;
+  for (int i = 0; i < n; ++i) {
+    for (int copy = 0; copy < 7; ++copy) text += "\r\n[GeoMark" + std::to_string(i) + "]\r\n";
+    text += make_mark(i, "GeoMark" + std::to_string(i));
   }
   return text;
 }

@@ -1,15 +1,19 @@
 // Whole-process time of converting the largest map against copying its
-// description durably, both measured in the same run.
+// description durably and against other converters, all measured in one
+// interleaved run.
 //
-//   qrlfs-versus-copy QRLFS FLOOR [RUNS]
+//   qrlfs-versus-copy QRLFS FLOOR PEER|- [RUNS]
 //
-// Writes an 8160-mark description to a temporary directory, then runs, RUNS
-// times and interleaved so that all see the same machine:
-//   QRLFS map.ini                                 (read, load, write, fsync, read back)
-//   FLOOR map.ini                                 (read, fill a table, write durably)
-//   dd if=map.ini of=copy bs=1M conv=fsync        (the durable copy)
+// Writes the descriptions to a temporary directory, then runs, RUNS rounds,
+// each tool once a round in an order that turns with the round:
+//   qrlfs map.ini                              (read, load, write, fsync, rename, read back)
+//   dd if=map.ini of=copy bs=1M conv=fsync     (the durable copy)
 //   cp map.ini copy
-// and prints each one's median wall time, the ratios, and qrlfs's peak memory.
+//   PEER map.ini                               (one pass on inih, written durably)
+//   FLOOR map.ini                              (read, fill the image, write durably; no parsing)
+// and prints each one's median wall time and the medians of the ratios taken
+// within each round, with their interquartile spread; then qrlfs on 100, 816
+// and 8160 marks and on two hard shapes, with peak memory.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,51 +68,87 @@ Sample time_run(const std::vector<std::string>& argv) {
   return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
 }
 
-double median(std::vector<double> v) {
+// The value at fraction q of the sorted values.
+double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fputs("usage: qrlfs-versus-copy QRLFS FLOOR [RUNS]\n", stderr);
+  if (argc < 4) {
+    std::fputs("usage: qrlfs-versus-copy QRLFS FLOOR PEER|- [RUNS]\n", stderr);
     return 2;
   }
   const std::string qrlfs = std::filesystem::absolute(argv[1]).string();
   const std::string floor = std::filesystem::absolute(argv[2]).string();
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 31;
+  const std::string peer =
+      std::string(argv[3]) == "-" ? "" : std::filesystem::absolute(argv[3]).string();
+  const int runs = argc > 4 ? std::max(3, std::atoi(argv[4])) : 31;
   std::string pattern = (std::filesystem::temp_directory_path() / "qrlfs-vs-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
-  const std::string map = (dir / "map.ini").string(), copy = (dir / "copy").string();
-  std::ofstream(map, std::ios::binary) << make_map(8160);
+  const auto file = [&dir](const char* name) { return (dir / name).string(); };
+  const std::string map = file("map.ini"), copy = file("copy");
+  write_text(map, make_map(8160));
+  write_text(file("m100.ini"), make_map(100));
+  write_text(file("m816.ini"), make_map(816));
+  write_text(file("prefix.ini"), make_map_shared_prefixes(8160));
+  write_text(file("dup.ini"), make_map_duplicate_headers(8160));
 
-  std::vector<double> convert, least, dd, cp;
+  struct Tool {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  std::vector<Tool> tools{{"qrlfs", {qrlfs, map}},
+                          {"dd", {"dd", "if=" + map, "of=" + copy, "bs=1M", "conv=fsync"}},
+                          {"cp", {"cp", map, copy}},
+                          {"floor", {floor, map}}};
+  if (!peer.empty()) tools.push_back({"peer", {peer, map}});
+  std::map<std::string, std::vector<double>> times, ratios;
+  std::map<std::string, std::vector<double>> shapes;
   long peak = 0;
-  for (int i = 0; i < runs; ++i) {
-    const Sample s = time_run({qrlfs, map});
-    convert.push_back(s.ms);
-    peak = std::max(peak, s.peak_kib);
-    least.push_back(time_run({floor, map}).ms);
-    dd.push_back(time_run({"dd", "if=" + map, "of=" + copy, "bs=1M", "conv=fsync"}).ms);
-    cp.push_back(time_run({"cp", map, copy}).ms);
+  for (int round = 0; round < runs; ++round) {
+    std::map<std::string, double> now;
+    for (std::size_t t = 0; t < tools.size(); ++t) {
+      const Tool& tool = tools[(t + static_cast<std::size_t>(round)) % tools.size()];
+      const Sample s = time_run(tool.argv);
+      now[tool.name] = s.ms;
+      times[tool.name].push_back(s.ms);
+      if (std::string(tool.name) == "qrlfs") peak = std::max(peak, s.peak_kib);
+    }
+    for (const auto& [name, ms] : now) {
+      if (name != "qrlfs") ratios[name].push_back(now["qrlfs"] / ms);
+    }
+    for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini"}) {
+      shapes[shape].push_back(time_run({qrlfs, file(shape)}).ms);
+    }
   }
   const auto size = std::filesystem::file_size(map);
-  std::filesystem::remove_all(dir);
-
-  const double c = median(convert), f = median(least), d = median(dd), p = median(cp);
-  std::printf("description: 8160 marks, %ju bytes; median of %d interleaved runs\n",
+  std::printf("8160 marks, %ju bytes; medians of %d interleaved rounds\n",
               static_cast<std::uintmax_t>(size), runs);
-  std::printf("  qrlfs (read, load, write, fsync, read back)  %8.2f ms\n", c);
-  std::printf("  floor (read, fill 2 MiB, write durably)      %8.2f ms\n", f);
-  std::printf("  dd bs=1M conv=fsync                          %8.2f ms\n", d);
-  std::printf("  cp                                           %8.2f ms\n", p);
-  std::printf(
-      "  qrlfs / dd = %.2f   qrlfs / cp = %.2f   qrlfs / floor = %.2f   floor / dd = %.2f\n", c / d,
-      c / p, c / f, f / d);
-  std::printf("  qrlfs peak memory %ld KiB = %.1f x the description\n", peak,
+  for (const Tool& tool : tools) {
+    std::printf("  %-6s %8.2f ms\n", tool.name, quantile(times[tool.name], 0.5));
+  }
+  std::printf("ratios within a round: median [25%% .. 75%%]\n");
+  for (const auto& [name, r] : ratios) {
+    std::printf("  qrlfs / %-6s %5.2f  [%.2f .. %.2f]\n", name.c_str(), quantile(r, 0.5),
+                quantile(r, 0.25), quantile(r, 0.75));
+  }
+  std::printf("qrlfs peak memory %ld KiB = %.2f x the description\n", peak,
               static_cast<double>(peak) * 1024.0 / static_cast<double>(size));
+  const double normal = quantile(times["qrlfs"], 0.5) / static_cast<double>(size);
+  std::printf("qrlfs by size and shape (median ms; ms a MB against the normal map's)\n");
+  for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini"}) {
+    const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
+    const double ms = quantile(shapes[shape], 0.5);
+    std::printf("  %-10s %9.0f bytes %8.2f ms  %5.2f x\n", shape, bytes, ms, ms / bytes / normal);
+  }
+  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -225,6 +225,19 @@ std::optional<std::size_t> Ini_View::exact_header_line(std::string_view name) co
   return line_of(offset_of(*it));
 }
 
+void Ini_View::for_each_repeated_header(
+    const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) const {
+  // Equal names stand side by side in headers_, the first in file order first.
+  for (std::size_t k = 1, first = 0; k < headers_.size(); ++k) {
+    if (name_of(headers_[k]) != name_of(headers_[first])) {
+      first = k;
+    } else {
+      visit(name_of(headers_[k]), line_of(offset_of(headers_[k])),
+            line_of(offset_of(headers_[first])));
+    }
+  }
+}
+
 std::size_t Ini_View::full_length(std::string_view value) const {
   const auto begin = static_cast<std::size_t>(value.data() - bytes_.data());
   if (value.data() < bytes_.data() || begin > bytes_.size()) return value.size();

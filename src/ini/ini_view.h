@@ -83,6 +83,11 @@ class Ini_View {
   // The line of the first header (in file order) named exactly name.
   std::optional<std::size_t> exact_header_line(std::string_view name) const;
 
+  // Calls visit(name, line, first_line) for every header that repeats the
+  // name of an earlier one, with the line of the first.
+  void for_each_repeated_header(
+      const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) const;
+
   // The length of a value as it stands in the file, up to its line's end:
   // longer than the value itself when the line was cut at INI_LINE_MAX bytes.
   std::size_t full_length(std::string_view value) const;

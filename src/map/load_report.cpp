@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <queue>
 
 #include "map/map.h"
 
@@ -344,11 +345,31 @@ void Load_Report::report_substitutions() {
 }
 
 // One pass over the file: lines that nearly name what the loader reads, and
-// sections and keys that appear twice.
+// keys that appear twice; then the sections that do.
 void Load_Report::report_file_pass() {
-  std::map<std::string, std::size_t, std::less<>> first_headers;  // read sections only
-  std::map<std::string_view, std::size_t> first_keys;             // in the current section
-  std::optional<std::string> section;                             // the read section we are in
+  // They come in name order: keep the earliest in the file, count the rest.
+  struct Repeat {
+    std::size_t line, first;
+    std::string_view name;
+    bool operator<(const Repeat& other) const { return line < other.line; }
+  };
+  std::priority_queue<Repeat> earliest;
+  std::size_t repeats = 0;
+  view_->for_each_repeated_header([&](std::string_view name, std::size_t line, std::size_t first) {
+    if (read_section_like(name, last_) != name) return;
+    ++repeats;
+    earliest.push({line, first, name});
+    if (earliest.size() > kShownOfAKind) earliest.pop();
+  });
+  for (; !earliest.empty(); earliest.pop()) {
+    const Repeat& r = earliest.top();
+    say(r.line, Diagnostic::Kind::warning, "repeated sections",
+        bracketed(r.name) + " appears again (first at line " + std::to_string(r.first) +
+            "): each key is read from the first of them that has it");
+  }
+  if (repeats > kShownOfAKind) said_["repeated sections"].second += repeats - kShownOfAKind;
+  std::map<std::string_view, std::size_t> first_keys;  // in the current section
+  std::optional<std::string> section;                  // the read section we are in
   view_->for_each_line([&](const Ini_View::Line& line) {
     if (line.header) {
       section.reset();
@@ -357,14 +378,6 @@ void Load_Report::report_file_pass() {
       if (!like) return;
       if (*like == line.name) {
         section = *like;
-        const auto inserted = first_headers.emplace(*like, line.number);
-        if (!inserted.second) {
-          const std::size_t first = inserted.first->second;
-          say_lazily(line.number, Diagnostic::Kind::warning, "repeated sections", [&] {
-            return bracketed(line.name) + " appears again (first at line " + std::to_string(first) +
-                   "): each key is read from the first of them that has it";
-          });
-        }
       } else if (!view_->exact_header_line(*like)) {
         say(line.number, Diagnostic::Kind::warning, "near misses",
             quote("[" + std::string(line.name) + "]") + " is not read as [" + *like + "] (" +
@@ -399,23 +412,42 @@ void Load_Report::report_file_pass() {
 // sometimes meant.
 void Load_Report::report_shared_marks() {
   if (onError || MAP_GeoMark_ID == 0) return;
-  std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> places;
-  std::map<std::string_view, std::size_t> names;
-  for (std::size_t i = 0; i <= MAP_GeoMark_ID; ++i) {
-    const auto line = view_->exact_header_line("GeoMark" + std::to_string(i));
-    const auto [place, new_place] = places.emplace(std::pair(Mark[i].X, Mark[i].Y), i);
-    if (!new_place) {
-      say(line, Diagnostic::Kind::note, "shared places",
-          "marks " + std::to_string(place->second) + " and " + std::to_string(i) +
-              " share the position (" + std::to_string(Mark[i].X) + ", " +
-              std::to_string(Mark[i].Y) + ")");
+  const std::size_t n = MAP_GeoMark_ID + 1;
+  // Sorted copies of the indexes put equal places and equal names side by side.
+  std::vector<std::uint32_t> order(n);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> places, names;  // (earlier, later)
+  const auto pairs = [&](auto key, auto& out) {
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return std::pair(key(a), a) < std::pair(key(b), b);
+    });
+    for (std::size_t k = 1, first = 0; k < n; ++k) {
+      if (key(order[k]) != key(order[first])) {
+        first = k;
+      } else {
+        out.emplace_back(order[first], order[k]);
+      }
     }
-    const auto [name, new_name] = names.emplace(field_text(MarkInfo[i].Name), i);
-    if (!new_name) {
-      say(line, Diagnostic::Kind::note, "shared names",
-          "marks " + std::to_string(name->second) + " and " + std::to_string(i) +
-              " have the same name " + quote(name->first));
-    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+  };
+  pairs([](std::uint32_t i) { return std::pair(Mark[i].X, Mark[i].Y); }, places);
+  pairs([](std::uint32_t i) { return field_text(MarkInfo[i].Name); }, names);
+  const auto line = [this](std::uint32_t i) {
+    return view_->exact_header_line("GeoMark" + std::to_string(i));
+  };
+  for (const auto& [first, i] : places) {
+    say_lazily(line(i), Diagnostic::Kind::note, "shared places", [&] {
+      return "marks " + std::to_string(first) + " and " + std::to_string(i) +
+             " share the position (" + std::to_string(Mark[i].X) + ", " +
+             std::to_string(Mark[i].Y) + ")";
+    });
+  }
+  for (const auto& [first, i] : names) {
+    say_lazily(line(i), Diagnostic::Kind::note, "shared names", [&] {
+      return "marks " + std::to_string(first) + " and " + std::to_string(i) +
+             " have the same name " + quote(field_text(MarkInfo[i].Name));
+    });
   }
 }
 

@@ -436,14 +436,16 @@ void Load_Report::report_shared_marks() {
   const auto line = [this](std::uint32_t i) {
     return view_->exact_header_line("GeoMark" + std::to_string(i));
   };
-  for (const auto& [first, i] : places) {
+  for (const auto& pair : places) {
+    const std::uint32_t first = pair.first, i = pair.second;
     say_lazily(line(i), Diagnostic::Kind::note, "shared places", [&] {
       return "marks " + std::to_string(first) + " and " + std::to_string(i) +
              " share the position (" + std::to_string(Mark[i].X) + ", " +
              std::to_string(Mark[i].Y) + ")";
     });
   }
-  for (const auto& [first, i] : names) {
+  for (const auto& pair : names) {
+    const std::uint32_t first = pair.first, i = pair.second;
     say_lazily(line(i), Diagnostic::Kind::note, "shared names", [&] {
       return "marks " + std::to_string(first) + " and " + std::to_string(i) +
              " have the same name " + quote(field_text(MarkInfo[i].Name));

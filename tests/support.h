@@ -48,3 +48,6 @@ Run_Result run(const std::vector<std::string>& argv, const Run_Options& options 
 
 // Lists the names of the files in dir, sorted.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
+
+// A test's description turned into a name gtest accepts: letters and digits kept, the rest '_'.
+std::string test_name(std::string_view what);

@@ -4,19 +4,8 @@
 
 #include "export/html_page.h"
 #include "export/text_fields.h"
-#include "ini/utf8.h"
 
 namespace {
-
-std::string text(std::span<const char> field, std::size_t index, std::string_view key,
-                 Export_Warnings& warnings) {
-  const std::string_view value = Export_Field(field, index, key, warnings);
-  if (!utf8_valid(value)) {
-    warnings.push_back(Export_Mark_Warning(
-        index, std::string(key) + " is not valid UTF-8: shown with U+FFFD for the bad bytes"));
-  }
-  return std::string(value);
-}
 
 // JSON that may stand inside <script>: no '<' can close the element, and no
 // '>' or '&' can be read as markup.
@@ -48,8 +37,9 @@ std::string Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options&
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
-    list.push_back({m.X, m.Y, text(m.Name, i, "Name", warnings), text(m.Tel, i, "Tel", warnings),
-                    text(m.Info, i, "Info", warnings)});
+    list.push_back({m.X, m.Y, Export_Utf8_Field(m.Name, i, "Name", warnings),
+                    Export_Utf8_Field(m.Tel, i, "Tel", warnings),
+                    Export_Utf8_Field(m.Info, i, "Info", warnings)});
   }
   const nlohmann::ordered_json data = {
       {"title", options.map_name.empty() ? std::string("Marks") : options.map_name},

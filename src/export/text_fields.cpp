@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ini/utf8.h"
 #include "map/map.h"
 
 std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
@@ -21,4 +22,14 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
     }
   }
   return text;
+}
+
+std::string Export_Utf8_Field(std::span<const char> field, std::size_t index, std::string_view key,
+                              Export_Warnings& warnings) {
+  const std::string_view value = Export_Field(field, index, key, warnings);
+  if (!utf8_valid(value)) {
+    warnings.push_back(Export_Mark_Warning(
+        index, std::string(key) + " is not valid UTF-8: written with U+FFFD for the bad bytes"));
+  }
+  return std::string(value);
 }

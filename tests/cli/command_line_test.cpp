@@ -256,11 +256,7 @@ TEST_P(Command_Line, OutputStatusAndFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Command_Line, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Line_Case>& p) {
-                           std::string name = p.param.what;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
+                           return test_name(p.param.what);
                          });
 
 }  // namespace

@@ -136,11 +136,7 @@ TEST_P(Csv_Import, WritesTheDescriptionOrSaysWhereItWentWrong) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Csv_Import, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Csv_Case>& p) {
-                           std::string name = p.param.what;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
+                           return test_name(p.param.what);
                          });
 
 TEST(Csv_Import, MapNameAndUnreadableInput) {

@@ -42,3 +42,12 @@ inline std::string make_map_duplicate_headers(int n) {
   }
   return text;
 }
+
+// A normal head, then `line` over and over up to about `bytes`: the shapes
+// that once took memory tens of times the file (headers, entries, '=').
+inline std::string make_filler(const std::string& line, std::size_t bytes) {
+  std::string text = make_map(1);
+  text.reserve(bytes + line.size());
+  while (text.size() < bytes) text += line;
+  return text;
+}

@@ -13,8 +13,9 @@
 //   FLOOR map.ini                              (read, fill the image, write durably; no parsing)
 // and prints each one's median wall time and the medians of the ratios taken
 // within each round, with their interquartile spread; then qrlfs on 100, 816
-// and 8160 marks and on two hard shapes, with peak memory.
+// and 8160 marks and on hard shapes, with peak memory.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -100,6 +101,14 @@ int main(int argc, char** argv) {
   write_text(file("m816.ini"), make_map(816));
   write_text(file("prefix.ini"), make_map_shared_prefixes(8160));
   write_text(file("dup.ini"), make_map_duplicate_headers(8160));
+  constexpr std::size_t kFiller = std::size_t{16} << 20;
+  write_text(file("headers.ini"), make_filler("[a\r\n", kFiller));
+  write_text(file("entries.ini"), make_filler("X=1\r\n", kFiller));
+  write_text(file("equals.ini"), make_filler("=\r\n", kFiller));
+
+  // A spawned child counts the parent's resident pages until it execs: give back what the
+  // descriptions took, so that peak memory is the tool's own.
+  malloc_trim(0);
 
   struct Tool {
     const char* name;
@@ -148,6 +157,20 @@ int main(int argc, char** argv) {
     const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
     const double ms = quantile(shapes[shape], 0.5);
     std::printf("  %-10s %9.0f bytes %8.2f ms  %5.2f x\n", shape, bytes, ms, ms / bytes / normal);
+  }
+  std::printf("qrlfs --check on 16 MiB of one line over and over (median of 5; peak memory)\n");
+  for (const char* shape : {"headers.ini", "entries.ini", "equals.ini"}) {
+    std::vector<double> ms;
+    long shape_peak = 0;
+    for (int i = 0; i < 5; ++i) {
+      const Sample s = time_run({qrlfs, "--check", file(shape)});
+      ms.push_back(s.ms);
+      shape_peak = std::max(shape_peak, s.peak_kib);
+    }
+    const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
+    std::printf("  %-11s %8.2f ms  %5.2f x a normal MB  peak %ld KiB = %.2f x the file\n", shape,
+                quantile(ms, 0.5), quantile(ms, 0.5) / bytes / normal, shape_peak,
+                static_cast<double>(shape_peak) * 1024.0 / bytes);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -16,8 +16,8 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
 // The text of a field for a format that must be valid UTF-8 (JSON, the
 // page): as Export_Field, and a warning when the text is not valid UTF-8, as
 // the writer then puts U+FFFD in place of the bad bytes.
-std::string Export_Utf8_Field(std::span<const char> field, std::size_t index,
-                              std::string_view key, Export_Warnings& warnings);
+std::string Export_Utf8_Field(std::span<const char> field, std::size_t index, std::string_view key,
+                              Export_Warnings& warnings);
 
 // Lines "mark N: <what>".
 std::string Export_Mark_Warning(std::size_t index, std::string_view what);

@@ -125,9 +125,10 @@ std::size_t Ini_View::line_of(std::size_t offset) const {
 void Ini_View::ask(std::string_view section) {
   if (asked_ == section) return;
   // Headers that start with section form one run in name order.
-  auto it = std::lower_bound(
-      headers_.begin(), headers_.end(), section,
-      [this](std::uint32_t header, std::string_view wanted) { return name_of(header) < wanted; });
+  auto it = std::lower_bound(headers_.begin(), headers_.end(), section,
+                             [this](std::uint32_t header, std::string_view wanted) {
+                               return compare_names(name_of(header), wanted) < 0;
+                             });
   candidates_.clear();
   for (; it != headers_.end() && comp_str(name_of(*it), section); ++it) {
     candidates_.push_back(offset_of(*it));
@@ -208,6 +209,10 @@ void Ini_View::for_each_header(const std::function<void(const Header&)>& visit) 
   }
 }
 
+void Ini_View::for_each_named_header(const std::function<void(const Header&)>& visit) const {
+  for (const std::uint32_t header : headers_) visit({name_of(header), line_of(offset_of(header))});
+}
+
 void Ini_View::for_each_line(const std::function<void(const Line&)>& visit) const {
   Ini_Line_Reader reader(bytes_);
   while (const auto line = reader.next()) {
@@ -241,8 +246,11 @@ void Ini_View::for_each_repeated_header(
 std::size_t Ini_View::full_length(std::string_view value) const {
   const auto begin = static_cast<std::size_t>(value.data() - bytes_.data());
   if (value.data() < bytes_.data() || begin > bytes_.size()) return value.size();
-  const std::size_t end = bytes_.find_first_of(std::string_view("\r\n\0", 3), begin);
-  return (end == std::string_view::npos ? bytes_.size() : end) - begin;
+  std::size_t end = begin;
+  while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n' && bytes_[end] != '\0') {
+    ++end;
+  }
+  return end - begin;
 }
 
 std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {

@@ -70,6 +70,10 @@ class Ini_View {
   // Calls visit for every header, in file order.
   void for_each_header(const std::function<void(const Header&)>& visit) const;
 
+  // Calls visit for every header with a name, in name order (headers of one
+  // name in file order); quicker than a pass over the file.
+  void for_each_named_header(const std::function<void(const Header&)>& visit) const;
+
   // One header or entry line, for a pass over the whole file.
   struct Line {
     bool header;  // a header (name), or an entry (name = key, value)

@@ -257,9 +257,10 @@ void Load_Report::text(const Answer& found, std::string_view section, std::strin
                        std::size_t limit) {
   value(found, section, key);
   if (out_ == nullptr || !found) return;
-  // Measured in the file: the line may have been cut before the value's end.
+  // A value that fits was not cut with its line; one that does not is
+  // measured in the file, where it may run on past the cut.
+  if (found->value.size() <= limit) return;
   const std::size_t length = view_->full_length(found->value);
-  if (length <= limit) return;
   say(found->line, Diagnostic::Kind::warning, "texts cut",
       std::string(key) + " in [" + std::string(section) + "] is " + std::to_string(length) +
           " bytes, cut to fit the " + std::to_string(limit) + " bytes it may hold");
@@ -291,7 +292,7 @@ void Load_Report::after_marks(std::size_t last) {
   std::sort(answering_headers_.begin(), answering_headers_.end());
   std::optional<Ini_View::Header> first;
   std::uint64_t first_number = 0;
-  view_->for_each_header([&](const Ini_View::Header& header) {
+  view_->for_each_named_header([&](const Ini_View::Header& header) {
     const auto number = mark_number(header.name);
     if (!number || *number <= last || (first && *number >= first_number)) return;
     if (std::binary_search(answering_headers_.begin(), answering_headers_.end(), header.line)) {
@@ -368,16 +369,16 @@ void Load_Report::report_file_pass() {
             "): each key is read from the first of them that has it");
   }
   if (repeats > kShownOfAKind) said_["repeated sections"].second += repeats - kShownOfAKind;
-  std::map<std::string_view, std::size_t> first_keys;  // in the current section
-  std::optional<std::string> section;                  // the read section we are in
+  std::array<std::size_t, 5> first_keys{};  // the line of each key in the current section
+  std::string_view section;                 // the read section we are in, if any
   view_->for_each_line([&](const Ini_View::Line& line) {
     if (line.header) {
-      section.reset();
-      first_keys.clear();
+      section = {};
+      first_keys.fill(0);
       const auto like = read_section_like(line.name, last_);
       if (!like) return;
       if (*like == line.name) {
-        section = *like;
+        section = line.name;
       } else if (!view_->exact_header_line(*like)) {
         say(line.number, Diagnostic::Kind::warning, "near misses",
             quote("[" + std::string(line.name) + "]") + " is not read as [" + *like + "] (" +
@@ -385,24 +386,28 @@ void Load_Report::report_file_pass() {
       }
       return;
     }
-    if (!section) return;
-    const auto keys = *section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
-                                            : std::span<const std::string_view>(kMarkKeys);
-    for (const std::string_view key : keys) {
+    if (section.empty()) return;
+    const auto keys = section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
+                                           : std::span<const std::string_view>(kMarkKeys);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const std::string_view key = keys[k];
       if (line.name == key) {
-        const auto inserted = first_keys.emplace(key, line.number);
-        if (!inserted.second) {
-          const std::size_t first = inserted.first->second;
-          say_lazily(line.number, Diagnostic::Kind::warning, "repeated keys", [&] {
-            return std::string(key) + " appears again in [" + *section + "] (first at line " +
-                   std::to_string(first) + "): the first is read";
-          });
+        if (first_keys[k] == 0) {
+          first_keys[k] = line.number;
+          continue;
         }
+        const std::size_t first = first_keys[k];
+        say_lazily(line.number, Diagnostic::Kind::warning, "repeated keys", [&] {
+          return std::string(key) + " appears again in [" + std::string(section) +
+                 "] (first at line " + std::to_string(first) + "): the first is read";
+        });
+      } else if (inexact_.empty()) {
+        continue;  // every key was found as it is written: no near miss to report
       } else if (const auto why = near_miss(line.name, key, false);
-                 why && inexact_.contains({*section, std::string(key)})) {
+                 why && inexact_.contains({std::string(section), std::string(key)})) {
         say(line.number, Diagnostic::Kind::warning, "near misses",
-            quote(line.name) + " in [" + *section + "] is not read as " + std::string(key) + " (" +
-                *why + "); write " + std::string(key) + "=...");
+            quote(line.name) + " in [" + std::string(section) + "] is not read as " +
+                std::string(key) + " (" + *why + "); write " + std::string(key) + "=...");
       }
     }
   });
@@ -416,7 +421,8 @@ void Load_Report::report_shared_marks() {
   // Sorted copies of the indexes put equal places and equal names side by side.
   std::vector<std::uint32_t> order(n);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> places, names;  // (earlier, later)
-  const auto pairs = [&](auto key, auto& out) {
+  const auto pairs = [&](const auto& keys, auto& out) {
+    const auto key = [&keys](std::uint32_t i) { return keys[i]; };
     for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
       return std::pair(key(a), a) < std::pair(key(b), b);
@@ -431,8 +437,19 @@ void Load_Report::report_shared_marks() {
     std::sort(out.begin(), out.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });
   };
-  pairs([](std::uint32_t i) { return std::pair(Mark[i].X, Mark[i].Y); }, places);
-  pairs([](std::uint32_t i) { return field_text(MarkInfo[i].Name); }, names);
+  std::vector<std::uint64_t> place_of(n);  // X and Y in one word: one compare a pair
+  // A name's hash first, so that sorting compares whole names only when their hashes tie.
+  std::vector<std::pair<std::uint64_t, std::string_view>> name_of(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    place_of[i] = std::uint64_t{static_cast<std::uint32_t>(Mark[i].X)} << 32 |
+                  static_cast<std::uint32_t>(Mark[i].Y);
+    const std::string_view name = field_text(MarkInfo[i].Name);
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    name_of[i] = {hash, name};
+  }
+  pairs(place_of, places);
+  pairs(name_of, names);
   const auto line = [this](std::uint32_t i) {
     return view_->exact_header_line("GeoMark" + std::to_string(i));
   };

@@ -2,6 +2,7 @@
 // every output name, nothing left behind, every failure reported, and memory
 // bounded by the input.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -139,13 +140,19 @@ TEST(Reliability, MemoryIsBoundedByTheDescription) {
   constexpr std::size_t kSize = std::size_t{24} << 20;
   Temp_Dir dir;
   for (const auto& s : shapes) {
-    std::string text = head;
-    text.reserve(kSize + s.line.size());
-    while (text.size() < kSize) text += s.line;
-    write_file(dir / "m.ini", text);
+    std::size_t size = 0;
+    {
+      std::string text = head;
+      text.reserve(kSize + s.line.size());
+      while (text.size() < kSize) text += s.line;
+      write_file(dir / "m.ini", text);
+      size = text.size();
+    }
+    // The child counts this process's pages until it execs: give back what the text took.
+    malloc_trim(0);
     const Run_Result r = run({QRLFS_BIN, "--check", "-q", "m.ini"}, {.cwd = dir.path()});
     EXPECT_EQ(r.signal, 0) << s.shape;
-    const long limit_kb = static_cast<long>((3 * text.size() + (std::size_t{8} << 20)) / 1024);
+    const long limit_kb = static_cast<long>((3 * size + (std::size_t{8} << 20)) / 1024);
     EXPECT_LE(r.max_rss_kb, limit_kb) << s.shape;
   }
 }

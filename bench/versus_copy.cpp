@@ -16,7 +16,6 @@
 // and 8160 marks and on hard shapes, with peak memory.
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +32,6 @@
 
 #include "make_map.h"
 
-extern char** environ;
-
 namespace {
 
 struct Sample {
@@ -42,26 +39,30 @@ struct Sample {
   long peak_kib;
 };
 
-// Runs argv with stdout and stderr sent to /dev/null; its wall time and peak memory.
+// Runs argv with stdout and stderr sent to /dev/null; its wall time and peak
+// memory. fork, not posix_spawn: a child that shares this process's memory
+// until it execs would report this process's peak as its own.
 Sample time_run(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    std::perror(args[0]);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("fork");
     std::exit(1);
+  }
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(args[0], args.data());
+    _exit(127);
   }
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", args[0]);
     std::exit(1);

@@ -135,26 +135,35 @@ void Ini_View::ask(std::string_view section) {
   }
   std::sort(candidates_.begin(), candidates_.end());
   asked_ = section;
+  // The entries of the first candidate are kept at hand (all of them, when
+  // there are no more than kKeptEntries). Candidates in front of it without a
+  // single entry can answer nothing and are dropped.
   first_entries_.clear();
   first_kept_ = false;
-  if (candidates_.empty()) return;
-  const std::uint32_t offset = candidates_.front();
-  const std::size_t lf = bytes_.find('\n', offset);
-  first_kept_ = true;
-  if (lf == std::string_view::npos) return;
-  const std::string_view name = name_at(offset);
-  const std::size_t header_line = line_of(offset);
-  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
-  while (const auto line = reader.next()) {
-    if (line->starts_with('[')) break;
-    const Ini_Line parsed = INI_Classify_Line(*line);
-    if (parsed.kind != Ini_Line_Kind::entry) continue;
-    if (first_entries_.size() == kKeptEntries) {
-      first_kept_ = false;
-      break;
+  std::size_t empty = 0;
+  for (; empty < candidates_.size(); ++empty) {
+    const std::uint32_t offset = candidates_[empty];
+    const std::size_t lf = bytes_.find('\n', offset);
+    if (lf == std::string_view::npos) continue;  // a header on the last line has no entries
+    const std::string_view name = name_at(offset);
+    const std::size_t header_line = line_of(offset);
+    Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
+    first_kept_ = true;
+    while (const auto line = reader.next()) {
+      if (line->starts_with('[')) break;
+      const Ini_Line parsed = INI_Classify_Line(*line);
+      if (parsed.kind != Ini_Line_Kind::entry) continue;
+      if (first_entries_.size() == kKeptEntries) {
+        first_kept_ = false;
+        break;
+      }
+      first_entries_.push_back(
+          {name, parsed.name, parsed.value, reader.line_number(), header_line});
     }
-    first_entries_.push_back({name, parsed.name, parsed.value, reader.line_number(), header_line});
+    if (!first_entries_.empty()) break;
+    first_kept_ = false;
   }
+  candidates_.erase(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(empty));
 }
 
 std::optional<Ini_View::Entry> Ini_View::find_in(std::uint32_t offset, std::string_view key) const {

@@ -1,7 +1,9 @@
 #include "ini/ini_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "ini/ini_line.h"
 
@@ -44,6 +46,22 @@ std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
   return size;
 }
 
+// The number of LF bytes in text, eight bytes at a time.
+std::size_t count_line_ends(std::string_view text) {
+  constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  std::size_t count = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t x = word ^ kLf;  // a zero byte where there was an LF
+    // The high bit of each byte that is zero, and of no other; then their sum.
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < text.size(); ++i) count += text[i] == '\n' ? 1U : 0U;
+  return count;
+}
+
 // The order of std::string_view's operator< (bytes as unsigned char), without
 // a library call for names that are mostly a few bytes long.
 int compare_names(std::string_view x, std::string_view y) {
@@ -76,7 +94,7 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
   for (std::size_t block = 0; block < bytes_.size(); block += kBlock) {
     lines_.push_back(lfs);
     const std::string_view part = bytes_.substr(block, kBlock);
-    lfs += static_cast<std::uint32_t>(std::count(part.begin(), part.end(), '\n'));
+    lfs += static_cast<std::uint32_t>(count_line_ends(part));
   }
 
   // A header without a name is matched by no section that is asked for, and
@@ -100,10 +118,48 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), kLongName));
     headers_.push_back(offset | length << kOffsetBits);
   }
-  std::sort(headers_.begin(), headers_.end(), [this](std::uint32_t a, std::uint32_t b) {
+  sort_headers();
+}
+
+namespace {
+
+// The first 16 bytes of a name as two big-endian words, zero-padded: the
+// names' order for names of up to 16 bytes (a name holds no NUL byte).
+std::array<std::uint64_t, 2> name_key(std::string_view name) {
+  std::array<std::uint64_t, 2> key{};
+  for (std::size_t i = 0; i < 16 && i < name.size(); ++i) {
+    key[i / 8] |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (7 - i % 8));
+  }
+  return key;
+}
+
+}  // namespace
+
+void Ini_View::sort_headers() {
+  const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
     const int order = compare_names(name_of(a), name_of(b));
     return order != 0 ? order < 0 : offset_of(a) < offset_of(b);
+  };
+  // With few headers for the file's size, sort copies that carry their name's
+  // first 16 bytes: most comparisons are then two integer compares. A file
+  // of little but headers is sorted in place, within its memory bound.
+  if (headers_.size() * 24 > bytes_.size()) {
+    std::sort(headers_.begin(), headers_.end(), by_name);
+    return;
+  }
+  struct Keyed {
+    std::array<std::uint64_t, 2> key;
+    std::uint32_t header;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(headers_.size());
+  for (const std::uint32_t h : headers_) keyed.push_back({name_key(name_of(h)), h});
+  std::sort(keyed.begin(), keyed.end(), [&by_name](const Keyed& a, const Keyed& b) {
+    if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+    if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+    return by_name(a.header, b.header);
   });
+  for (std::size_t i = 0; i < keyed.size(); ++i) headers_[i] = keyed[i].header;
 }
 
 std::string_view Ini_View::name_at(std::uint32_t offset) const {
@@ -260,6 +316,30 @@ std::size_t Ini_View::full_length(std::string_view value) const {
     ++end;
   }
   return end - begin;
+}
+
+void Ini_View::for_each_entry_of_first(std::string_view section,
+                                       const std::function<void(const Entry&)>& visit) {
+  if (section.empty()) return;
+  ask(section);
+  if (first_kept_) {
+    for (const Entry& entry : first_entries_) visit(entry);
+    return;
+  }
+  if (candidates_.empty()) return;
+  const std::uint32_t offset = candidates_.front();
+  const std::size_t lf = bytes_.find('\n', offset);
+  if (lf == std::string_view::npos) return;
+  const std::string_view name = name_at(offset);
+  const std::size_t header_line = line_of(offset);
+  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
+  while (const auto line = reader.next()) {
+    if (line->starts_with('[')) break;
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::entry) {
+      visit({name, parsed.name, parsed.value, reader.line_number(), header_line});
+    }
+  }
 }
 
 std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {

@@ -64,6 +64,11 @@ class Ini_View {
   std::optional<Entry> read_char(std::string_view section, std::string_view key,
                                  std::span<char> dst);
 
+  // Calls visit for every entry under the first header (in file order) that
+  // starts with section, in file order.
+  void for_each_entry_of_first(std::string_view section,
+                               const std::function<void(const Entry&)>& visit);
+
   // The line of the first header (in file order) that starts with section.
   std::optional<std::size_t> header_line(std::string_view section);
 
@@ -108,6 +113,8 @@ class Ini_View {
   static std::uint32_t offset_of(std::uint32_t header) {
     return header & ((1U << kOffsetBits) - 1);
   }
+  // Puts headers_ in name order, then file order.
+  void sort_headers();
   // The name of the header whose line starts at offset.
   std::string_view name_at(std::uint32_t offset) const;
   std::string_view name_of(std::uint32_t header) const {

@@ -226,6 +226,7 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
   // The loader asks a section's keys in a row: keep each header once.
   if (answering_headers_.empty() || answering_headers_.back() != found->header_line) {
     answering_headers_.push_back(found->header_line);
+    if (found->section == section) repeated_keys(section);
   }
   if (found->section == section && found->key == key) return;
   inexact_.emplace(section, key);
@@ -345,8 +346,7 @@ void Load_Report::report_substitutions() {
   say(first.own_line, Diagnostic::Kind::warning, "order", message);
 }
 
-// One pass over the file: lines that nearly name what the loader reads, and
-// keys that appear twice; then the sections that do.
+// Sections that appear twice, and lines that nearly name what the loader reads.
 void Load_Report::report_file_pass() {
   // They come in name order: keep the earliest in the file, count the rest.
   struct Repeat {
@@ -369,46 +369,57 @@ void Load_Report::report_file_pass() {
             "): each key is read from the first of them that has it");
   }
   if (repeats > kShownOfAKind) said_["repeated sections"].second += repeats - kShownOfAKind;
-  std::array<std::size_t, 5> first_keys{};  // the line of each key in the current section
-  std::string_view section;                 // the read section we are in, if any
+  // Headers that nearly name a section the loader reads, which has no header of its own.
+  view_->for_each_named_header([&](const Ini_View::Header& header) {
+    if (header.name == "MapInfo") return;
+    if (const auto n = mark_number(header.name); n && last_ && *n <= *last_) return;
+    const auto like = read_section_like(header.name, last_);
+    if (!like || view_->exact_header_line(*like)) return;
+    say(header.line, Diagnostic::Kind::warning, "near misses",
+        quote("[" + std::string(header.name) + "]") + " is not read as [" + *like + "] (" +
+            *near_miss(header.name, *like, true) + "); write [" + *like + "]");
+  });
+  // Keys that nearly name one the loader did not find as it is written: one
+  // pass over the file, only when there is such a key.
+  if (inexact_.empty()) return;
+  std::string_view section;  // the read section we are in, if any
   view_->for_each_line([&](const Ini_View::Line& line) {
     if (line.header) {
-      section = {};
-      first_keys.fill(0);
       const auto like = read_section_like(line.name, last_);
-      if (!like) return;
-      if (*like == line.name) {
-        section = line.name;
-      } else if (!view_->exact_header_line(*like)) {
-        say(line.number, Diagnostic::Kind::warning, "near misses",
-            quote("[" + std::string(line.name) + "]") + " is not read as [" + *like + "] (" +
-                *near_miss(line.name, *like, true) + "); write [" + *like + "]");
-      }
+      section = like && *like == line.name ? line.name : std::string_view();
       return;
     }
     if (section.empty()) return;
     const auto keys = section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
                                            : std::span<const std::string_view>(kMarkKeys);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const std::string_view key = keys[k];
-      if (line.name == key) {
-        if (first_keys[k] == 0) {
-          first_keys[k] = line.number;
-          continue;
-        }
-        const std::size_t first = first_keys[k];
-        say_lazily(line.number, Diagnostic::Kind::warning, "repeated keys", [&] {
-          return std::string(key) + " appears again in [" + std::string(section) +
-                 "] (first at line " + std::to_string(first) + "): the first is read";
-        });
-      } else if (inexact_.empty()) {
-        continue;  // every key was found as it is written: no near miss to report
-      } else if (const auto why = near_miss(line.name, key, false);
-                 why && inexact_.contains({std::string(section), std::string(key)})) {
+    for (const std::string_view key : keys) {
+      const auto why = near_miss(line.name, key, false);
+      if (why && inexact_.contains({std::string(section), std::string(key)})) {
         say(line.number, Diagnostic::Kind::warning, "near misses",
             quote(line.name) + " in [" + std::string(section) + "] is not read as " +
                 std::string(key) + " (" + *why + "); write " + std::string(key) + "=...");
       }
+    }
+  });
+}
+
+// Keys that the loader asks of section and that stand twice in it.
+void Load_Report::repeated_keys(std::string_view section) {
+  const auto keys = section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
+                                         : std::span<const std::string_view>(kMarkKeys);
+  std::array<std::size_t, 5> first{};  // the line of each key's first entry
+  view_->for_each_entry_of_first(section, [&](const Ini_View::Entry& entry) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (entry.key != keys[k]) continue;
+      if (first[k] == 0) {
+        first[k] = entry.line;
+        continue;
+      }
+      const std::size_t first_line = first[k];
+      say_lazily(entry.line, Diagnostic::Kind::warning, "repeated keys", [&] {
+        return std::string(keys[k]) + " appears again in [" + std::string(section) +
+               "] (first at line " + std::to_string(first_line) + "): the first is read";
+      });
     }
   });
 }

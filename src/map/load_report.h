@@ -92,6 +92,7 @@ class Load_Report {
   void integer(const Answer& found, std::string_view section, std::string_view key);
   void report_substitutions();
   void report_file_pass();
+  void repeated_keys(std::string_view section);
   void report_shared_marks();
   std::optional<std::string> not_a_description() const;
 

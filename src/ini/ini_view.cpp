@@ -274,8 +274,9 @@ void Ini_View::for_each_header(const std::function<void(const Header&)>& visit) 
   }
 }
 
-void Ini_View::for_each_named_header(const std::function<void(const Header&)>& visit) const {
-  for (const std::uint32_t header : headers_) visit({name_of(header), line_of(offset_of(header))});
+void Ini_View::for_each_named_header(
+    const std::function<void(std::string_view, std::size_t)>& visit) const {
+  for (const std::uint32_t header : headers_) visit(name_of(header), offset_of(header));
 }
 
 void Ini_View::for_each_line(const std::function<void(const Line&)>& visit) const {
@@ -302,8 +303,7 @@ void Ini_View::for_each_repeated_header(
     if (name_of(headers_[k]) != name_of(headers_[first])) {
       first = k;
     } else {
-      visit(name_of(headers_[k]), line_of(offset_of(headers_[k])),
-            line_of(offset_of(headers_[first])));
+      visit(name_of(headers_[k]), offset_of(headers_[k]), offset_of(headers_[first]));
     }
   }
 }

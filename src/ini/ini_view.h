@@ -75,9 +75,11 @@ class Ini_View {
   // Calls visit for every header, in file order.
   void for_each_header(const std::function<void(const Header&)>& visit) const;
 
-  // Calls visit for every header with a name, in name order (headers of one
-  // name in file order); quicker than a pass over the file.
-  void for_each_named_header(const std::function<void(const Header&)>& visit) const;
+  // Calls visit(name, where) for every header with a name, in name order
+  // (headers of one name in file order); quicker than a pass over the file.
+  // line_at(where) is the header's line.
+  void for_each_named_header(const std::function<void(std::string_view, std::size_t)>& visit) const;
+  std::size_t line_at(std::size_t where) const { return line_of(where); }
 
   // One header or entry line, for a pass over the whole file.
   struct Line {
@@ -92,8 +94,8 @@ class Ini_View {
   // The line of the first header (in file order) named exactly name.
   std::optional<std::size_t> exact_header_line(std::string_view name) const;
 
-  // Calls visit(name, line, first_line) for every header that repeats the
-  // name of an earlier one, with the line of the first.
+  // Calls visit(name, where, first) for every header that repeats the name
+  // of an earlier one, with where the first stands (see line_at).
   void for_each_repeated_header(
       const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) const;
 

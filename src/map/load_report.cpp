@@ -293,13 +293,12 @@ void Load_Report::after_marks(std::size_t last) {
   std::sort(answering_headers_.begin(), answering_headers_.end());
   std::optional<Ini_View::Header> first;
   std::uint64_t first_number = 0;
-  view_->for_each_named_header([&](const Ini_View::Header& header) {
-    const auto number = mark_number(header.name);
+  view_->for_each_named_header([&](std::string_view name, std::size_t where) {
+    const auto number = mark_number(name);
     if (!number || *number <= last || (first && *number >= first_number)) return;
-    if (std::binary_search(answering_headers_.begin(), answering_headers_.end(), header.line)) {
-      return;
-    }
-    first = header;
+    const std::size_t line = view_->line_at(where);
+    if (std::binary_search(answering_headers_.begin(), answering_headers_.end(), line)) return;
+    first = Ini_View::Header{name, line};
     first_number = *number;
   });
   if (!first) return;
@@ -350,34 +349,35 @@ void Load_Report::report_substitutions() {
 void Load_Report::report_file_pass() {
   // They come in name order: keep the earliest in the file, count the rest.
   struct Repeat {
-    std::size_t line, first;
+    std::size_t where, first;  // offsets, in the order of lines
     std::string_view name;
-    bool operator<(const Repeat& other) const { return line < other.line; }
+    bool operator<(const Repeat& other) const { return where < other.where; }
   };
   std::priority_queue<Repeat> earliest;
   std::size_t repeats = 0;
-  view_->for_each_repeated_header([&](std::string_view name, std::size_t line, std::size_t first) {
+  view_->for_each_repeated_header([&](std::string_view name, std::size_t where, std::size_t first) {
     if (read_section_like(name, last_) != name) return;
     ++repeats;
-    earliest.push({line, first, name});
+    earliest.push({where, first, name});
     if (earliest.size() > kShownOfAKind) earliest.pop();
   });
   for (; !earliest.empty(); earliest.pop()) {
     const Repeat& r = earliest.top();
-    say(r.line, Diagnostic::Kind::warning, "repeated sections",
-        bracketed(r.name) + " appears again (first at line " + std::to_string(r.first) +
+    say(view_->line_at(r.where), Diagnostic::Kind::warning, "repeated sections",
+        bracketed(r.name) + " appears again (first at line " +
+            std::to_string(view_->line_at(r.first)) +
             "): each key is read from the first of them that has it");
   }
   if (repeats > kShownOfAKind) said_["repeated sections"].second += repeats - kShownOfAKind;
   // Headers that nearly name a section the loader reads, which has no header of its own.
-  view_->for_each_named_header([&](const Ini_View::Header& header) {
-    if (header.name == "MapInfo") return;
-    if (const auto n = mark_number(header.name); n && last_ && *n <= *last_) return;
-    const auto like = read_section_like(header.name, last_);
+  view_->for_each_named_header([&](std::string_view name, std::size_t where) {
+    if (name == "MapInfo") return;
+    if (const auto n = mark_number(name); n && last_ && *n <= *last_) return;
+    const auto like = read_section_like(name, last_);
     if (!like || view_->exact_header_line(*like)) return;
-    say(header.line, Diagnostic::Kind::warning, "near misses",
-        quote("[" + std::string(header.name) + "]") + " is not read as [" + *like + "] (" +
-            *near_miss(header.name, *like, true) + "); write [" + *like + "]");
+    say(view_->line_at(where), Diagnostic::Kind::warning, "near misses",
+        quote("[" + std::string(name) + "]") + " is not read as [" + *like + "] (" +
+            *near_miss(name, *like, true) + "); write [" + *like + "]");
   });
   // Keys that nearly name one the loader did not find as it is written: one
   // pass over the file, only when there is such a key.

@@ -6,9 +6,10 @@
 // stateless lookup scans the file from its top.
 //
 // Memory stays within three times the file for any content: the file's
-// bytes, four bytes for each header with a name, and a line-number
-// checkpoint for each KiB. Entries are not stored; a question reads the
-// lines of the sections that may answer it.
+// bytes (in huge-page memory when large), four bytes for each header with a
+// name, and a line-number checkpoint for each 256 bytes. Entries are not
+// stored, but for those of the section last asked about (at most
+// kKeptEntries); a question reads the lines of the sections that may answer it.
 #pragma once
 
 #include <cstddef>

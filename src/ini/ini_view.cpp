@@ -178,6 +178,24 @@ std::size_t Ini_View::line_of(std::size_t offset) const {
   return line;
 }
 
+template <class Visit>
+bool Ini_View::walk_section(std::uint32_t offset, Visit visit) const {
+  const std::size_t lf = bytes_.find('\n', offset);
+  if (lf == std::string_view::npos) return true;  // a header on the last line has no entries
+  const std::string_view name = name_at(offset);
+  const std::size_t header_line = line_of(offset);
+  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
+  while (const auto line = reader.next()) {
+    if (line->starts_with('[')) break;  // the next section
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::entry &&
+        !visit(Entry{name, parsed.name, parsed.value, reader.line_number(), header_line})) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Ini_View::ask(std::string_view section) {
   if (asked_ == section) return;
   // Headers that start with section form one run in name order.
@@ -198,44 +216,24 @@ void Ini_View::ask(std::string_view section) {
   first_kept_ = false;
   std::size_t empty = 0;
   for (; empty < candidates_.size(); ++empty) {
-    const std::uint32_t offset = candidates_[empty];
-    const std::size_t lf = bytes_.find('\n', offset);
-    if (lf == std::string_view::npos) continue;  // a header on the last line has no entries
-    const std::string_view name = name_at(offset);
-    const std::size_t header_line = line_of(offset);
-    Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
-    first_kept_ = true;
-    while (const auto line = reader.next()) {
-      if (line->starts_with('[')) break;
-      const Ini_Line parsed = INI_Classify_Line(*line);
-      if (parsed.kind != Ini_Line_Kind::entry) continue;
-      if (first_entries_.size() == kKeptEntries) {
-        first_kept_ = false;
-        break;
-      }
-      first_entries_.push_back(
-          {name, parsed.name, parsed.value, reader.line_number(), header_line});
-    }
+    first_kept_ = walk_section(candidates_[empty], [this](const Entry& entry) {
+      if (first_entries_.size() == kKeptEntries) return false;
+      first_entries_.push_back(entry);
+      return true;
+    });
     if (!first_entries_.empty()) break;
-    first_kept_ = false;
   }
+  if (first_entries_.empty()) first_kept_ = false;
   candidates_.erase(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(empty));
 }
 
 std::optional<Ini_View::Entry> Ini_View::find_in(std::uint32_t offset, std::string_view key) const {
-  const std::string_view name = name_at(offset);
-  const std::size_t header_line = line_of(offset);
-  const std::size_t lf = bytes_.find('\n', offset);
-  if (lf == std::string_view::npos) return std::nullopt;
-  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
-  while (const auto line = reader.next()) {
-    if (line->starts_with('[')) break;  // the next section
-    const Ini_Line parsed = INI_Classify_Line(*line);
-    if (parsed.kind == Ini_Line_Kind::entry && comp_str(parsed.name, key)) {
-      return Entry{name, parsed.name, parsed.value, reader.line_number(), header_line};
-    }
-  }
-  return std::nullopt;
+  std::optional<Entry> found;
+  walk_section(offset, [&](const Entry& entry) {
+    if (comp_str(entry.key, key)) found = entry;
+    return !found;
+  });
+  return found;
 }
 
 std::optional<Ini_View::Entry> Ini_View::scan(std::string_view section,
@@ -327,19 +325,10 @@ void Ini_View::for_each_entry_of_first(std::string_view section,
     return;
   }
   if (candidates_.empty()) return;
-  const std::uint32_t offset = candidates_.front();
-  const std::size_t lf = bytes_.find('\n', offset);
-  if (lf == std::string_view::npos) return;
-  const std::string_view name = name_at(offset);
-  const std::size_t header_line = line_of(offset);
-  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
-  while (const auto line = reader.next()) {
-    if (line->starts_with('[')) break;
-    const Ini_Line parsed = INI_Classify_Line(*line);
-    if (parsed.kind == Ini_Line_Kind::entry) {
-      visit({name, parsed.name, parsed.value, reader.line_number(), header_line});
-    }
-  }
+  walk_section(candidates_.front(), [&visit](const Entry& entry) {
+    visit(entry);
+    return true;
+  });
 }
 
 std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::string_view key) {

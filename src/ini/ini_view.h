@@ -129,6 +129,10 @@ class Ini_View {
   std::size_t line_of(std::size_t offset) const;
   // Makes candidates_ the headers that start with section, in file order.
   void ask(std::string_view section);
+  // Calls visit for each entry under the header at offset, in file order,
+  // while it returns true; false when visit stopped the walk.
+  template <class Visit>
+  bool walk_section(std::uint32_t offset, Visit visit) const;
   // The first entry under the header at offset whose key starts with key.
   std::optional<Entry> find_in(std::uint32_t offset, std::string_view key) const;
   // The stateless scan over the bytes, for the rare question no index serves.

@@ -11,6 +11,7 @@
 
 #include "ini/io_ini.h"
 #include "ini/utf8.h"
+#include "io/console.h"
 
 bool Import_Result::failed() const {
   return std::any_of(messages.begin(), messages.end(),
@@ -79,23 +80,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// A description's text as a message may show it: quoted, control bytes escaped, cut when long.
-std::string quote(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text.substr(0, 40)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += "0123456789abcdef"[byte >> 4];
-      out += "0123456789abcdef"[byte & 0xF];
-    } else {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-  }
-  return out + (text.size() > 40 ? "\"..." : "\"");
-}
-
 // Parses a coordinate; an error text when it is none the mark file can hold.
 std::optional<std::string> coordinate(std::string_view column, std::string_view cell,
                                       std::int32_t& out) {
@@ -105,7 +89,7 @@ std::optional<std::string> coordinate(std::string_view column, std::string_view 
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   const bool whole = !digits.empty() && end == digits.data() + digits.size();
-  const std::string head = std::string(column) + " is " + quote(cell);
+  const std::string head = std::string(column) + " is " + Console_Quote(cell);
   if (error == std::errc::result_out_of_range ||
       (whole && (value < std::numeric_limits<std::int32_t>::min() ||
                  value > std::numeric_limits<std::int32_t>::max()))) {
@@ -160,7 +144,7 @@ bool Importer::read_header(const std::vector<Cell>& header) {
                                  [&](std::string_view c) { return lower(c) == lower(name); });
     const auto c = static_cast<std::size_t>(it - kColumns.begin());
     if (it == kColumns.end() || found[c]) {
-      ignored += (ignored.empty() ? "" : ", ") + quote(header[i].text);
+      ignored += (ignored.empty() ? "" : ", ") + Console_Quote(header[i].text);
       continue;
     }
     found[c] = true;

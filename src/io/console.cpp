@@ -18,6 +18,36 @@ void note_stdout(bool ok) {
 
 }  // namespace
 
+namespace {
+constexpr std::size_t kShown = 60;  // bytes of a text shown in a message
+}  // namespace
+
+std::string Console_Escape(std::string_view text) {
+  std::string out;
+  for (const char c : text.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += "0123456789abcdef"[byte >> 4];
+      out += "0123456789abcdef"[byte & 0xF];
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  return text.size() > kShown ? out + "..." : out;
+}
+
+std::string Console_Quote(std::string_view text) {
+  const std::string escaped = Console_Escape(text);
+  return text.size() > kShown ? "\"" + escaped.substr(0, escaped.size() - 3) + "\"..."
+                              : "\"" + escaped + "\"";
+}
+
 void Console_Out(std::string_view text) {
   note_stdout(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
 }

@@ -6,7 +6,14 @@
 // strings.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+// Text from a user's file as a message may show it on a terminal: control
+// bytes, quotes and backslashes escaped, and cut after 60 bytes with "...".
+std::string Console_Escape(std::string_view text);
+// The same in double quotes.
+std::string Console_Quote(std::string_view text);
 
 // Writes text to standard output; a failure is remembered for Console_Finish.
 void Console_Out(std::string_view text);

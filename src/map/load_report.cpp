@@ -6,47 +6,18 @@
 #include <cstring>
 #include <queue>
 
+#include "io/console.h"
 #include "map/map.h"
 
 namespace {
 
-constexpr std::size_t kShown = 60;
 constexpr std::array<std::string_view, 3> kKindNames{"note", "warning", "error"};
 constexpr std::array<std::string_view, 3> kMapInfoKeys{"MAP_NAME", "B", "GeoMark"};
 constexpr std::array<std::string_view, 5> kMarkKeys{"X", "Y", "Name", "Info", "Tel"};
 
-// A description's text as it may be shown on a terminal: control bytes,
-// quotes and backslashes escaped, and cut short when long.
-std::string escape(std::string_view text) {
-  std::string out;
-  for (const char c : text.substr(0, kShown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += "0123456789abcdef"[byte >> 4];
-      out += "0123456789abcdef"[byte & 0xF];
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else {
-      out += c;
-    }
-  }
-  return text.size() > kShown ? out + "..." : out;
-}
-
 // A section name from the description, in brackets, escaped.
 std::string bracketed(std::string_view name) {
-  return "[" + escape(name) + "]";
-}
-
-// A text from the description, quoted and escaped.
-std::string quote(std::string_view text) {
-  const std::string escaped = escape(text);
-  return text.size() > kShown ? "\"" + escaped.substr(0, escaped.size() - 3) + "\"..."
-                              : "\"" + escaped + "\"";
+  return "[" + Console_Escape(name) + "]";
 }
 
 std::string count_of(std::uint64_t n, std::string_view word) {
@@ -58,7 +29,7 @@ std::string not_an_integer(std::string_view key, std::string_view value) {
   if (value == "850206") {
     return std::string(key) + " is 850206, the number that stands for \"no value\"";
   }
-  return std::string(key) + " is " + quote(value) + ", not an integer";
+  return std::string(key) + " is " + Console_Quote(value) + ", not an integer";
 }
 
 // True when text, an integer my_atoi accepts, lies outside 32 bits.
@@ -203,7 +174,7 @@ void Load_Report::switch_value(const Answer& found, std::string_view key, std::i
     if (found->key != key) inexact_.emplace("MapInfo", key);
     say(found->line, Diagnostic::Kind::error, "switch",
         not_an_integer(key, found->value) + " (the line reads " +
-            quote(std::string(found->key) + "=" + std::string(found->value)) + "); " + fix);
+            Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + "); " + fix);
   } else {
     this->value(found, "MapInfo", key);
     integer(found, "MapInfo", key);
@@ -237,7 +208,7 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
   }
   if (found->key != key) {
     say(found->line, Diagnostic::Kind::warning, "keys answering by their start",
-        "the key " + quote(found->key) + " answers for " + std::string(key) + " in [" +
+        "the key " + Console_Quote(found->key) + " answers for " + std::string(key) + " in [" +
             std::string(section) + "]: keys match by their start");
   }
 }
@@ -245,7 +216,7 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
 void Load_Report::integer(const Answer& found, std::string_view section, std::string_view key) {
   if (out_ == nullptr || !found || !beyond_32_bits(found->value)) return;
   say(found->line, Diagnostic::Kind::warning, "integers beyond 32 bits",
-      std::string(key) + " in [" + std::string(section) + "] is " + escape(found->value) +
+      std::string(key) + " in [" + std::string(section) + "] is " + Console_Escape(found->value) +
           ", beyond 32 bits: it is stored as " + std::to_string(my_atoi(found->value)));
 }
 
@@ -376,7 +347,7 @@ void Load_Report::report_file_pass() {
     const auto like = read_section_like(name, last_);
     if (!like || view_->exact_header_line(*like)) return;
     say(view_->line_at(where), Diagnostic::Kind::warning, "near misses",
-        quote("[" + std::string(name) + "]") + " is not read as [" + *like + "] (" +
+        Console_Quote("[" + std::string(name) + "]") + " is not read as [" + *like + "] (" +
             *near_miss(name, *like, true) + "); write [" + *like + "]");
   });
   // Keys that nearly name one the loader did not find as it is written: one
@@ -396,7 +367,7 @@ void Load_Report::report_file_pass() {
       const auto why = near_miss(line.name, key, false);
       if (why && inexact_.contains({std::string(section), std::string(key)})) {
         say(line.number, Diagnostic::Kind::warning, "near misses",
-            quote(line.name) + " in [" + std::string(section) + "] is not read as " +
+            Console_Quote(line.name) + " in [" + std::string(section) + "] is not read as " +
                 std::string(key) + " (" + *why + "); write " + std::string(key) + "=...");
       }
     }
@@ -476,7 +447,7 @@ void Load_Report::report_shared_marks() {
     const std::uint32_t first = pair.first, i = pair.second;
     say_lazily(line(i), Diagnostic::Kind::note, "shared names", [&] {
       return "marks " + std::to_string(first) + " and " + std::to_string(i) +
-             " have the same name " + quote(field_text(MarkInfo[i].Name));
+             " have the same name " + Console_Quote(field_text(MarkInfo[i].Name));
     });
   }
 }

@@ -73,6 +73,27 @@ int compare_names(std::string_view x, std::string_view y) {
   return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
 }
 
+// Whether a header named name keeps the order Ini_View::in_order_ describes,
+// after headers that saw [MapInfo] (map_info) and marks up to last_mark.
+bool keeps_order(std::string_view name, bool& map_info, std::optional<std::uint64_t>& last_mark) {
+  if (name.starts_with("MapInfo")) {
+    if (name.size() != 7 || map_info) return false;
+    map_info = true;
+    return true;
+  }
+  if (!name.starts_with("GeoMark")) return true;
+  const std::string_view digits = name.substr(7);
+  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return false;
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (last_mark && n <= *last_mark) return false;
+  last_mark = n;
+  return true;
+}
+
 }  // namespace
 
 Ini_View::Ini_View(const std::filesystem::path& path) {
@@ -109,12 +130,17 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
     headers += named(bytes_.substr(at + 2, 1)) ? 1U : 0U;
   }
   headers_.reserve(headers);
+  cursor_ = bytes_.size();
+  bool map_info = false;
+  std::optional<std::uint64_t> last_mark;
   Ini_Line_Reader reader(bytes_);
   while (const auto line = reader.next()) {
     if (!line->starts_with('[')) continue;
+    const auto offset = static_cast<std::uint32_t>(line->data() - bytes_.data());
+    cursor_ = std::min<std::size_t>(cursor_, offset);
     const std::string_view name = INI_Classify_Line(*line).name;
     if (name.empty()) continue;
-    const auto offset = static_cast<std::uint32_t>(line->data() - bytes_.data());
+    in_order_ = in_order_ && keeps_order(name, map_info, last_mark);
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), kLongName));
     headers_.push_back(offset | length << kOffsetBits);
   }
@@ -179,14 +205,18 @@ std::size_t Ini_View::line_of(std::size_t offset) const {
 }
 
 template <class Visit>
-bool Ini_View::walk_section(std::uint32_t offset, Visit visit) const {
+bool Ini_View::walk_section(std::uint32_t offset, Visit visit, std::size_t* next) const {
+  if (next != nullptr) *next = bytes_.size();
   const std::size_t lf = bytes_.find('\n', offset);
   if (lf == std::string_view::npos) return true;  // a header on the last line has no entries
   const std::string_view name = name_at(offset);
   const std::size_t header_line = line_of(offset);
   Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
   while (const auto line = reader.next()) {
-    if (line->starts_with('[')) break;  // the next section
+    if (line->starts_with('[')) {  // the next section
+      if (next != nullptr) *next = static_cast<std::size_t>(line->data() - bytes_.data());
+      break;
+    }
     const Ini_Line parsed = INI_Classify_Line(*line);
     if (parsed.kind == Ini_Line_Kind::entry &&
         !visit(Entry{name, parsed.name, parsed.value, reader.line_number(), header_line})) {
@@ -196,8 +226,50 @@ bool Ini_View::walk_section(std::uint32_t offset, Visit visit) const {
   return true;
 }
 
+std::size_t Ini_View::next_header(std::size_t offset) const {
+  for (std::size_t lf = bytes_.find('\n', offset); lf != std::string_view::npos;
+       lf = bytes_.find('\n', lf + 1)) {
+    if (lf + 1 < bytes_.size() && bytes_[lf + 1] == '[') return lf + 1;
+  }
+  return bytes_.size();
+}
+
 void Ini_View::ask(std::string_view section) {
   if (asked_ == section) return;
+  if (!ask_in_order(section)) ask_all(section);
+}
+
+bool Ini_View::ask_in_order(std::string_view section) {
+  if (!in_order_) return false;
+  // Sections that no name the loader asks for can start with are stepped over.
+  std::string_view name;
+  for (;;) {
+    if (cursor_ >= bytes_.size()) return false;
+    name = name_at(static_cast<std::uint32_t>(cursor_));
+    if (name.starts_with("MapInfo") || name.starts_with("GeoMark")) break;
+    cursor_ = next_header(cursor_);
+  }
+  if (name != section) return false;
+  const auto header = static_cast<std::uint32_t>(cursor_);
+  first_entries_.clear();
+  first_kept_ = walk_section(
+      header,
+      [this](const Entry& entry) {
+        if (first_entries_.size() == kKeptEntries) return false;
+        first_entries_.push_back(entry);
+        return true;
+      },
+      &cursor_);
+  if (!first_kept_) cursor_ = next_header(header);
+  // A section without entries answers nothing: the name index finds the first that has some.
+  if (first_entries_.empty()) return false;
+  candidates_.assign(1, header);
+  all_candidates_ = false;
+  asked_ = section;
+  return true;
+}
+
+void Ini_View::ask_all(std::string_view section) {
   // Headers that start with section form one run in name order.
   auto it = std::lower_bound(headers_.begin(), headers_.end(), section,
                              [this](std::uint32_t header, std::string_view wanted) {
@@ -225,6 +297,7 @@ void Ini_View::ask(std::string_view section) {
   }
   if (first_entries_.empty()) first_kept_ = false;
   candidates_.erase(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(empty));
+  all_candidates_ = true;
 }
 
 std::optional<Ini_View::Entry> Ini_View::find_in(std::uint32_t offset, std::string_view key) const {
@@ -335,15 +408,17 @@ std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::str
   // Only an empty section is matched by headers without a name.
   if (section.empty()) return scan(section, key);
   ask(section);
+  if (candidates_.empty()) return std::nullopt;
   // The first matching section in file order that holds a matching key answers.
-  std::size_t from = 0;
   if (first_kept_) {
     for (const Entry& entry : first_entries_) {
       if (comp_str(entry.key, key)) return entry;
     }
-    from = 1;
+  } else if (auto entry = find_in(candidates_.front(), key)) {
+    return entry;
   }
-  for (std::size_t c = from; c < candidates_.size(); ++c) {
+  if (!all_candidates_) ask_all(section);
+  for (std::size_t c = 1; c < candidates_.size(); ++c) {
     if (auto entry = find_in(candidates_[c], key)) return entry;
   }
   return std::nullopt;

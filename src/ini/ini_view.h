@@ -127,12 +127,22 @@ class Ini_View {
   }
   // The line number of the line that holds offset.
   std::size_t line_of(std::size_t offset) const;
-  // Makes candidates_ the headers that start with section, in file order.
+  // Makes candidates_ the headers that start with section, in file order,
+  // or only the first of them when the file's order tells it (see in_order_).
   void ask(std::string_view section);
+  // The same with every candidate found through the name index.
+  void ask_all(std::string_view section);
+  // Asks for section from the header at cursor_ when in_order_ shows that it
+  // is the first candidate; false when it cannot tell.
+  bool ask_in_order(std::string_view section);
   // Calls visit for each entry under the header at offset, in file order,
-  // while it returns true; false when visit stopped the walk.
+  // while it returns true; false when visit stopped the walk. next, when
+  // given and the walk was not stopped, is set to the offset of the next
+  // header line (or the file's size).
   template <class Visit>
-  bool walk_section(std::uint32_t offset, Visit visit) const;
+  bool walk_section(std::uint32_t offset, Visit visit, std::size_t* next = nullptr) const;
+  // The offset of the first header line after the line at offset, or the file's size.
+  std::size_t next_header(std::size_t offset) const;
   // The first entry under the header at offset whose key starts with key.
   std::optional<Entry> find_in(std::uint32_t offset, std::string_view key) const;
   // The stateless scan over the bytes, for the rare question no index serves.
@@ -152,6 +162,15 @@ class Ini_View {
   static constexpr std::size_t kKeptEntries = 32;
   std::vector<Entry> first_entries_;
   bool first_kept_ = false;
+  bool all_candidates_ = false;  // candidates_ holds them all, not just the first
+  // True when the headers that start with "MapInfo" or "GeoMark" are
+  // [MapInfo] at most once and [GeoMark<n>] (n in plain decimal) with n
+  // rising in file order, as in nearly every map. Then the first header in
+  // file order that starts with such a name is the one named exactly so, and
+  // the loader, asking for sections in file order, finds each at cursor_
+  // without a look at the name index.
+  bool in_order_ = true;
+  std::size_t cursor_ = 0;  // a header line: where the next section asked for should stand
   bool opened_ = false;
   int error_ = 0;
 };

@@ -51,10 +51,6 @@ std::string random_text(std::mt19937& rng) {
   return text;
 }
 
-// A description full of what the rules have to get right: prefix collisions,
-// repeated sections, empty values, comments, stray entries, overlong lines,
-// lines without '=', NUL bytes, mixed line ends, a byte-order mark, and
-// whole marks with extreme coordinates and texts of every kind.
 std::string random_mark(std::mt19937& rng, std::size_t index) {
   const auto coordinate = [&rng] {
     return pick(rng, 3) ? std::to_string(static_cast<std::int32_t>(rng())) : any(rng, kCoordinates);
@@ -123,6 +119,54 @@ std::string random_description(std::mt19937& rng) {
     }
     text += line;
     if (i + 1 < lines || pick(rng, 2)) text += pick(rng, 3) ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+std::string random_map(std::mt19937& rng) {
+  std::string text = pick(rng, 10) == 0 ? "\xEF\xBB\xBF" : "";
+  text += "[MapInfo]\nMAP_NAME=" + random_text(rng) + "\nB=1\nGeoMark=1\n";
+  const std::size_t marks = 1 + pick(rng, 14);
+  for (std::size_t i = 0; i < marks; ++i) {
+    const std::string header = "[GeoMark" + std::to_string(i) + "]";
+    std::string mark = random_mark(rng, i);
+    switch (pick(rng, 16)) {
+      case 0:  // empty: a later section answers for it
+        mark = header;
+        break;
+      case 1: {  // one key missing
+        const std::size_t from = mark.find('\n', 1 + pick(rng, mark.size() - 1));
+        if (from != std::string::npos) mark.erase(from, mark.find('\n', from + 1) - from);
+        break;
+      }
+      case 2:  // keys that stand twice
+        mark += "\nX=5\nName=again";
+        break;
+      case 3:  // more entries than the view keeps at hand
+        for (int k = 0; k < 40; ++k) mark += "\nNote" + std::to_string(k) + "=n";
+        break;
+      case 4:  // a section the loader never asks for
+        text += "[Notes]\nX=1\nTel=note\n";
+        break;
+      case 5:  // a header without a name
+        text += "[]\nX=2\n";
+        break;
+      case 6:  // a key that answers by its start
+        mark.replace(mark.find("\nY="), 3, "\nYy=");
+        break;
+      case 7:
+        mark.insert(mark.find('\n'), "\n# comment\n");
+        break;
+      case 8:  // out of order: a later mark's section first
+        text += "[GeoMark" + std::to_string(i * 10 + 1 + pick(rng, 9)) + "]\nX=3\n";
+        break;
+      case 9:  // a section repeated
+        text += header + "\nTel=first\n";
+        break;
+      default:
+        break;
+    }
+    text += mark + (pick(rng, 3) ? "\r\n" : "\n");
   }
   return text;
 }

@@ -32,3 +32,9 @@ std::string random_mark(std::mt19937& rng, std::size_t index);
 // lines without '=', NUL bytes, mixed line ends, a byte-order mark, and
 // whole marks with extreme coordinates and texts of every kind.
 std::string random_description(std::mt19937& rng);
+
+// A map as people write one: [MapInfo], then whole marks in order, now and
+// then with a key missing or repeated, an empty or repeated section, a
+// section the loader never asks for, a header without a name, or a later
+// mark's section standing early.
+std::string random_map(std::mt19937& rng);

@@ -56,8 +56,9 @@ TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
   Temp_Dir dir;
   const auto path = dir / "d.ini";
   std::mt19937 rng(20261215);
-  for (int file = 0; file < 3000; ++file) {
-    const std::string text = random_description(rng);
+  for (int file = 0; file < 4000; ++file) {
+    // Maps as people write them take the view's quick way through a file in order.
+    const std::string text = file % 4 == 3 ? random_map(rng) : random_description(rng);
     write_file(path, text);
     Ini_View view(path);
     ASSERT_TRUE(view.opened());

@@ -133,16 +133,22 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
   cursor_ = bytes_.size();
   bool map_info = false;
   std::optional<std::uint64_t> last_mark;
-  Ini_Line_Reader reader(bytes_);
-  while (const auto line = reader.next()) {
-    if (!line->starts_with('[')) continue;
-    const auto offset = static_cast<std::uint32_t>(line->data() - bytes_.data());
-    cursor_ = std::min<std::size_t>(cursor_, offset);
-    const std::string_view name = INI_Classify_Line(*line).name;
-    if (name.empty()) continue;
+  const auto add_header = [&](std::size_t at) {
+    const auto offset = static_cast<std::uint32_t>(at);
+    cursor_ = std::min(cursor_, at);
+    const std::string_view name = name_at(offset);
+    if (name.empty()) return;
     in_order_ = in_order_ && keeps_order(name, map_info, last_mark);
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), kLongName));
     headers_.push_back(offset | length << kOffsetBits);
+  };
+  // Header lines are the first line, after a byte-order mark, and the lines after an LF that start
+  // with '['.
+  const std::size_t first = bytes_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (bytes_.substr(first).starts_with('[')) add_header(first);
+  for (std::size_t at = bytes_.find("\n["); at != std::string_view::npos;
+       at = bytes_.find("\n[", at + 2)) {
+    add_header(at + 1);
   }
   sort_headers();
 }

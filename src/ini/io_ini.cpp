@@ -171,10 +171,9 @@ bool comp_str(std::string_view stored, std::string_view wanted) {
 
 void INI_FixName(std::span<const char> src, std::span<char> dst) {
   if (dst.empty()) return;
-  const std::string_view all(src.data(), src.size());
-  const auto end =
-      std::find_if(all.begin(), all.end(), [](char c) { return c == '\r' || c == '\0'; });
-  const std::string_view text = all.substr(0, static_cast<std::size_t>(end - all.begin()));
+  std::string_view text(src.data(), src.size());
+  text = text.substr(0, text.find('\r'));
+  text = text.substr(0, text.find('\0'));
   const std::size_t length = utf8_fit(text, dst.size() - 1);
   std::copy_n(text.begin(), length, dst.begin());
   dst[length] = '\0';

@@ -380,18 +380,18 @@ void Load_Report::repeated_keys(std::string_view section) {
                                          : std::span<const std::string_view>(kMarkKeys);
   std::array<std::size_t, 5> first{};  // the line of each key's first entry
   view_->for_each_entry_of_first(section, [&](const Ini_View::Entry& entry) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (entry.key != keys[k]) continue;
-      if (first[k] == 0) {
-        first[k] = entry.line;
-        continue;
-      }
-      const std::size_t first_line = first[k];
-      say_lazily(entry.line, Diagnostic::Kind::warning, "repeated keys", [&] {
-        return std::string(keys[k]) + " appears again in [" + std::string(section) +
-               "] (first at line " + std::to_string(first_line) + "): the first is read";
-      });
+    const auto k =
+        static_cast<std::size_t>(std::find(keys.begin(), keys.end(), entry.key) - keys.begin());
+    if (k == keys.size()) return;
+    if (first[k] == 0) {
+      first[k] = entry.line;
+      return;
     }
+    const std::size_t first_line = first[k];
+    say_lazily(entry.line, Diagnostic::Kind::warning, "repeated keys", [&] {
+      return std::string(keys[k]) + " appears again in [" + std::string(section) +
+             "] (first at line " + std::to_string(first_line) + "): the first is read";
+    });
   });
 }
 
@@ -430,8 +430,15 @@ void Load_Report::report_shared_marks() {
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     name_of[i] = {hash, name};
   }
-  pairs(place_of, places);
-  pairs(name_of, names);
+  // Most maps share nothing, which sorting the keys alone shows more quickly.
+  const auto any_equal = [](auto keys) {
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+  };
+  std::vector<std::uint64_t> hashes(n);
+  for (std::size_t i = 0; i < n; ++i) hashes[i] = name_of[i].first;
+  if (any_equal(place_of)) pairs(place_of, places);
+  if (any_equal(std::move(hashes))) pairs(name_of, names);
   const auto line = [this](std::uint32_t i) {
     return view_->exact_header_line("GeoMark" + std::to_string(i));
   };

@@ -80,28 +80,42 @@ std::string_view Ini_Line_Reader::overlong(std::string_view rest) {
 
 namespace {
 
-// Where a value or a header name without ']' ends: at the first CR or LF.
+// Where a header name without ']' ends: at the first CR or LF.
 std::size_t line_end(std::string_view text) {
   const auto end =
       std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
   return static_cast<std::size_t>(end - text.begin());
 }
 
+// Where a value ends: at the first CR, LF or NUL. One compare a byte for the
+// bytes above CR, which nearly all are.
+std::size_t value_end(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0')) return i;
+  }
+  return text.size();
+}
+
 }  // namespace
 
 Ini_Line INI_Classify_Line(std::string_view line) {
-  line = line.substr(0, line.find('\0'));
-  if (line.empty() || line[0] == '\r' || line[0] == '\n' || line[0] == '#') return {};
+  if (line.empty() || line[0] == '\r' || line[0] == '\n' || line[0] == '#' || line[0] == '\0') {
+    return {};
+  }
   if (line[0] == '[') {
-    const std::string_view body = line.substr(1);
+    const std::string_view body = line.substr(1, line.find('\0') - 1);
     std::size_t end = body.find(']');
     if (end == std::string_view::npos) end = line_end(body);
     return {Ini_Line_Kind::header, body.substr(0, end), {}};
   }
+  // The line ends at a NUL: one before the '=' leaves no entry.
   const std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return {};
+  const std::string_view key = line.substr(0, eq);
+  if (key.find('\0') != std::string_view::npos) return {};
   const std::string_view value = line.substr(eq + 1);
-  return {Ini_Line_Kind::entry, line.substr(0, eq), value.substr(0, line_end(value))};
+  return {Ini_Line_Kind::entry, key, value.substr(0, value_end(value))};
 }
 
 namespace {

@@ -194,12 +194,14 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
     inexact_.emplace(section, key);
     return;
   }
-  // The loader asks a section's keys in a row: keep each header once.
-  if (answering_headers_.empty() || answering_headers_.back() != found->header_line) {
-    answering_headers_.push_back(found->header_line);
+  // The loader asks a section's keys in a row: look at each section once.
+  if (found->header_line != last_header_) {
+    last_header_ = found->header_line;
     if (found->section == section) repeated_keys(section);
   }
   if (found->section == section && found->key == key) return;
+  // Only a section that answered for another may stand beyond the marks read.
+  if (found->section != section) substitute_headers_.push_back(found->header_line);
   inexact_.emplace(section, key);
   if (found->section != section &&
       substituted_.emplace(std::string(section), found->header_line).second) {
@@ -261,14 +263,14 @@ void Load_Report::marks_end(std::size_t index, std::string_view section, std::st
 void Load_Report::after_marks(std::size_t last) {
   if (out_ == nullptr) return;
   last_ = last;
-  std::sort(answering_headers_.begin(), answering_headers_.end());
+  std::sort(substitute_headers_.begin(), substitute_headers_.end());
   std::optional<Ini_View::Header> first;
   std::uint64_t first_number = 0;
   view_->for_each_named_header([&](std::string_view name, std::size_t where) {
     const auto number = mark_number(name);
     if (!number || *number <= last || (first && *number >= first_number)) return;
     const std::size_t line = view_->line_at(where);
-    if (std::binary_search(answering_headers_.begin(), answering_headers_.end(), line)) return;
+    if (std::binary_search(substitute_headers_.begin(), substitute_headers_.end(), line)) return;
     first = Ini_View::Header{name, line};
     first_number = *number;
   });
@@ -400,17 +402,16 @@ void Load_Report::repeated_keys(std::string_view section) {
 void Load_Report::report_shared_marks() {
   if (onError || MAP_GeoMark_ID == 0) return;
   const std::size_t n = MAP_GeoMark_ID + 1;
-  // Sorted copies of the indexes put equal places and equal names side by side.
-  std::vector<std::uint32_t> order(n);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> places, names;  // (earlier, later)
-  const auto pairs = [&](const auto& keys, auto& out) {
-    const auto key = [&keys](std::uint32_t i) { return keys[i]; };
+  // A sorted copy of the indexes puts marks with equal keys side by side.
+  const auto pairs = [n](const auto& keys, auto& out) {
+    std::vector<std::uint32_t> order(n);
     for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return std::pair(key(a), a) < std::pair(key(b), b);
+    std::sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+      return std::pair(keys[a], a) < std::pair(keys[b], b);
     });
     for (std::size_t k = 1, first = 0; k < n; ++k) {
-      if (key(order[k]) != key(order[first])) {
+      if (keys[order[k]] != keys[order[first]]) {
         first = k;
       } else {
         out.emplace_back(order[first], order[k]);
@@ -419,26 +420,36 @@ void Load_Report::report_shared_marks() {
     std::sort(out.begin(), out.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });
   };
-  std::vector<std::uint64_t> place_of(n);  // X and Y in one word: one compare a pair
-  // A name's hash first, so that sorting compares whole names only when their hashes tie.
-  std::vector<std::pair<std::uint64_t, std::string_view>> name_of(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    place_of[i] = std::uint64_t{static_cast<std::uint32_t>(Mark[i].X)} << 32 |
-                  static_cast<std::uint32_t>(Mark[i].Y);
-    const std::string_view name = field_text(MarkInfo[i].Name);
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    name_of[i] = {hash, name};
-  }
-  // Most maps share nothing, which sorting the keys alone shows more quickly.
-  const auto any_equal = [](auto keys) {
-    std::sort(keys.begin(), keys.end());
-    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+  // X and Y in one word: one compare a pair.
+  const auto place = [](std::size_t i) {
+    return std::uint64_t{static_cast<std::uint32_t>(Mark[i].X)} << 32 |
+           static_cast<std::uint32_t>(Mark[i].Y);
   };
-  std::vector<std::uint64_t> hashes(n);
-  for (std::size_t i = 0; i < n; ++i) hashes[i] = name_of[i].first;
-  if (any_equal(place_of)) pairs(place_of, places);
-  if (any_equal(std::move(hashes))) pairs(name_of, names);
+  const auto name_hash = [](std::size_t i) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : field_text(MarkInfo[i].Name)) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+  };
+  // Most maps share nothing, which sorting the keys alone, in one buffer, shows quickly.
+  std::vector<std::uint64_t> sorted(n);
+  const auto any_equal = [&sorted](const auto& key) {
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = key(i);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+  };
+  if (any_equal(place)) {
+    std::vector<std::uint64_t> place_of(n);
+    for (std::size_t i = 0; i < n; ++i) place_of[i] = place(i);
+    pairs(place_of, places);
+  }
+  if (any_equal(name_hash)) {
+    // The hash first, so that sorting compares whole names only when hashes tie.
+    std::vector<std::pair<std::uint64_t, std::string_view>> name_of(n);
+    for (std::size_t i = 0; i < n; ++i) name_of[i] = {name_hash(i), field_text(MarkInfo[i].Name)};
+    pairs(name_of, names);
+  }
   const auto line = [this](std::uint32_t i) {
     return view_->exact_header_line("GeoMark" + std::to_string(i));
   };

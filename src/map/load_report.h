@@ -101,7 +101,9 @@ class Load_Report {
   std::vector<Diagnostic>* out_ = nullptr;
   std::vector<Message> messages_;  // the first of each category
   std::map<std::string, std::pair<Diagnostic::Kind, std::size_t>> said_;  // category -> kind, count
-  std::vector<std::size_t> answering_headers_;  // header lines of sections that answered
+  std::size_t last_header_ = 0;  // the header line of the last answer
+  std::vector<std::size_t>
+      substitute_headers_;  // header lines of sections that answered for others
   std::vector<Substitution> substitutions_;
   std::set<std::pair<std::string, std::size_t>> substituted_;  // (asked, answering header)
   std::set<std::pair<std::string, std::string>>

@@ -4,14 +4,23 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "ini/ini_line.h"
 
 namespace {
 
-// Reads the whole file into storage, which it sizes; the number of bytes
-// read, or nullopt (errno set) when reading failed or the file is larger than
-// INI_FILE_MAX.
+// The bytes a buffer for a file of size bytes holds: the file, then room for
+// the index the view builds from it, which needs less than 1.4 times as much
+// (Ini_View::Ini_View). Only what is used of the room is ever touched.
+std::size_t with_room(std::size_t size) {
+  return size + size / 2 * 3 + 256;
+}
+
+// Reads the whole file into storage, which it sizes with room behind the
+// bytes; the number of bytes read, or nullopt (errno set) when reading failed
+// or the file is larger than INI_FILE_MAX.
 std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
   // One byte more than the largest file read, so that a read that fills it
   // proves the file too large.
@@ -26,7 +35,7 @@ std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
           std::min<std::uint64_t>(static_cast<std::uint64_t>(size) + 1, kLimit));
     std::rewind(file);
   }
-  storage = Huge_Buffer(capacity);
+  storage = Huge_Buffer(with_room(capacity));
   std::size_t size = 0;
   for (;;) {
     size += std::fread(storage.data() + size, 1, capacity - size, file);
@@ -37,7 +46,7 @@ std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
     }
     // The file grew, or its size was unknown: read on into a larger buffer.
     const std::size_t larger_capacity = std::min(capacity * 2, kLimit);
-    Huge_Buffer larger(larger_capacity);
+    Huge_Buffer larger(with_room(larger_capacity));
     std::copy_n(storage.data(), size, larger.data());
     storage = std::move(larger);
     capacity = larger_capacity;
@@ -72,6 +81,36 @@ int compare_names(std::string_view x, std::string_view y) {
   }
   return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
 }
+
+// The part of a buffer behind what it holds, handed out in typed pieces.
+class Room {
+ public:
+  Room(char* begin, std::size_t size) : at_(begin), left_(size) {}
+
+  // The bytes that n objects of T take, wherever the room stands.
+  template <class T>
+  static constexpr std::size_t need(std::size_t n) {
+    return n * sizeof(T) + alignof(T);
+  }
+
+  // n objects of T from the front of the room, which has need<T>(n) bytes left.
+  template <class T>
+  std::span<T> take(std::size_t n) {
+    void* at = at_;
+    if (std::align(alignof(T), n * sizeof(T), at, left_) == nullptr) throw std::bad_alloc();
+    T* first = std::launder(static_cast<T*>(at));
+    std::uninitialized_default_construct_n(first, n);
+    at_ = static_cast<char*>(at) + n * sizeof(T);
+    left_ -= n * sizeof(T);
+    return {first, n};
+  }
+
+  std::size_t left() const { return left_; }
+
+ private:
+  char* at_;
+  std::size_t left_;
+};
 
 // Whether a header named name keeps the order Ini_View::in_order_ describes,
 // after headers that saw [MapInfo] (map_info) and marks up to last_mark.
@@ -110,16 +149,8 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
   bytes_ = std::string_view(storage_.data(), *size);
   opened_ = true;
 
-  lines_.reserve(bytes_.size() / kBlock + 1);
-  std::uint32_t lfs = 0;
-  for (std::size_t block = 0; block < bytes_.size(); block += kBlock) {
-    lines_.push_back(lfs);
-    const std::string_view part = bytes_.substr(block, kBlock);
-    lfs += static_cast<std::uint32_t>(count_line_ends(part));
-  }
-
   // A header without a name is matched by no section that is asked for, and
-  // is not kept. Counting the others first saves regrowing.
+  // is not kept. Counting the others first sizes the index.
   const auto named = [](std::string_view after) {
     return !after.empty() && after[0] != ']' && after[0] != '\r' && after[0] != '\n' &&
            after[0] != '\0';
@@ -129,7 +160,27 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
        at = bytes_.find("\n[", at + 2)) {
     headers += named(bytes_.substr(at + 2, 1)) ? 1U : 0U;
   }
-  headers_.reserve(headers);
+  // The index: a checkpoint a block, a word a header, and the sort's keys
+  // when there are few headers for the file's size. A named header line
+  // takes at least 3 bytes, so all of it takes less than 1.4 times the
+  // bytes, and fits in the room behind them.
+  const std::size_t blocks = (bytes_.size() + kBlock - 1) / kBlock;
+  const std::size_t keys = headers * sizeof(Sort_Key) <= bytes_.size() ? headers : 0;
+  const std::size_t need = Room::need<std::uint32_t>(blocks) + Room::need<std::uint32_t>(headers) +
+                           Room::need<Sort_Key>(keys);
+  Room room(storage_.data() + bytes_.size(), storage_.size() - bytes_.size());
+  if (room.left() < need) {
+    index_storage_ = Huge_Buffer(need);
+    room = Room(index_storage_.data(), index_storage_.size());
+  }
+  lines_ = room.take<std::uint32_t>(blocks);
+  std::uint32_t lfs = 0;
+  for (std::size_t block = 0; block < blocks; ++block) {
+    lines_[block] = lfs;
+    lfs += static_cast<std::uint32_t>(count_line_ends(bytes_.substr(block * kBlock, kBlock)));
+  }
+  headers_ = room.take<std::uint32_t>(headers);
+  std::size_t named_headers = 0;
   cursor_ = bytes_.size();
   bool map_info = false;
   std::optional<std::uint64_t> last_mark;
@@ -140,17 +191,18 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
     if (name.empty()) return;
     in_order_ = in_order_ && keeps_order(name, map_info, last_mark);
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), kLongName));
-    headers_.push_back(offset | length << kOffsetBits);
+    headers_[named_headers++] = offset | length << kOffsetBits;
   };
-  // Header lines are the first line, after a byte-order mark, and the lines after an LF that start
-  // with '['.
+  // Header lines are the first line (after a byte-order mark) and the lines
+  // after an LF that start with '['.
   const std::size_t first = bytes_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   if (bytes_.substr(first).starts_with('[')) add_header(first);
   for (std::size_t at = bytes_.find("\n["); at != std::string_view::npos;
        at = bytes_.find("\n[", at + 2)) {
     add_header(at + 1);
   }
-  sort_headers();
+  headers_ = headers_.first(named_headers);
+  sort_headers(room.take<Sort_Key>(keys));
 }
 
 namespace {
@@ -167,31 +219,28 @@ std::array<std::uint64_t, 2> name_key(std::string_view name) {
 
 }  // namespace
 
-void Ini_View::sort_headers() {
+void Ini_View::sort_headers(std::span<Sort_Key> keys) {
   const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
     const int order = compare_names(name_of(a), name_of(b));
     return order != 0 ? order < 0 : offset_of(a) < offset_of(b);
   };
-  // With few headers for the file's size, sort copies that carry their name's
-  // first 16 bytes: most comparisons are then two integer compares. A file
-  // of little but headers is sorted in place, within its memory bound.
-  if (headers_.size() * 24 > bytes_.size()) {
+  // With room for them, sort copies that carry their name's first 16 bytes:
+  // most comparisons are then two integer compares. A file of little but
+  // headers is sorted in place, within its memory bound.
+  if (keys.size() < headers_.size()) {
     std::sort(headers_.begin(), headers_.end(), by_name);
     return;
   }
-  struct Keyed {
-    std::array<std::uint64_t, 2> key;
-    std::uint32_t header;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(headers_.size());
-  for (const std::uint32_t h : headers_) keyed.push_back({name_key(name_of(h)), h});
-  std::sort(keyed.begin(), keyed.end(), [&by_name](const Keyed& a, const Keyed& b) {
+  keys = keys.first(headers_.size());
+  for (std::size_t i = 0; i < headers_.size(); ++i) {
+    keys[i] = {name_key(name_of(headers_[i])), headers_[i]};
+  }
+  std::sort(keys.begin(), keys.end(), [&by_name](const Sort_Key& a, const Sort_Key& b) {
     if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
     if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
     return by_name(a.header, b.header);
   });
-  for (std::size_t i = 0; i < keyed.size(); ++i) headers_[i] = keyed[i].header;
+  for (std::size_t i = 0; i < keys.size(); ++i) headers_[i] = keys[i].header;
 }
 
 std::string_view Ini_View::name_at(std::uint32_t offset) const {

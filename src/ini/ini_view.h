@@ -6,12 +6,15 @@
 // stateless lookup scans the file from its top.
 //
 // Memory stays within three times the file for any content: the file's
-// bytes (in huge-page memory when large), four bytes for each header with a
-// name, and a line-number checkpoint for each 256 bytes. Entries are not
-// stored, but for those of the section last asked about (at most
-// kKeptEntries); a question reads the lines of the sections that may answer it.
+// bytes, then in the same region (huge-page memory when large) four bytes for
+// each header with a name, a line-number checkpoint for each 256 bytes, and
+// while the headers are sorted, a 24-byte key a header when they are few.
+// Entries are not stored, but for those of the section last asked about (at
+// most kKeptEntries); a question reads the lines of the sections that may
+// answer it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -116,8 +119,14 @@ class Ini_View {
   static std::uint32_t offset_of(std::uint32_t header) {
     return header & ((1U << kOffsetBits) - 1);
   }
-  // Puts headers_ in name order, then file order.
-  void sort_headers();
+  // A header with its name's first 16 bytes, for sorting.
+  struct Sort_Key {
+    std::array<std::uint64_t, 2> key;
+    std::uint32_t header;
+  };
+  // Puts headers_ in name order, then file order; with keys, room for a key a
+  // header, more quickly.
+  void sort_headers(std::span<Sort_Key> keys);
   // The name of the header whose line starts at offset.
   std::string_view name_at(std::uint32_t offset) const;
   std::string_view name_of(std::uint32_t header) const {
@@ -150,11 +159,12 @@ class Ini_View {
 
   static constexpr std::size_t kBlock = 256;  // bytes between line-number checkpoints
 
-  Huge_Buffer storage_;
-  std::string_view bytes_;              // the whole file, in storage_
-  std::vector<std::uint32_t> headers_;  // named headers, by name, then offset
-  std::vector<std::uint32_t> lines_;    // LFs before each block of kBlock bytes
-  std::optional<std::string> asked_;    // the section last asked for
+  Huge_Buffer storage_;               // the whole file, then (nearly always) the index
+  Huge_Buffer index_storage_;         // the index, when storage_ had no room for it
+  std::string_view bytes_;            // the whole file, in storage_
+  std::span<std::uint32_t> headers_;  // named headers, by name, then offset
+  std::span<std::uint32_t> lines_;    // LFs before each block of kBlock bytes
+  std::optional<std::string> asked_;  // the section last asked for
   std::vector<std::uint32_t>
       candidates_;  // the offsets of the headers that match it, in file order
   // The entries of the first of them, which nearly always answers, when it

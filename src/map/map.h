@@ -39,7 +39,7 @@ struct Mark_Coord {
   std::int32_t X;
   std::int32_t Y;
 };
-static_assert(sizeof(Mark_Coord) == 8);
+static_assert(sizeof(Mark_Coord) == 8 && offsetof(Mark_Coord, Y) == 4);
 
 // Texts of one mark, each NUL-terminated and zero-padded, packed without gaps:
 // its byte image is a text record of the mark file.

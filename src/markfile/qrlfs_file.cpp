@@ -1,6 +1,7 @@
 #include "markfile/qrlfs_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -150,12 +151,24 @@ QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
   return dump;
 }
 
+namespace {
+
+// The head of a mark file of n marks.
+std::array<unsigned char, QRLFS_HEAD_SIZE> head_of(std::uint64_t n) {
+  std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
+  std::copy(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin());
+  put_le(std::span(head).subspan(QRLFS_COUNT_OFFSET, 8), n);
+  return head;
+}
+
+}  // namespace
+
 std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coords) {
   const std::uint64_t n = coords.size();
   std::vector<unsigned char> bytes(QRLFS_Info_Offset(n), 0);
   const std::span<unsigned char> out(bytes);
-  std::copy(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), out.begin());
-  put_le(out.subspan(QRLFS_COUNT_OFFSET, 8), n);
+  const auto head = head_of(n);
+  std::copy(head.begin(), head.end(), out.begin());
   for (std::size_t i = 0; i < n; ++i) {
     const auto entry = out.subspan(QRLFS_HEAD_SIZE + QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
     // Conversion to unsigned keeps the two's-complement bit pattern.
@@ -178,10 +191,19 @@ bool Write_QRLFS(const std::filesystem::path& path) {
   Console_Out("Info offset=0x" + hex(QRLFS_Info_Offset(n)) + "\n");
   Console_Out("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
 
-  const auto head = QRLFS_Head_And_Coords(std::span(Mark).first(n));
-  if (const auto failure = Replace_File(
-          path, {std::as_bytes(std::span(head)), std::as_bytes(std::span(MarkInfo).first(n))},
-          "the mark file")) {
+  const auto head = head_of(n);
+  const auto coords = std::span(Mark).first(n);
+  // On a little-endian machine the coordinate table already holds the file's bytes.
+  std::vector<unsigned char> converted;
+  auto coord_bytes = std::as_bytes(coords);
+  if constexpr (std::endian::native != std::endian::little) {
+    converted = QRLFS_Head_And_Coords(coords);
+    coord_bytes = std::as_bytes(std::span(converted).subspan(QRLFS_HEAD_SIZE));
+  }
+  if (const auto failure = Replace_File(path,
+                                        {std::as_bytes(std::span(head)), coord_bytes,
+                                         std::as_bytes(std::span(MarkInfo).first(n))},
+                                        "the mark file")) {
     return write_error(path, failure->what, failure->error);
   }
   return true;

@@ -202,7 +202,7 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
     add_header(at + 1);
   }
   headers_ = headers_.first(named_headers);
-  sort_headers(room.take<Sort_Key>(keys));
+  keys_ = room.take<Sort_Key>(keys);
 }
 
 namespace {
@@ -219,7 +219,9 @@ std::array<std::uint64_t, 2> name_key(std::string_view name) {
 
 }  // namespace
 
-void Ini_View::sort_headers(std::span<Sort_Key> keys) {
+void Ini_View::sort_headers() const {
+  if (sorted_) return;
+  sorted_ = true;
   const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
     const int order = compare_names(name_of(a), name_of(b));
     return order != 0 ? order < 0 : offset_of(a) < offset_of(b);
@@ -227,11 +229,11 @@ void Ini_View::sort_headers(std::span<Sort_Key> keys) {
   // With room for them, sort copies that carry their name's first 16 bytes:
   // most comparisons are then two integer compares. A file of little but
   // headers is sorted in place, within its memory bound.
-  if (keys.size() < headers_.size()) {
+  if (keys_.size() < headers_.size()) {
     std::sort(headers_.begin(), headers_.end(), by_name);
     return;
   }
-  keys = keys.first(headers_.size());
+  const auto keys = keys_.first(headers_.size());
   for (std::size_t i = 0; i < headers_.size(); ++i) {
     keys[i] = {name_key(name_of(headers_[i])), headers_[i]};
   }
@@ -325,6 +327,7 @@ bool Ini_View::ask_in_order(std::string_view section) {
 }
 
 void Ini_View::ask_all(std::string_view section) {
+  sort_headers();
   // Headers that start with section form one run in name order.
   auto it = std::lower_bound(headers_.begin(), headers_.end(), section,
                              [this](std::uint32_t header, std::string_view wanted) {
@@ -415,6 +418,7 @@ void Ini_View::for_each_line(const std::function<void(const Line&)>& visit) cons
 }
 
 std::optional<std::size_t> Ini_View::exact_header_line(std::string_view name) const {
+  sort_headers();
   const auto it = std::lower_bound(
       headers_.begin(), headers_.end(), name,
       [this](std::uint32_t header, std::string_view wanted) { return name_of(header) < wanted; });
@@ -424,6 +428,7 @@ std::optional<std::size_t> Ini_View::exact_header_line(std::string_view name) co
 
 void Ini_View::for_each_repeated_header(
     const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) const {
+  sort_headers();
   // Equal names stand side by side in headers_, the first in file order first.
   for (std::size_t k = 1, first = 0; k < headers_.size(); ++k) {
     if (name_of(headers_[k]) != name_of(headers_[first])) {
@@ -444,14 +449,7 @@ std::size_t Ini_View::full_length(std::string_view value) const {
   return end - begin;
 }
 
-void Ini_View::for_each_entry_of_first(std::string_view section,
-                                       const std::function<void(const Entry&)>& visit) {
-  if (section.empty()) return;
-  ask(section);
-  if (first_kept_) {
-    for (const Entry& entry : first_entries_) visit(entry);
-    return;
-  }
+void Ini_View::walk_first(const std::function<void(const Entry&)>& visit) const {
   if (candidates_.empty()) return;
   walk_section(candidates_.front(), [&visit](const Entry& entry) {
     visit(entry);

@@ -70,8 +70,16 @@ class Ini_View {
 
   // Calls visit for every entry under the first header (in file order) that
   // starts with section, in file order.
-  void for_each_entry_of_first(std::string_view section,
-                               const std::function<void(const Entry&)>& visit);
+  template <class Visit>
+  void for_each_entry_of_first(std::string_view section, Visit visit) {
+    if (section.empty()) return;
+    ask(section);
+    if (first_kept_) {
+      for (const Entry& entry : first_entries_) visit(entry);
+    } else {
+      walk_first(visit);
+    }
+  }
 
   // The line of the first header (in file order) that starts with section.
   std::optional<std::size_t> header_line(std::string_view section);
@@ -79,9 +87,8 @@ class Ini_View {
   // Calls visit for every header, in file order.
   void for_each_header(const std::function<void(const Header&)>& visit) const;
 
-  // Calls visit(name, where) for every header with a name, in name order
-  // (headers of one name in file order); quicker than a pass over the file.
-  // line_at(where) is the header's line.
+  // Calls visit(name, where) for every header with a name, in no particular
+  // order; quicker than a pass over the file. line_at(where) is the header's line.
   void for_each_named_header(const std::function<void(std::string_view, std::size_t)>& visit) const;
   std::size_t line_at(std::size_t where) const { return line_of(where); }
 
@@ -102,6 +109,11 @@ class Ini_View {
   // of an earlier one, with where the first stands (see line_at).
   void for_each_repeated_header(
       const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) const;
+
+  // True when the headers that start with "MapInfo" or "GeoMark" are
+  // [MapInfo] at most once and [GeoMark<n>] (n in plain decimal) with n
+  // rising in file order, as in nearly every map: then no two of them share a name.
+  bool in_order() const { return in_order_; }
 
   // The length of a value as it stands in the file, up to its line's end:
   // longer than the value itself when the line was cut at INI_LINE_MAX bytes.
@@ -124,9 +136,9 @@ class Ini_View {
     std::array<std::uint64_t, 2> key;
     std::uint32_t header;
   };
-  // Puts headers_ in name order, then file order; with keys, room for a key a
-  // header, more quickly.
-  void sort_headers(std::span<Sort_Key> keys);
+  // Puts headers_ in name order, then file order, once: only questions the
+  // loader's order does not answer need it (see in_order_).
+  void sort_headers() const;
   // The name of the header whose line starts at offset.
   std::string_view name_at(std::uint32_t offset) const;
   std::string_view name_of(std::uint32_t header) const {
@@ -150,6 +162,8 @@ class Ini_View {
   // header line (or the file's size).
   template <class Visit>
   bool walk_section(std::uint32_t offset, Visit visit, std::size_t* next = nullptr) const;
+  // Calls visit for every entry under the first candidate, which has more than kKeptEntries.
+  void walk_first(const std::function<void(const Entry&)>& visit) const;
   // The offset of the first header line after the line at offset, or the file's size.
   std::size_t next_header(std::size_t offset) const;
   // The first entry under the header at offset whose key starts with key.
@@ -159,10 +173,13 @@ class Ini_View {
 
   static constexpr std::size_t kBlock = 256;  // bytes between line-number checkpoints
 
-  Huge_Buffer storage_;               // the whole file, then (nearly always) the index
-  Huge_Buffer index_storage_;         // the index, when storage_ had no room for it
-  std::string_view bytes_;            // the whole file, in storage_
-  std::span<std::uint32_t> headers_;  // named headers, by name, then offset
+  Huge_Buffer storage_;        // the whole file, then (nearly always) the index
+  Huge_Buffer index_storage_;  // the index, when storage_ had no room for it
+  std::string_view bytes_;     // the whole file, in storage_
+  // Named headers, in file order until sort_headers() puts them by name, then offset.
+  std::span<std::uint32_t> headers_;
+  std::span<Sort_Key> keys_;  // room for the sort's keys; empty when they would take too much
+  mutable bool sorted_ = false;
   std::span<std::uint32_t> lines_;    // LFs before each block of kBlock bytes
   std::optional<std::string> asked_;  // the section last asked for
   std::vector<std::uint32_t>
@@ -173,12 +190,9 @@ class Ini_View {
   std::vector<Entry> first_entries_;
   bool first_kept_ = false;
   bool all_candidates_ = false;  // candidates_ holds them all, not just the first
-  // True when the headers that start with "MapInfo" or "GeoMark" are
-  // [MapInfo] at most once and [GeoMark<n>] (n in plain decimal) with n
-  // rising in file order, as in nearly every map. Then the first header in
-  // file order that starts with such a name is the one named exactly so, and
-  // the loader, asking for sections in file order, finds each at cursor_
-  // without a look at the name index.
+  // See in_order(). Then the first header in file order that starts with
+  // such a name is the one named exactly so, and the loader, asking for
+  // sections in file order, finds each at cursor_ without the name index.
   bool in_order_ = true;
   std::size_t cursor_ = 0;  // a header line: where the next section asked for should stand
   bool opened_ = false;

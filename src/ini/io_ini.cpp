@@ -87,12 +87,19 @@ std::size_t line_end(std::string_view text) {
   return static_cast<std::size_t>(end - text.begin());
 }
 
-// Where a value ends: at the first CR, LF or NUL. One compare a byte for the
-// bytes above CR, which nearly all are.
+// Where a value ends: at the first CR, LF or NUL.
 std::size_t value_end(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Eight bytes at a time while none is below 14, as nearly all bytes of a value are.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if (((word - kOnes * 14) & ~word & kHigh) != 0) break;
+  }
+  for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0')) return i;
+    if (c == '\r' || c == '\n' || c == '\0') return i;
   }
   return text.size();
 }

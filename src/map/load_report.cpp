@@ -101,6 +101,28 @@ std::optional<std::string> read_section_like(std::string_view name,
   return "GeoMark" + std::to_string(*n);
 }
 
+// The kShownOfAKind earliest in the file of items that come in another
+// order (Item::operator< orders them by place), and how many came.
+template <class Item>
+class Earliest {
+ public:
+  void add(Item item) {
+    ++count_;
+    heap_.push(std::move(item));
+    if (heap_.size() > Load_Report::kShownOfAKind) heap_.pop();
+  }
+  // Calls say for each item kept, latest first.
+  template <class Say>
+  void say_all(Say say) {
+    for (; !heap_.empty(); heap_.pop()) say(heap_.top());
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::priority_queue<Item> heap_;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 Load_Report::Load_Report(Ini_View& view, const std::filesystem::path& path,
@@ -111,6 +133,10 @@ void Load_Report::say(std::optional<std::size_t> line, Diagnostic::Kind kind,
                       std::string_view category, const std::string& message) {
   // Only the first of a kind are kept; a file may hold millions of the same mistake.
   say_lazily(line, kind, category, [&message] { return message; });
+}
+
+void Load_Report::count_unshown(std::string_view category, std::size_t came) {
+  if (came > kShownOfAKind) said_[std::string(category)].second += came - kShownOfAKind;
 }
 
 void Load_Report::unreadable(int error) {
@@ -264,16 +290,18 @@ void Load_Report::after_marks(std::size_t last) {
   if (out_ == nullptr) return;
   last_ = last;
   std::sort(substitute_headers_.begin(), substitute_headers_.end());
+  // The lowest number, and of headers that repeat it the first in the file.
   std::optional<Ini_View::Header> first;
-  std::uint64_t first_number = 0;
+  std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
   view_->for_each_named_header([&](std::string_view name, std::size_t where) {
     const auto number = mark_number(name);
-    if (!number || *number <= last || (first && *number >= first_number)) return;
+    if (!number || *number <= last || (first && std::pair(*number, where) >= lowest)) return;
     const std::size_t line = view_->line_at(where);
     if (std::binary_search(substitute_headers_.begin(), substitute_headers_.end(), line)) return;
     first = Ini_View::Header{name, line};
-    first_number = *number;
+    lowest = {*number, where};
   });
+  const std::uint64_t first_number = lowest.first;
   if (!first) return;
   const std::string name = bracketed(first->name);
   if (first_number >= MAX_GEOMARK) {
@@ -320,38 +348,47 @@ void Load_Report::report_substitutions() {
 
 // Sections that appear twice, and lines that nearly name what the loader reads.
 void Load_Report::report_file_pass() {
-  // They come in name order: keep the earliest in the file, count the rest.
+  // Headers come in no useful order: say the earliest in the file, count the rest.
   struct Repeat {
     std::size_t where, first;  // offsets, in the order of lines
     std::string_view name;
     bool operator<(const Repeat& other) const { return where < other.where; }
   };
-  std::priority_queue<Repeat> earliest;
-  std::size_t repeats = 0;
-  view_->for_each_repeated_header([&](std::string_view name, std::size_t where, std::size_t first) {
-    if (read_section_like(name, last_) != name) return;
-    ++repeats;
-    earliest.push({where, first, name});
-    if (earliest.size() > kShownOfAKind) earliest.pop();
-  });
-  for (; !earliest.empty(); earliest.pop()) {
-    const Repeat& r = earliest.top();
+  Earliest<Repeat> repeats;
+  // In order, no section the loader reads can stand twice.
+  if (!view_->in_order()) {
+    view_->for_each_repeated_header(
+        [&](std::string_view name, std::size_t where, std::size_t first) {
+          if (read_section_like(name, last_) == name) repeats.add({where, first, name});
+        });
+  }
+  repeats.say_all([this](const Repeat& r) {
     say(view_->line_at(r.where), Diagnostic::Kind::warning, "repeated sections",
         bracketed(r.name) + " appears again (first at line " +
             std::to_string(view_->line_at(r.first)) +
             "): each key is read from the first of them that has it");
-  }
-  if (repeats > kShownOfAKind) said_["repeated sections"].second += repeats - kShownOfAKind;
+  });
+  count_unshown("repeated sections", repeats.count());
   // Headers that nearly name a section the loader reads, which has no header of its own.
+  struct Near_Miss {
+    std::size_t where;
+    std::string_view name;
+    std::string like;
+    bool operator<(const Near_Miss& other) const { return where < other.where; }
+  };
+  Earliest<Near_Miss> near_misses;
   view_->for_each_named_header([&](std::string_view name, std::size_t where) {
     if (name == "MapInfo") return;
     if (const auto n = mark_number(name); n && last_ && *n <= *last_) return;
-    const auto like = read_section_like(name, last_);
-    if (!like || view_->exact_header_line(*like)) return;
-    say(view_->line_at(where), Diagnostic::Kind::warning, "near misses",
-        Console_Quote("[" + std::string(name) + "]") + " is not read as [" + *like + "] (" +
-            *near_miss(name, *like, true) + "); write [" + *like + "]");
+    auto like = read_section_like(name, last_);
+    if (like && !view_->exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
   });
+  near_misses.say_all([this](const Near_Miss& m) {
+    say(view_->line_at(m.where), Diagnostic::Kind::warning, "near misses",
+        Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +
+            *near_miss(m.name, m.like, true) + "); write [" + m.like + "]");
+  });
+  count_unshown("near misses", near_misses.count());
   // Keys that nearly name one the loader did not find as it is written: one
   // pass over the file, only when there is such a key.
   if (inexact_.empty()) return;

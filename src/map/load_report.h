@@ -89,6 +89,9 @@ class Load_Report {
     auto& [first_kind, count] = said_.try_emplace(std::string(category), kind, 0).first->second;
     if (++count <= kShownOfAKind) messages_.push_back({line, kind, std::string(category), make()});
   }
+  // Counts, beyond what say() was given, the messages of category that came
+  // (came in all) and were not said.
+  void count_unshown(std::string_view category, std::size_t came);
   void integer(const Answer& found, std::string_view section, std::string_view key);
   void report_substitutions();
   void report_file_pass();

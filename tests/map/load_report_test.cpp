@@ -216,6 +216,33 @@ TEST(Report, CapsEachKindAndCountsAll) {
                        "m.ini: 24 warnings\n");
 }
 
+// Headers that nearly name a section are many: the first in the file are shown,
+// whatever order their names sort in.
+TEST(Report, ShowsTheEarliestOfManyNearMisses) {
+  std::string text, expected;
+  for (int line = 1; line <= 25; ++line) {
+    std::string name = "mapinfo";
+    for (std::size_t bit = 0; bit < name.size(); ++bit) {
+      // Capitals, never the first letter, and more of them early: name order is not file order.
+      if (((2 * (25 - line) + 2) >> bit & 1) != 0)
+        name[bit] = static_cast<char>(name[bit] - 'a' + 'A');
+    }
+    text += "[" + name + "]\n";
+    if (line <= 20) {
+      expected += "m.ini:" + std::to_string(line) + ": warning: \"[" + name +
+                  "]\" is not read as [MapInfo] (written in another case); write [MapInfo]\n";
+    }
+  }
+  Temp_Dir dir;
+  write_file(dir / "m.ini", text);
+  const Run_Result r = run({QRLFS_BIN, "-q", "m.ini"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.err,
+            "m.ini: error: [MapInfo] has no B; write B=1 in [MapInfo] to convert the marks\n" +
+                expected +
+                "m.ini: warning: and 5 more near misses not shown\n"
+                "m.ini: 1 error, 25 warnings\n");
+}
+
 // The example stays silent, and so does its exported description.
 TEST(Report, CleanExampleIsSilent) {
   Temp_Dir dir;

@@ -181,12 +181,12 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
   }
   headers_ = room.take<std::uint32_t>(headers);
   std::size_t named_headers = 0;
-  cursor_ = bytes_.size();
+  cursor_ = {bytes_.size(), 0};
   bool map_info = false;
   std::optional<std::uint64_t> last_mark;
   const auto add_header = [&](std::size_t at) {
     const auto offset = static_cast<std::uint32_t>(at);
-    cursor_ = std::min(cursor_, at);
+    cursor_.offset = std::min(cursor_.offset, at);
     const std::string_view name = name_at(offset);
     if (name.empty()) return;
     in_order_ = in_order_ && keeps_order(name, map_info, last_mark);
@@ -261,22 +261,27 @@ std::size_t Ini_View::line_of(std::size_t offset) const {
   return line;
 }
 
+Ini_View::Place Ini_View::place_of(std::size_t offset) const {
+  return {offset, line_of(offset)};
+}
+
 template <class Visit>
-bool Ini_View::walk_section(std::uint32_t offset, Visit visit, std::size_t* next) const {
-  if (next != nullptr) *next = bytes_.size();
-  const std::size_t lf = bytes_.find('\n', offset);
+bool Ini_View::walk_section(Place header, Visit visit, Place* next) const {
+  if (next != nullptr) *next = {bytes_.size(), 0};
+  const std::size_t lf = bytes_.find('\n', header.offset);
   if (lf == std::string_view::npos) return true;  // a header on the last line has no entries
-  const std::string_view name = name_at(offset);
-  const std::size_t header_line = line_of(offset);
-  Ini_Line_Reader reader(bytes_.substr(lf + 1), header_line);
+  const std::string_view name = name_at(static_cast<std::uint32_t>(header.offset));
+  Ini_Line_Reader reader(bytes_.substr(lf + 1), header.line);
   while (const auto line = reader.next()) {
     if (line->starts_with('[')) {  // the next section
-      if (next != nullptr) *next = static_cast<std::size_t>(line->data() - bytes_.data());
+      if (next != nullptr) {
+        *next = {static_cast<std::size_t>(line->data() - bytes_.data()), reader.line_number()};
+      }
       break;
     }
     const Ini_Line parsed = INI_Classify_Line(*line);
     if (parsed.kind == Ini_Line_Kind::entry &&
-        !visit(Entry{name, parsed.name, parsed.value, reader.line_number(), header_line})) {
+        !visit(Entry{name, parsed.name, parsed.value, reader.line_number(), header.line})) {
       return false;
     }
   }
@@ -301,13 +306,14 @@ bool Ini_View::ask_in_order(std::string_view section) {
   // Sections that no name the loader asks for can start with are stepped over.
   std::string_view name;
   for (;;) {
-    if (cursor_ >= bytes_.size()) return false;
-    name = name_at(static_cast<std::uint32_t>(cursor_));
+    if (cursor_.offset >= bytes_.size()) return false;
+    name = name_at(static_cast<std::uint32_t>(cursor_.offset));
     if (name.starts_with("MapInfo") || name.starts_with("GeoMark")) break;
-    cursor_ = next_header(cursor_);
+    cursor_ = {next_header(cursor_.offset), 0};
   }
   if (name != section) return false;
-  const auto header = static_cast<std::uint32_t>(cursor_);
+  if (cursor_.line == 0) cursor_ = place_of(cursor_.offset);
+  const Place header = cursor_;
   first_entries_.clear();
   first_kept_ = walk_section(
       header,
@@ -317,10 +323,10 @@ bool Ini_View::ask_in_order(std::string_view section) {
         return true;
       },
       &cursor_);
-  if (!first_kept_) cursor_ = next_header(header);
+  if (!first_kept_) cursor_ = {next_header(header.offset), 0};
   // A section without entries answers nothing: the name index finds the first that has some.
   if (first_entries_.empty()) return false;
-  candidates_.assign(1, header);
+  candidates_.assign(1, static_cast<std::uint32_t>(header.offset));
   all_candidates_ = false;
   asked_ = section;
   return true;
@@ -346,7 +352,7 @@ void Ini_View::ask_all(std::string_view section) {
   first_kept_ = false;
   std::size_t empty = 0;
   for (; empty < candidates_.size(); ++empty) {
-    first_kept_ = walk_section(candidates_[empty], [this](const Entry& entry) {
+    first_kept_ = walk_section(place_of(candidates_[empty]), [this](const Entry& entry) {
       if (first_entries_.size() == kKeptEntries) return false;
       first_entries_.push_back(entry);
       return true;
@@ -360,7 +366,7 @@ void Ini_View::ask_all(std::string_view section) {
 
 std::optional<Ini_View::Entry> Ini_View::find_in(std::uint32_t offset, std::string_view key) const {
   std::optional<Entry> found;
-  walk_section(offset, [&](const Entry& entry) {
+  walk_section(place_of(offset), [&](const Entry& entry) {
     if (comp_str(entry.key, key)) found = entry;
     return !found;
   });
@@ -451,7 +457,7 @@ std::size_t Ini_View::full_length(std::string_view value) const {
 
 void Ini_View::walk_first(const std::function<void(const Entry&)>& visit) const {
   if (candidates_.empty()) return;
-  walk_section(candidates_.front(), [&visit](const Entry& entry) {
+  walk_section(place_of(candidates_.front()), [&visit](const Entry& entry) {
     visit(entry);
     return true;
   });

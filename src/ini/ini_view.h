@@ -156,12 +156,18 @@ class Ini_View {
   // Asks for section from the header at cursor_ when in_order_ shows that it
   // is the first candidate; false when it cannot tell.
   bool ask_in_order(std::string_view section);
-  // Calls visit for each entry under the header at offset, in file order,
+  // A line: where it starts and its number (0 where not yet counted).
+  struct Place {
+    std::size_t offset;
+    std::size_t line;
+  };
+  Place place_of(std::size_t offset) const;
+  // Calls visit for each entry under the header at header, in file order,
   // while it returns true; false when visit stopped the walk. next, when
-  // given and the walk was not stopped, is set to the offset of the next
-  // header line (or the file's size).
+  // given and the walk was not stopped, is set to the next header line (or
+  // the file's size).
   template <class Visit>
-  bool walk_section(std::uint32_t offset, Visit visit, std::size_t* next = nullptr) const;
+  bool walk_section(Place header, Visit visit, Place* next = nullptr) const;
   // Calls visit for every entry under the first candidate, which has more than kKeptEntries.
   void walk_first(const std::function<void(const Entry&)>& visit) const;
   // The offset of the first header line after the line at offset, or the file's size.
@@ -194,7 +200,7 @@ class Ini_View {
   // such a name is the one named exactly so, and the loader, asking for
   // sections in file order, finds each at cursor_ without the name index.
   bool in_order_ = true;
-  std::size_t cursor_ = 0;  // a header line: where the next section asked for should stand
+  Place cursor_{0, 0};  // a header line: where the next section asked for should stand
   bool opened_ = false;
   int error_ = 0;
 };

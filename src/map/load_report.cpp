@@ -53,6 +53,15 @@ std::optional<std::uint64_t> mark_number(std::string_view name) {
   return n;
 }
 
+// The index of key in keys (all of them non-empty), or keys.size(). Sizes and
+// first bytes rule out most keys without a call to compare them.
+std::size_t index_of(std::string_view key, std::span<const std::string_view> keys) {
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (keys[k].size() == key.size() && keys[k].front() == key.front() && keys[k] == key) return k;
+  }
+  return keys.size();
+}
+
 std::string_view trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -419,8 +428,7 @@ void Load_Report::repeated_keys(std::string_view section) {
                                          : std::span<const std::string_view>(kMarkKeys);
   std::array<std::size_t, 5> first{};  // the line of each key's first entry
   view_->for_each_entry_of_first(section, [&](const Ini_View::Entry& entry) {
-    const auto k =
-        static_cast<std::size_t>(std::find(keys.begin(), keys.end(), entry.key) - keys.begin());
+    const std::size_t k = index_of(entry.key, keys);
     if (k == keys.size()) return;
     if (first[k] == 0) {
       first[k] = entry.line;

@@ -85,7 +85,8 @@ bool read_coord(Lookups& ini, Load_Report& report, std::size_t index, std::strin
 template <class Lookups>
 bool read_text(Lookups& ini, Load_Report& report, std::size_t index, std::string_view section,
                std::string_view key, std::span<char> field) {
-  std::array<char, INI_LINE_MAX + 1> scratch{};
+  std::array<char, INI_LINE_MAX + 1>
+      scratch;  // read_char ends what it writes with CR; no more is read
   const auto found = ini.read_char(section, key, scratch);
   if (scratch[0] == '\r') {
     report.marks_end(index, section, key, found, MAP_GeoMark_ID + 1);

@@ -112,6 +112,21 @@ class Room {
   std::size_t left_;
 };
 
+// n for a name GeoMark<n>, n in plain decimal of up to nine digits.
+std::optional<std::uint64_t> mark_number(std::string_view name) {
+  if (!name.starts_with("GeoMark")) return std::nullopt;
+  const std::string_view digits = name.substr(7);
+  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) {
+    return std::nullopt;
+  }
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
 // Whether a header named name keeps the order Ini_View::in_order_ describes,
 // after headers that saw [MapInfo] (map_info) and marks up to last_mark.
 bool keeps_order(std::string_view name, bool& map_info, std::optional<std::uint64_t>& last_mark) {
@@ -121,14 +136,8 @@ bool keeps_order(std::string_view name, bool& map_info, std::optional<std::uint6
     return true;
   }
   if (!name.starts_with("GeoMark")) return true;
-  const std::string_view digits = name.substr(7);
-  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return false;
-  std::uint64_t n = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (last_mark && n <= *last_mark) return false;
+  const auto n = mark_number(name);
+  if (!n || (last_mark && *n <= *last_mark)) return false;
   last_mark = n;
   return true;
 }
@@ -304,14 +313,19 @@ void Ini_View::ask(std::string_view section) {
 bool Ini_View::ask_in_order(std::string_view section) {
   if (!in_order_) return false;
   // Sections that no name the loader asks for can start with are stepped over.
-  std::string_view name;
   for (;;) {
-    if (cursor_.offset >= bytes_.size()) return false;
-    name = name_at(static_cast<std::uint32_t>(cursor_.offset));
-    if (name.starts_with("MapInfo") || name.starts_with("GeoMark")) break;
+    if (cursor_.offset >= bytes_.size()) return none_left(section);
+    // A name starts so exactly when its line does after the '['.
+    const std::string_view start = bytes_.substr(cursor_.offset + 1, 7);
+    if (start == "MapInfo" || start == "GeoMark") break;
     cursor_ = {next_header(cursor_.offset), 0};
   }
-  if (name != section) return false;
+  if (name_at(static_cast<std::uint32_t>(cursor_.offset)) != section) return false;
+  if (section == "MapInfo") {
+    passed_map_info_ = true;
+  } else {
+    passed_mark_ = mark_number(section);
+  }
   if (cursor_.line == 0) cursor_ = place_of(cursor_.offset);
   const Place header = cursor_;
   first_entries_.clear();
@@ -328,6 +342,21 @@ bool Ini_View::ask_in_order(std::string_view section) {
   if (first_entries_.empty()) return false;
   candidates_.assign(1, static_cast<std::uint32_t>(header.offset));
   all_candidates_ = false;
+  asked_ = section;
+  return true;
+}
+
+bool Ini_View::none_left(std::string_view section) {
+  // Headers before the cursor have lower numbers than any after it; one that
+  // starts with [GeoMark<n>] has a number of n or more.
+  const auto n = mark_number(section);
+  const bool none =
+      section == "MapInfo" ? !passed_map_info_ : n && (!passed_mark_ || *n > *passed_mark_);
+  if (!none) return false;
+  candidates_.clear();
+  first_entries_.clear();
+  first_kept_ = false;
+  all_candidates_ = true;
   asked_ = section;
   return true;
 }
@@ -410,7 +439,8 @@ void Ini_View::for_each_header(const std::function<void(const Header&)>& visit) 
 }
 
 void Ini_View::for_each_named_header(
-    const std::function<void(std::string_view, std::size_t)>& visit) const {
+    const std::function<void(std::string_view, std::size_t)>& visit, bool by_name) const {
+  if (by_name) sort_headers();
   for (const std::uint32_t header : headers_) visit(name_of(header), offset_of(header));
 }
 

@@ -87,9 +87,13 @@ class Ini_View {
   // Calls visit for every header, in file order.
   void for_each_header(const std::function<void(const Header&)>& visit) const;
 
-  // Calls visit(name, where) for every header with a name, in no particular
-  // order; quicker than a pass over the file. line_at(where) is the header's line.
-  void for_each_named_header(const std::function<void(std::string_view, std::size_t)>& visit) const;
+  // Calls visit(name, where) for every header with a name; quicker than a
+  // pass over the file. line_at(where) is the header's line. In name order
+  // (headers of one name in file order) when by_name, and visit may ask any
+  // question; otherwise in no particular order, and visit may call only
+  // line_at (other questions may put the headers in name order midway).
+  void for_each_named_header(const std::function<void(std::string_view, std::size_t)>& visit,
+                             bool by_name = false) const;
   std::size_t line_at(std::size_t where) const { return line_of(where); }
 
   // One header or entry line, for a pass over the whole file.
@@ -151,6 +155,9 @@ class Ini_View {
   // Makes candidates_ the headers that start with section, in file order,
   // or only the first of them when the file's order tells it (see in_order_).
   void ask(std::string_view section);
+  // With the cursor past the last header in order: true, with no
+  // candidates, when no header before it can start with section.
+  bool none_left(std::string_view section);
   // The same with every candidate found through the name index.
   void ask_all(std::string_view section);
   // Asks for section from the header at cursor_ when in_order_ shows that it
@@ -201,6 +208,9 @@ class Ini_View {
   // sections in file order, finds each at cursor_ without the name index.
   bool in_order_ = true;
   Place cursor_{0, 0};  // a header line: where the next section asked for should stand
+  // What the cursor went past: [MapInfo], and the highest n of [GeoMark<n>].
+  bool passed_map_info_ = false;
+  std::optional<std::uint64_t> passed_mark_;
   bool opened_ = false;
   int error_ = 0;
 };

@@ -385,13 +385,27 @@ void Load_Report::report_file_pass() {
     std::string like;
     bool operator<(const Near_Miss& other) const { return where < other.where; }
   };
+  const auto nearly_read = [this](std::string_view name) -> std::optional<std::string> {
+    if (name == "MapInfo") return std::nullopt;
+    if (const auto n = mark_number(name); n && last_ && *n <= *last_) return std::nullopt;
+    return read_section_like(name, last_);
+  };
+  // Whether such a section has a header of its own is asked of the name
+  // index, which a walk in name order has ready; most maps need neither.
+  bool any = false;
+  view_->for_each_named_header(
+      [&](std::string_view name, std::size_t) { any = any || nearly_read(name).has_value(); });
   Earliest<Near_Miss> near_misses;
-  view_->for_each_named_header([&](std::string_view name, std::size_t where) {
-    if (name == "MapInfo") return;
-    if (const auto n = mark_number(name); n && last_ && *n <= *last_) return;
-    auto like = read_section_like(name, last_);
-    if (like && !view_->exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
-  });
+  if (any) {
+    view_->for_each_named_header(
+        [&](std::string_view name, std::size_t where) {
+          auto like = nearly_read(name);
+          if (like && !view_->exact_header_line(*like)) {
+            near_misses.add({where, name, std::move(*like)});
+          }
+        },
+        true);
+  }
   near_misses.say_all([this](const Near_Miss& m) {
     say(view_->line_at(m.where), Diagnostic::Kind::warning, "near misses",
         Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +

@@ -116,11 +116,15 @@ Ini_Line INI_Classify_Line(std::string_view line) {
     if (end == std::string_view::npos) end = line_end(body);
     return {Ini_Line_Kind::header, body.substr(0, end), {}};
   }
-  // The line ends at a NUL: one before the '=' leaves no entry.
-  const std::size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return {};
+  // The line ends at a NUL: one before the '=' leaves no entry. Keys are
+  // short, so one loop looks for both without a library call.
+  std::size_t eq = 0;
+  while (eq < line.size() && line[eq] != '=') {
+    if (line[eq] == '\0') return {};
+    ++eq;
+  }
+  if (eq == line.size()) return {};
   const std::string_view key = line.substr(0, eq);
-  if (key.find('\0') != std::string_view::npos) return {};
   const std::string_view value = line.substr(eq + 1);
   return {Ini_Line_Kind::entry, key, value.substr(0, value_end(value))};
 }

@@ -11,7 +11,8 @@
 // while the headers are sorted, a 24-byte key a header when they are few.
 // Entries are not stored, but for those of the section last asked about (at
 // most kKeptEntries); a question reads the lines of the sections that may
-// answer it.
+// answer it. A map whose sections stand in order (in_order()) is so read
+// once from its top, as the loader asks for its sections one after another.
 #pragma once
 
 #include <array>

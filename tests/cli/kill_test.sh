@@ -37,7 +37,8 @@ for ((i = 0; i < runs; i++)); do
   kill -s "$signal" "$pid" 2>/dev/null || true
   { wait "$pid"; } 2>/dev/null || true
   if ! cmp -s map.ini.qrl old.qrl && ! cmp -s map.ini.qrl new.qrl; then
-    echo "run $i ($signal): the mark file is neither the old nor the new one"
+    echo "run $i ($signal): the mark file is neither the old nor the new one; the directory holds:"
+    ls -la "$dir" || true
     torn=$((torn + 1))
   fi
   left=$(find . -maxdepth 1 -name '.qrlfs-*' | wc -l)

@@ -8,7 +8,7 @@
 // Memory stays within three times the file for any content: the file's
 // bytes, then in the same region (huge-page memory when large) four bytes for
 // each header with a name, a line-number checkpoint for each 256 bytes, and
-// while the headers are sorted, a 24-byte key a header when they are few.
+// once the headers are sorted by name, a 24-byte key a header when they are few.
 // Entries are not stored, but for those of the section last asked about (at
 // most kKeptEntries); a question reads the lines of the sections that may
 // answer it. A map whose sections stand in order (in_order()) is so read

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -112,21 +113,6 @@ class Room {
   std::size_t left_;
 };
 
-// n for a name GeoMark<n>, n in plain decimal of up to nine digits.
-std::optional<std::uint64_t> mark_number(std::string_view name) {
-  if (!name.starts_with("GeoMark")) return std::nullopt;
-  const std::string_view digits = name.substr(7);
-  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) {
-    return std::nullopt;
-  }
-  std::uint64_t n = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return n;
-}
-
 // Whether a header named name keeps the order Ini_View::in_order_ describes,
 // after headers that saw [MapInfo] (map_info) and marks up to last_mark.
 bool keeps_order(std::string_view name, bool& map_info, std::optional<std::uint64_t>& last_mark) {
@@ -136,13 +122,24 @@ bool keeps_order(std::string_view name, bool& map_info, std::optional<std::uint6
     return true;
   }
   if (!name.starts_with("GeoMark")) return true;
-  const auto n = mark_number(name);
+  const auto n = INI_Mark_Number(name);
   if (!n || (last_mark && *n <= *last_mark)) return false;
   last_mark = n;
   return true;
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> INI_Mark_Number(std::string_view name) {
+  constexpr std::string_view kPrefix = "GeoMark";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view digits = name.substr(kPrefix.size());
+  if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  std::uint64_t n = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
 
 Ini_View::Ini_View(const std::filesystem::path& path) {
   const File file = open_file(path, "rb");
@@ -298,11 +295,8 @@ bool Ini_View::walk_section(Place header, Visit visit, Place* next) const {
 }
 
 std::size_t Ini_View::next_header(std::size_t offset) const {
-  for (std::size_t lf = bytes_.find('\n', offset); lf != std::string_view::npos;
-       lf = bytes_.find('\n', lf + 1)) {
-    if (lf + 1 < bytes_.size() && bytes_[lf + 1] == '[') return lf + 1;
-  }
-  return bytes_.size();
+  const std::size_t at = bytes_.find("\n[", offset);
+  return at == std::string_view::npos ? bytes_.size() : at + 1;
 }
 
 void Ini_View::ask(std::string_view section) {
@@ -324,7 +318,7 @@ bool Ini_View::ask_in_order(std::string_view section) {
   if (section == "MapInfo") {
     passed_map_info_ = true;
   } else {
-    passed_mark_ = mark_number(section);
+    passed_mark_ = INI_Mark_Number(section);
   }
   if (cursor_.line == 0) cursor_ = place_of(cursor_.offset);
   const Place header = cursor_;
@@ -349,7 +343,7 @@ bool Ini_View::ask_in_order(std::string_view section) {
 bool Ini_View::none_left(std::string_view section) {
   // Headers before the cursor have lower numbers than any after it; one that
   // starts with [GeoMark<n>] has a number of n or more.
-  const auto n = mark_number(section);
+  const auto n = INI_Mark_Number(section);
   const bool none =
       section == "MapInfo" ? !passed_map_info_ : n && (!passed_mark_ || *n > *passed_mark_);
   if (!none) return false;

@@ -30,6 +30,10 @@
 #include "ini/io_ini.h"
 #include "io/huge_pages.h"
 
+// n for a section named GeoMark<n>, n in plain decimal (no sign, no leading
+// zero) within 64 bits: the name of mark n. nullopt for any other name.
+std::optional<std::uint64_t> INI_Mark_Number(std::string_view name);
+
 class Ini_View {
  public:
   // One entry, with where it stands (for messages).
@@ -116,7 +120,7 @@ class Ini_View {
       const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) const;
 
   // True when the headers that start with "MapInfo" or "GeoMark" are
-  // [MapInfo] at most once and [GeoMark<n>] (n in plain decimal) with n
+  // [MapInfo] at most once and [GeoMark<n>] (INI_Mark_Number) with n
   // rising in file order, as in nearly every map: then no two of them share a name.
   bool in_order() const { return in_order_; }
 

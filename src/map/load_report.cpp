@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <queue>
 
@@ -39,18 +38,6 @@ bool beyond_32_bits(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
   const std::string_view limit = negative ? "2147483648" : "2147483647";
   return text.size() > limit.size() || (text.size() == limit.size() && text > limit);
-}
-
-// The mark number of a name GeoMark<n> (plain decimal), if it is one.
-std::optional<std::uint64_t> mark_number(std::string_view name) {
-  constexpr std::string_view kPrefix = "GeoMark";
-  if (!name.starts_with(kPrefix)) return std::nullopt;
-  const std::string_view digits = name.substr(kPrefix.size());
-  if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
-  std::uint64_t n = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return n;
 }
 
 // The index of key in keys (all of them non-empty), or keys.size(). Sizes and
@@ -105,7 +92,7 @@ std::optional<std::string> read_section_like(std::string_view name,
   if (!last || inner.size() < 8 || !same_but_case(inner.substr(0, 7), "GeoMark")) {
     return std::nullopt;
   }
-  const auto n = mark_number("GeoMark" + std::string(inner.substr(7)));
+  const auto n = INI_Mark_Number("GeoMark" + std::string(inner.substr(7)));
   if (!n || *n > *last) return std::nullopt;
   return "GeoMark" + std::to_string(*n);
 }
@@ -303,7 +290,7 @@ void Load_Report::after_marks(std::size_t last) {
   std::optional<Ini_View::Header> first;
   std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
   view_->for_each_named_header([&](std::string_view name, std::size_t where) {
-    const auto number = mark_number(name);
+    const auto number = INI_Mark_Number(name);
     if (!number || *number <= last || (first && std::pair(*number, where) >= lowest)) return;
     const std::size_t line = view_->line_at(where);
     if (std::binary_search(substitute_headers_.begin(), substitute_headers_.end(), line)) return;
@@ -387,7 +374,7 @@ void Load_Report::report_file_pass() {
   };
   const auto nearly_read = [this](std::string_view name) -> std::optional<std::string> {
     if (name == "MapInfo") return std::nullopt;
-    if (const auto n = mark_number(name); n && last_ && *n <= *last_) return std::nullopt;
+    if (const auto n = INI_Mark_Number(name); n && last_ && *n <= *last_) return std::nullopt;
     return read_section_like(name, last_);
   };
   // Whether such a section has a header of its own is asked of the name

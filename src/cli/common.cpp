@@ -4,7 +4,7 @@
 #include <string>
 
 #include "io/console.h"
-#include "io/replace_file.h"
+#include "io/tempfile.h"
 
 int Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv) {
   Install_Cleanup_Handlers();

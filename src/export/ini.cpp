@@ -5,7 +5,7 @@
 
 #include "export/text_fields.h"
 #include "ini/io_ini.h"
-#include "ini/utf8.h"
+#include "io/utf8.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ini/utf8.h"
+#include "io/utf8.h"
 #include "map/map.h"
 
 std::string Export_Mark_Warning(std::size_t index, std::string_view what) {

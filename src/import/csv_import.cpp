@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "ini/io_ini.h"
-#include "ini/utf8.h"
+#include "io/utf8.h"
 #include "io/console.h"
 
 bool Import_Result::failed() const {

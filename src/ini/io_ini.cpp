@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "ini/ini_line.h"
-#include "ini/utf8.h"
+#include "io/utf8.h"
 
 File open_file(const std::filesystem::path& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));

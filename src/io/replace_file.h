@@ -1,11 +1,8 @@
 // replace_file.h - replacing a file so that nothing is lost, whatever happens.
 //
-// The new content is written to a file in the target's own directory, made
-// durable (fsync) and renamed over the target, so the target's name always
-// holds the complete old file or the complete new one. Where the system
-// allows it, the new file has no name at all until it is complete
-// (O_TMPFILE): a run killed while writing leaves nothing behind. Elsewhere a
-// hidden named temporary file is used, which a caught signal removes.
+// The new content goes to a Temp_File (io/tempfile.h) in the target's own
+// directory, which is renamed over the target once complete and durable, so
+// the target's name always holds the complete old file or the complete new one.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +32,3 @@ enum class Links {
 std::optional<Replace_Failure> Replace_File(const std::filesystem::path& target,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links = Links::follow);
-
-// Prepares the process for Replace_File: SIGINT, SIGTERM and SIGHUP remove a
-// named temporary file before the process dies of the signal (so the shell
-// sees 128+N); SIGXFSZ and SIGPIPE are ignored, so that a file-size limit or
-// a closed pipe turns into a write error that is reported and cleaned up.
-// A signal the caller's parent set to be ignored stays ignored.
-void Install_Cleanup_Handlers();

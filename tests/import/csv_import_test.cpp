@@ -10,7 +10,7 @@
 
 #include "export/csv.h"
 #include "ini/generate.h"
-#include "ini/utf8.h"
+#include "io/utf8.h"
 #include "markfile/qrlfs_file.h"
 #include "support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "ini/utf8.h"
+#include "io/utf8.h"
 #include "support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ini/utf8.h"
+#include "io/utf8.h"
 
 namespace {
 

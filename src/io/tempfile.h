@@ -1,0 +1,73 @@
+// tempfile.h - a new file that takes a target's name only once it is complete.
+//
+// A Temp_File is made in the target's directory, written, flushed to disk and
+// renamed over the target, so the target's name always holds the complete
+// old file or the complete new one. Its states:
+//
+//            create()                                  flush()                   commit()
+//   EMPTY ------------> UNNAMED --write()--> (fsync, linkat to a hidden name) --> NAMED ------> DONE
+//        \                                                                        ^  (rename)
+//         \---------------> NAMED --write()--> (fsync) ---------------------------'
+//          (mkstemp, where O_TMPFILE is refused)
+//
+//   UNNAMED  an open file without a name: a process killed now leaves nothing.
+//   NAMED    a hidden ".qrlfs-..." name that is ours. The name is registered
+//            for the signal handler only once the file exists under it, and
+//            SIGINT, SIGTERM and SIGHUP are blocked from just before the
+//            file is named until its name is registered, so a signal removes
+//            every file we named and nothing else.
+//   leaving NAMED other than by commit (a failure, or the destructor): the
+//            name is unlinked, then deregistered, so that a signal between
+//            the two still finds it.
+//
+// A SIGKILL between flush() and commit() leaves the hidden file: that window
+// is two system calls long. All system calls go through io/syscalls.h.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+
+class Temp_File {
+ public:
+  Temp_File() = default;
+  ~Temp_File();
+  Temp_File(const Temp_File&) = delete;
+  Temp_File& operator=(const Temp_File&) = delete;
+
+  // Creates the file in dir, without a name where the file system allows.
+  // False, with errno set, when no file could be created.
+  bool create(const std::filesystem::path& dir);
+
+  // Sets the file's permission bits; false with errno set on failure.
+  bool set_mode(mode_t mode);
+
+  // Appends bytes; false with errno set on failure.
+  bool write(std::span<const std::byte> bytes);
+
+  // Makes the content durable and gives the file its hidden name; false
+  // with errno set on failure.
+  bool flush();
+
+  // Renames the flushed file over target and makes the rename durable.
+  // False with errno set when the rename fails; the target is untouched.
+  bool commit(const std::filesystem::path& target);
+
+ private:
+  // Unlinks a name that is ours, then forgets it.
+  void remove_name();
+
+  std::filesystem::path dir_;
+  int fd_ = -1;
+  std::string name_;  // empty until the file has a name of ours
+};
+
+// Prepares the process for Temp_File: SIGINT, SIGTERM and SIGHUP remove the
+// named temporary file before the process dies of the signal (so the shell
+// sees 128+N); SIGXFSZ and SIGPIPE are ignored, so that a file-size limit or
+// a closed pipe turns into a write error that is reported and cleaned up.
+// A signal the caller's parent set to be ignored stays ignored.
+void Install_Cleanup_Handlers();

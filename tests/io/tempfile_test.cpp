@@ -1,0 +1,85 @@
+// Replacing a file when any one of its system calls fails: the failure is
+// reported with its step and errno, the old file stays, and nothing is left.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "io/replace_file.h"
+#include "io/syscalls.h"
+#include "support.h"
+
+namespace {
+
+struct Fault_Case {
+  Sys_Call call;
+  unsigned nth;
+  int error;
+  std::string message;  // Replace_Failure::what, or empty when the replacement succeeds
+};
+
+// Replaces dir/target (which holds "old") with "new"; unnamed as the system
+// allows, or named when the unnamed open is refused first.
+std::optional<Replace_Failure> replace_with_fault(const Temp_Dir& dir, bool named,
+                                                  const Fault_Case& c) {
+  write_file(dir / "target", "old");
+  std::vector<Sys_Fault> faults{{c.call, c.nth, c.error}};
+  if (named) faults.push_back({Sys_Call::open_unnamed, 1, EOPNOTSUPP});
+  Sys_Set_Faults(faults);
+  const std::string text = "new";
+  auto failure = Replace_File(dir / "target", {std::as_bytes(std::span(text))}, "the file");
+  Sys_Set_Faults({});
+  return failure;
+}
+
+class Temp_File_Faults : public testing::TestWithParam<bool> {};
+
+TEST_P(Temp_File_Faults, EveryFailedCallIsReportedAndLeavesTheOldFileAlone) {
+  const bool named = GetParam();
+  const std::vector<Fault_Case> cases{
+      // Refused for want of permission, an unnamed file is not tried again with a name.
+      {Sys_Call::open_unnamed, 1, EACCES, "cannot create a file in"},
+      {Sys_Call::open_named, 1, ENOSPC, named ? "cannot create a file in" : ""},
+      {Sys_Call::fchmod, 1, EIO, "cannot write the file"},
+      {Sys_Call::write, 1, ENOSPC, "cannot write the file"},
+      {Sys_Call::fsync, 1, EIO, "cannot write the file"},
+      {Sys_Call::linkat, 1, EMLINK, named ? "" : "cannot write the file"},
+      {Sys_Call::rename, 1, EXDEV, "cannot replace the file"},
+      // Once renamed, the new file is complete: a failed directory flush loses nothing.
+      {Sys_Call::fsync_dir, 1, EIO, ""},
+  };
+  for (const Fault_Case& c : cases) {
+    Temp_Dir dir;
+    const auto failure = replace_with_fault(dir, named, c);
+    const std::string what = std::to_string(static_cast<int>(c.call));
+    if (c.message.empty()) {
+      EXPECT_FALSE(failure) << what << ": " << failure->what;
+      EXPECT_EQ(read_file(dir / "target"), "new") << what;
+    } else {
+      ASSERT_TRUE(failure) << what;
+      EXPECT_TRUE(failure->what.starts_with(c.message)) << what << ": " << failure->what;
+      EXPECT_EQ(failure->error, c.error) << what;
+      EXPECT_EQ(read_file(dir / "target"), "old") << what;
+    }
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"target"}) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Temp_File_Faults, testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Named" : "Unnamed"; });
+
+// A link candidate that exists already is skipped, not removed: it is not ours.
+TEST(Temp_File, TakenLinkNameIsNeitherUsedNorRemoved) {
+  Temp_Dir dir;
+  write_file(dir / "target", "old");
+  Sys_Set_Faults({{Sys_Call::linkat, 1, EEXIST}, {Sys_Call::unlink, 1, EIO}});
+  const std::string text = "new";
+  const auto failure = Replace_File(dir / "target", {std::as_bytes(std::span(text))}, "the file");
+  Sys_Set_Faults({});
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(read_file(dir / "target"), "new");
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"target"});
+}
+
+}  // namespace

@@ -24,16 +24,16 @@ std::filesystem::path map_file(int n) {
 
 void BM_Load_OnePass(benchmark::State& state) {
   const auto path = map_file(static_cast<int>(state.range(0)));
-  for (auto _ : state) Load_Map_IniFile(path);
-  if (MAP_GeoMark_ID + 1 != static_cast<std::uint64_t>(state.range(0)))
-    state.SkipWithError("bad load");
+  std::size_t count = 0;
+  for (auto _ : state) count = Map_Load(path).count();
+  if (count != static_cast<std::uint64_t>(state.range(0))) state.SkipWithError("bad load");
 }
 
 void BM_Load_Stateless(benchmark::State& state) {
   const auto path = map_file(static_cast<int>(state.range(0)));
-  for (auto _ : state) Load_Map_IniFile_Stateless(path);
-  if (MAP_GeoMark_ID + 1 != static_cast<std::uint64_t>(state.range(0)))
-    state.SkipWithError("bad load");
+  std::size_t count = 0;
+  for (auto _ : state) count = Map_Load_Stateless(path).count();
+  if (count != static_cast<std::uint64_t>(state.range(0))) state.SkipWithError("bad load");
 }
 
 BENCHMARK(BM_Load_OnePass)->Arg(100)->Arg(1000)->Arg(8160)->Unit(benchmark::kMillisecond);

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcmp(info.data(), MarkInfo[i].Info.data(), info.size()) != 0) {
       finding("a record reads back differently");
     }
-    if (field_text(name).size() == name.size() || field_text(tel).size() == tel.size() ||
-        field_text(info).size() == info.size()) {
+    if (Map_Field_Text(name).size() == name.size() || Map_Field_Text(tel).size() == tel.size() ||
+        Map_Field_Text(info).size() == info.size()) {
       finding("a text field without its NUL");
     }
   }

@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "ini/ini_view.h"
+#include "io/diagnostics.h"
 #include "map/map.h"
 
 namespace {
@@ -35,23 +36,21 @@ struct Tables {
   }
 };
 
-// The one-pass load with its report on, which must not change the tables.
-void load_reporting(const std::filesystem::path& path) {
-  std::vector<Diagnostic> diagnostics;
-  Load_Map_IniFile(path, &diagnostics);
+Tables snapshot(const Map& map) {
+  if (map.last_mark >= MAX_GEOMARK) finding("the last mark past the tables");
+  Tables t{};
+  std::copy_n(map.coords().begin(), t.coords.size(), t.coords.begin());
+  std::copy_n(map.texts().begin(), t.texts.size(), t.texts.begin());
+  t.map = map.settings;
+  t.last = map.last_mark;
+  t.error = map.error;
+  return t;
 }
 
-Tables load_with(void (*load)(const std::filesystem::path&), const std::filesystem::path& path) {
-  reset_tables();
-  load(path);
-  if (MAP_GeoMark_ID >= MAX_GEOMARK) finding("MAP_GeoMark_ID past the tables");
-  Tables t{};
-  std::copy_n(Mark.begin(), t.coords.size(), t.coords.begin());
-  std::copy_n(MarkInfo.begin(), t.texts.size(), t.texts.begin());
-  t.map = MyMap;
-  t.last = MAP_GeoMark_ID;
-  t.error = onError;
-  return t;
+// The one-pass load with its report on, which must not change the map.
+Tables load_reporting(const std::filesystem::path& path) {
+  Diagnostics messages;
+  return snapshot(Map_Load(path, &messages));
 }
 
 }  // namespace
@@ -76,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The stateless load reads the file once a question: keep it to small inputs.
   if (size <= 4096) {
-    const Tables a = load_with(&Load_Map_IniFile_Stateless, path);
-    const Tables b = load_with(&load_reporting, path);
-    if (!(a == b)) finding("the loads fill the tables differently");
+    if (!(snapshot(Map_Load_Stateless(path)) == load_reporting(path))) {
+      finding("the loads fill the tables differently");
+    }
   } else {
-    load_with(&load_reporting, path);
+    load_reporting(path);
   }
-  reset_tables();
   return 0;
 }

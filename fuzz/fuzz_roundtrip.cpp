@@ -12,15 +12,13 @@
 
 namespace {
 
-// The mark file the tables would give, or "" when the description is refused.
-std::string image_of(const std::filesystem::path& path) {
-  reset_tables();
-  Load_Map_IniFile(path);
-  if (onError) return "";
-  const std::size_t n = MAP_GeoMark_ID + 1;
-  const auto head = QRLFS_Head_And_Coords(std::span(Mark).first(n));
+// The mark file the map would give, or "" when the description is refused.
+std::string image_of(const Map& map) {
+  if (map.error) return "";
+  const auto head = QRLFS_Head_And_Coords(map.mark_coords());
   std::string image(head.begin(), head.end());
-  image.append(reinterpret_cast<const char*>(MarkInfo.data()), n * sizeof(Mark_Text));
+  image.append(reinterpret_cast<const char*>(map.mark_texts().data()),
+               map.count() * sizeof(Mark_Text));
   return image;
 }
 
@@ -29,17 +27,20 @@ std::string image_of(const std::filesystem::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto description = scratch_dir() / "map.ini";
   write_input(description, data, size);
-  const std::string first = image_of(description);
+  const Map map = Map_Load(description);
+  const std::string first = image_of(map);
   if (first.empty()) return 0;
-  std::vector<QRLFS_Mark> marks(MAP_GeoMark_ID + 1);
+  std::vector<QRLFS_Mark> marks(map.count());
   for (std::size_t i = 0; i < marks.size(); ++i) {
-    marks[i] = {MarkInfo[i].Name, MarkInfo[i].Tel, MarkInfo[i].Info, Mark[i].X, Mark[i].Y};
+    const Mark_Text& t = map.texts()[i];
+    marks[i] = {t.Name, t.Tel, t.Info, map.coords()[i].X, map.coords()[i].Y};
   }
-  Export_Warnings warnings;
+  Diagnostics messages;
+  Export_Warnings warnings{messages, "map.ini.qrl"};
   const std::string exported = Export_Ini(marks, {}, warnings);
-  if (!warnings.empty()) finding("the export lost something of a file qrlfs wrote");
+  if (messages.count(Severity::warning) > 0) finding("the export lost something of a file qrlfs wrote");
   const auto back = scratch_dir() / "back.ini";
   write_input(back, reinterpret_cast<const std::uint8_t*>(exported.data()), exported.size());
-  if (image_of(back) != first) finding("the exported description converts to another file");
+  if (image_of(Map_Load(back)) != first) finding("the exported description converts to another file");
   return 0;
 }

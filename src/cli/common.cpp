@@ -39,3 +39,12 @@ std::optional<int> Parse_Command_Line(const Command& command, int argc, char** a
   }
   return std::nullopt;
 }
+
+void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& parsed,
+                               std::string_view why, Diagnostics& messages) {
+  for (std::size_t i = 1; i < parsed.operands.size(); ++i) {
+    messages.add(command.name, std::nullopt, Severity::warning, "extra arguments",
+                 "ignoring the extra argument '" + parsed.operands[i] + "': " + std::string(why));
+  }
+  messages.print();
+}

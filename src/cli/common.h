@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "io/diagnostics.h"
 
 // Runs a command's body: installs the cleanup handlers, and reports what the
 // standard library throws (running out of memory) instead of aborting.
@@ -16,3 +17,8 @@ int Run_Command(std::string_view name, int (*body)(int, char**), int argc, char*
 // is done; nullopt when it should go on with parsed.
 std::optional<int> Parse_Command_Line(const Command& command, int argc, char** argv,
                                       Parsed_Options& parsed);
+
+// Adds a warning for each operand after the first: the command takes one
+// (why: "one description a run"), and prints them.
+void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& parsed,
+                               std::string_view why, Diagnostics& messages);

@@ -12,31 +12,49 @@
 
 #include "cli/common.h"
 #include "io/console.h"
+#include "io/diagnostics.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
 
 namespace {
 
-std::string plural(std::size_t n, std::string_view word) {
-  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
-}
-
 // Reads mark 0 back from the new file and prints its texts.
-bool read_back(const std::string& output) {
+bool read_back(const std::string& output, Diagnostics& messages) {
   std::array<char, 32> name{}, tel{};
   std::array<char, 192> info{};
   if (!Read_Custom_QRLFS(output, 0, name, std::span(tel).first<31>(), info)) {
-    Console_Error_Line(output + ": error: cannot read mark 0 back");
+    messages.add(output, std::nullopt, Severity::error, "read back", "cannot read mark 0 back");
     return false;
   }
   Console_Out("\nName=");
-  Console_Out(field_text(name));
+  Console_Out(Map_Field_Text(name));
   Console_Out("\nTel=");
-  Console_Out(field_text(tel));
+  Console_Out(Map_Field_Text(tel));
   Console_Out("\nInfo=");
-  Console_Out(field_text(info));
+  Console_Out(Map_Field_Text(info));
   Console_Out("\n");
   return true;
+}
+
+// Loads the description and says what the user should know of it.
+Map load(const std::string& description, Diagnostics& messages) {
+  Console_Out("Quarlo FileSystem Convert System v0.1\n");
+  Console_Out("Reading " + description + "\n");
+  Map map = Map_Load(description, &messages);
+  messages.print();
+  messages.print_summary(description);
+  return map;
+}
+
+// Writes the mark file and reads its first mark back.
+bool write(const std::string& output, const Map& map, Diagnostics& messages) {
+  bool done = QRLFS_Write(output, map.mark_coords(), map.mark_texts(), Console_Out, messages);
+  if (done) {
+    Console_Out("Done!\n");
+    done = read_back(output, messages);
+  }
+  messages.print();
+  return done;
 }
 
 int convert(int argc, char** argv) {
@@ -44,7 +62,6 @@ int convert(int argc, char** argv) {
   if (const auto done = Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
   const std::string description = options.operands.front();
   const std::string output = options.value("output").value_or(description + ".qrl");
-  const bool strict = options.has("strict");
   std::error_code ignored;
   if (std::filesystem::equivalent(description, output, ignored)) {
     Console_Error_Line("qrlfs: error: the output " + output + " is the description itself");
@@ -52,51 +69,23 @@ int convert(int argc, char** argv) {
   }
   if (options.has("quiet")) Console_Quiet();
 
-  std::size_t warnings = 0;
-  for (std::size_t i = 1; i < options.operands.size(); ++i) {
-    Console_Error_Line("qrlfs: warning: ignoring the extra argument '" + options.operands[i] +
-                       "': one description a run");
-    ++warnings;
-  }
-
-  Console_Out("Quarlo FileSystem Convert System v0.1\n");
-  Console_Out("Reading " + description + "\n");
-  std::vector<Diagnostic> diagnostics;
-  Load_Map_IniFile(description, &diagnostics);
-  std::size_t errors = 0, notes = 0;
-  for (const Diagnostic& d : diagnostics) {
-    Console_Error_Line(d.line);
-    (d.kind == Diagnostic::Kind::error     ? errors
-     : d.kind == Diagnostic::Kind::warning ? warnings
-                                           : notes) += d.count;
-  }
-  // As compilers do: one line that counts what was said.
-  if (errors + warnings + notes > 0) {
-    std::string summary;
-    for (const auto& [n, word] :
-         {std::pair{errors, "error"}, std::pair{warnings, "warning"}, std::pair{notes, "note"}}) {
-      if (n > 0) summary += (summary.empty() ? "" : ", ") + plural(n, word);
-    }
-    Console_Error_Line(description + ": " + summary);
-  }
-  if (onError) {
+  Diagnostics messages;
+  Cli_Ignore_Extra_Operands(QRLFS_COMMAND, options, "one description a run", messages);
+  const Map map = load(description, messages);
+  if (map.error) {
     Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");
     return Console_Finish("qrlfs", 1);
   }
   Console_Out("Map Name=");
-  Console_Out(field_text(MyMap.MapName));
+  Console_Out(Map_Field_Text(map.settings.MapName));
   Console_Out("\n");
-  Console_Out("Number of GeoMark=" + std::to_string(MAP_GeoMark_ID + 1) + "\n");
-  if (strict && warnings > 0) {
-    Console_Error_Line(description + ": error: " + plural(warnings, "warning") +
-                       " and --strict: no mark file written");
+  Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
+  if (messages.fails(options.has("strict"))) {
+    messages.print_strict_failure(description, "no mark file written");
     return Console_Finish("qrlfs", 1);
   }
   if (options.has("check")) return Console_Finish("qrlfs", 0);
-
-  if (!Write_QRLFS(output)) return Console_Finish("qrlfs", 1);
-  Console_Out("Done!\n");
-  return Console_Finish("qrlfs", read_back(output) ? 0 : 1);
+  return Console_Finish("qrlfs", write(output, map, messages) ? 0 : 1);
 }
 
 }  // namespace

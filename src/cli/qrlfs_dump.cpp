@@ -14,9 +14,38 @@
 #include "export/export.h"
 #include "io/console.h"
 #include "io/replace_file.h"
+#include "markfile/listing.h"
 #include "markfile/qrlfs_file.h"
 
 namespace {
+
+// Writes text to output, or to standard output for "-".
+bool write_output(const std::string& output, const std::string& text, bool named,
+                  Diagnostics& messages) {
+  if (output == "-") {
+    Console_Out(text);
+    return true;
+  }
+  const auto failure = Replace_File(output, {std::as_bytes(std::span(text))}, "the output",
+                                    named ? Links::follow : Links::replace);
+  if (failure) {
+    messages.add(output, std::nullopt, Severity::error, "write",
+                 failure->what + ": " + std::strerror(failure->error));
+  }
+  return !failure;
+}
+
+// Writes the listing to a file, as the mark file module lists a file.
+bool write_listing(const std::string& output, std::span<const QRLFS_Mark> marks, bool named,
+                   Diagnostics& messages) {
+  const auto failure =
+      QRLFS_Write_Listing(marks, output, named ? Links::follow : Links::replace, Console_Out);
+  if (failure) {
+    messages.add(output, std::nullopt, Severity::error, "write",
+                 failure->what + ": " + std::strerror(failure->error));
+  }
+  return !failure;
+}
 
 int dump(int argc, char** argv) {
   Parsed_Options options;
@@ -35,42 +64,33 @@ int dump(int argc, char** argv) {
   const auto named = options.value("output");
   const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
-  for (std::size_t i = 1; i < options.operands.size(); ++i) {
-    Console_Error_Line("qrlfs-dump: warning: ignoring the extra argument '" + options.operands[i] +
-                       "': one mark file a run");
-  }
+  Diagnostics messages;
+  Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
 
   const QRLFS_Dump loaded = Load_QRLFS(path);
   if (loaded.status != QRLFS_Status::loaded) {
-    Console_Error_Line(QRLFS_Failure_Message(path, loaded));
+    messages.add(path, std::nullopt, Severity::error, "unreadable", QRLFS_Failure_Text(loaded));
+    messages.print();
     return Console_Finish("qrlfs-dump", 1);
   }
-  Export_Options export_options{options.value("map-name").value_or(""),
-                                std::filesystem::path(path).filename().string()};
-  Export_Warnings warnings;
-  const std::string text =
-      format->write(std::span(QRLFS).first(loaded.count), export_options, warnings);
-  for (const std::string& warning : warnings) Console_Error_Line(path + ": warning: " + warning);
-  if (options.has("strict") && !warnings.empty()) {
-    Console_Error_Line(path + ": error: " + std::to_string(warnings.size()) +
-                       (warnings.size() == 1 ? " warning" : " warnings") +
-                       " and --strict: nothing written");
+  if (listing && output != "-") {
+    const bool written = write_listing(output, loaded.marks, named.has_value(), messages);
+    messages.print();
+    return Console_Finish("qrlfs-dump", written ? 0 : 1);
+  }
+  Export_Warnings warnings{messages, path};
+  const Export_Options export_options{options.value("map-name").value_or(""),
+                                      std::filesystem::path(path).filename().string()};
+  const std::string text = format->write(loaded.marks, export_options, warnings);
+  messages.print();
+  messages.print_summary(path);
+  if (messages.fails(options.has("strict"))) {
+    messages.print_strict_failure(path, "nothing written");
     return Console_Finish("qrlfs-dump", 1);
   }
-
-  if (output == "-") {
-    Console_Out(text);
-    return Console_Finish("qrlfs-dump", 0);
-  }
-  // The listing's own report line; it would only get in the way of data on standard output.
-  if (listing && loaded.count > 0) Console_Out("Read Size " + std::to_string(loaded.count) + "\n");
-  if (const auto failure = Replace_File(output, {std::as_bytes(std::span(text))},
-                                        listing ? "the listing" : "the output",
-                                        named ? Links::follow : Links::replace)) {
-    Console_Error_Line(output + ": error: " + failure->what + ": " + std::strerror(failure->error));
-    return Console_Finish("qrlfs-dump", 1);
-  }
-  return Console_Finish("qrlfs-dump", 0);
+  const bool written = write_output(output, text, named.has_value(), messages);
+  messages.print();
+  return Console_Finish("qrlfs-dump", written ? 0 : 1);
 }
 
 }  // namespace

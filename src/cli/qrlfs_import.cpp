@@ -14,6 +14,7 @@
 #include "import/csv_import.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
+#include "io/diagnostics.h"
 #include "io/replace_file.h"
 
 namespace {
@@ -45,24 +46,23 @@ int import(int argc, char** argv) {
     return 2;
   }
   const std::string path = options.operands.front();
-  for (std::size_t i = 1; i < options.operands.size(); ++i) {
-    Console_Error_Line("qrlfs-import: warning: ignoring the extra argument '" +
-                       options.operands[i] + "': one CSV file a run");
-  }
+  Diagnostics messages;
+  Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one CSV file a run", messages);
   const auto bytes = read_input(path);
   if (!bytes) {
-    Console_Error_Line(path + ": error: cannot read: " + std::strerror(errno));
+    messages.add(path, std::nullopt, Severity::error, "unreadable",
+                 std::string("cannot read: ") + std::strerror(errno));
+    messages.print();
     return Console_Finish("qrlfs-import", 1);
   }
-  const Import_Result result = Import_Csv(*bytes);
-  for (const Import_Message& m : result.messages) {
-    Console_Error_Line(path + ":" + std::to_string(m.line) + ": " +
-                       (m.error ? "error: " : "warning: ") + m.text);
-  }
-  if (result.failed()) return Console_Finish("qrlfs-import", 1);
+  const std::vector<QRLFS_Mark> marks = Import_Csv(*bytes, path, messages);
+  messages.print();
+  messages.print_summary(path);
+  if (messages.fails(false)) return Console_Finish("qrlfs-import", 1);
 
-  Export_Warnings ignored;  // the import has refused everything a description cannot hold
-  const std::string text = Export_Ini(result.marks, {map_name, path}, ignored);
+  // The import has refused everything a description cannot hold: no warning comes.
+  Export_Warnings warnings{messages, path};
+  const std::string text = Export_Ini(marks, {map_name, path}, warnings);
   const auto output = options.value("output");
   if (!output || *output == "-") {
     Console_Out(text);
@@ -70,8 +70,9 @@ int import(int argc, char** argv) {
   }
   if (const auto failure =
           Replace_File(*output, {std::as_bytes(std::span(text))}, "the description")) {
-    Console_Error_Line(*output + ": error: " + failure->what + ": " +
-                       std::strerror(failure->error));
+    messages.add(*output, std::nullopt, Severity::error, "write",
+                 failure->what + ": " + std::strerror(failure->error));
+    messages.print();
     return Console_Finish("qrlfs-import", 1);
   }
   return Console_Finish("qrlfs-import", 0);

@@ -2,7 +2,10 @@
 
 #include "export/text_fields.h"
 
-std::string Csv_Field(std::string_view text) {
+namespace {
+
+// One field as RFC 4180 writes it.
+std::string csv_field(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string out = "\"";
   for (const char c : text) {
@@ -12,15 +15,17 @@ std::string Csv_Field(std::string_view text) {
   return out + "\"";
 }
 
+}  // namespace
+
 std::string Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options&,
                        Export_Warnings& warnings) {
   std::string out = "X,Y,Name,Tel,Info\r\n";
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
     out += std::to_string(m.X) + "," + std::to_string(m.Y) + ",";
-    out += Csv_Field(Export_Field(m.Name, i, "Name", warnings)) + ",";
-    out += Csv_Field(Export_Field(m.Tel, i, "Tel", warnings)) + ",";
-    out += Csv_Field(Export_Field(m.Info, i, "Info", warnings)) + "\r\n";
+    out += csv_field(Export_Field(m.Name, i, "Name", warnings)) + ",";
+    out += csv_field(Export_Field(m.Tel, i, "Tel", warnings)) + ",";
+    out += csv_field(Export_Field(m.Info, i, "Info", warnings)) + "\r\n";
   }
   return out;
 }

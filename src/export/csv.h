@@ -15,6 +15,3 @@
 
 std::string Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options& options,
                        Export_Warnings& warnings);
-
-// One field as RFC 4180 writes it.
-std::string Csv_Field(std::string_view text);

@@ -7,12 +7,12 @@
 #include "export/html.h"
 #include "export/ini.h"
 #include "export/json.h"
-#include "export/log.h"
+#include "markfile/listing.h"
 
 namespace {
 
 std::string write_log(std::span<const QRLFS_Mark> marks, const Export_Options&, Export_Warnings&) {
-  return Export_Log(marks);
+  return QRLFS_Listing(marks);
 }
 
 constexpr std::array kFormats{

@@ -9,8 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
+#include "io/diagnostics.h"
 #include "markfile/qrlfs_file.h"
 
 struct Export_Options {
@@ -18,8 +19,16 @@ struct Export_Options {
   std::string source;    // the mark file's name, for the page's caption
 };
 
-// Lines "mark N: ..." for standard error, one for each thing lost.
-using Export_Warnings = std::vector<std::string>;
+// Where a writer says what it cannot carry over: one warning of the mark
+// file for each thing lost, "mark N: ...", into the command's messages.
+struct Export_Warnings {
+  Diagnostics& messages;
+  std::string where;  // the mark file's path
+
+  void add(std::string_view kind, std::string text) {
+    messages.add(where, std::nullopt, Severity::warning, kind, std::move(text));
+  }
+};
 
 struct Export_Format {
   std::string_view name;     // as given to --format

@@ -12,7 +12,7 @@ namespace {
 std::string coordinate(std::int32_t value, std::size_t index, std::string_view key,
                        Export_Warnings& warnings) {
   if (value != INI_NO_VALUE) return std::to_string(value);
-  warnings.push_back(Export_Mark_Warning(
+  warnings.add("coordinates of 850206", Export_Mark_Warning(
       index, std::string(key) + " is 850206, which a description cannot hold (it stands for "
                                 "\"no value\"): written as 850207"));
   return std::to_string(value + 1);
@@ -24,14 +24,14 @@ std::string text_value(std::span<const char> field, std::size_t index, std::stri
   std::string text(Export_Field(field, index, key, warnings));
   if (text.size() == field.size()) {
     text.resize(utf8_fit(text, field.size() - 1));
-    warnings.push_back(Export_Mark_Warning(index, std::string(key) +
+    warnings.add("texts without an end", Export_Mark_Warning(index, std::string(key) +
                                                       " fills its field without an end: cut to " +
                                                       std::to_string(text.size()) + " bytes"));
   }
   if (text.find_first_of("\r\n") != std::string::npos) {
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    warnings.push_back(Export_Mark_Warning(
+    warnings.add("line breaks", Export_Mark_Warning(
         index, std::string(key) + " holds a line break, which a description cannot hold: "
                                   "written as a blank"));
   }
@@ -44,7 +44,7 @@ std::string Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& 
                        Export_Warnings& warnings) {
   std::string out = "[MapInfo]\r\nMAP_NAME=" + options.map_name + "\r\nB=1\r\nGeoMark=1\r\n";
   if (marks.empty()) {
-    warnings.push_back("the file holds no marks; its description converts to one empty mark");
+    warnings.add("no marks", "the file holds no marks; its description converts to one empty mark");
   }
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
@@ -63,7 +63,7 @@ std::string Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& 
                                      texts.end(), [](const auto& x) { return !x.second.empty(); });
       if (value.empty() && (i > 0 || marks.size() > 1 || later)) {
         value = " ";
-        warnings.push_back(Export_Mark_Warning(
+        warnings.add("empty texts", Export_Mark_Warning(
             i, std::string(texts[t].first) +
                    " is empty, which would end the marks there: written as one blank"));
       }

@@ -11,12 +11,12 @@ std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
 
 std::string_view Export_Field(std::span<const char> field, std::size_t index, std::string_view key,
                               Export_Warnings& warnings) {
-  const std::string_view text = field_text(field);
+  const std::string_view text = Map_Field_Text(field);
   if (text.size() < field.size()) {
     const auto after = field.subspan(text.size() + 1);
     const auto hidden = std::count_if(after.begin(), after.end(), [](char c) { return c != 0; });
     if (hidden > 0) {
-      warnings.push_back(
+      warnings.add("lost bytes after texts",
           Export_Mark_Warning(index, std::string(key) + " has " + std::to_string(hidden) +
                                          " bytes after the end of its text, which are lost"));
     }
@@ -28,7 +28,7 @@ std::string Export_Utf8_Field(std::span<const char> field, std::size_t index, st
                               Export_Warnings& warnings) {
   const std::string_view value = Export_Field(field, index, key, warnings);
   if (!utf8_valid(value)) {
-    warnings.push_back(Export_Mark_Warning(
+    warnings.add("texts not UTF-8", Export_Mark_Warning(
         index, std::string(key) + " is not valid UTF-8: written with U+FFFD for the bad bytes"));
   }
   return std::string(value);

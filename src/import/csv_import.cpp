@@ -13,11 +13,6 @@
 #include "io/utf8.h"
 #include "io/console.h"
 
-bool Import_Result::failed() const {
-  return std::any_of(messages.begin(), messages.end(),
-                     [](const Import_Message& m) { return m.error; });
-}
-
 namespace {
 
 constexpr std::array<std::string_view, 5> kColumns{"X", "Y", "Name", "Tel", "Info"};
@@ -114,20 +109,23 @@ std::optional<std::string> coordinate(std::string_view column, std::string_view 
 
 class Importer {
  public:
-  Import_Result run(std::string_view bytes);
+  Importer(Diagnostics& messages, std::string_view where) : messages_(messages), where_(where) {}
+  std::vector<QRLFS_Mark> run(std::string_view bytes);
 
  private:
-  void error(std::size_t line, std::string text) {
-    result_.messages.push_back({line, true, std::move(text)});
+  void error(std::size_t line, std::string_view kind, std::string text) {
+    messages_.add(where_, line, Severity::error, kind, std::move(text));
   }
-  void warning(std::size_t line, std::string text) {
-    result_.messages.push_back({line, false, std::move(text)});
+  void warning(std::size_t line, std::string_view kind, std::string text) {
+    messages_.add(where_, line, Severity::warning, kind, std::move(text));
   }
   bool read_header(const std::vector<Cell>& header);
   void read_row(const std::vector<Cell>& row);
   void text(const Cell& cell, std::string_view column, std::span<char> field);
 
-  Import_Result result_;
+  Diagnostics& messages_;
+  std::string where_;
+  std::vector<QRLFS_Mark> marks_;
   std::array<std::size_t, 5> index_{};  // the cell of each of kColumns
   std::size_t header_cells_ = 0;
   std::size_t longer_rows_ = 0;
@@ -154,28 +152,28 @@ bool Importer::read_header(const std::vector<Cell>& header) {
     if (!found[c]) missing += (missing.empty() ? "" : ", ") + std::string(kColumns[c]);
   }
   if (!missing.empty()) {
-    error(1, "missing the column" +
+    error(1, "missing columns", "missing the column" +
                  std::string(missing.find(',') == std::string::npos ? " " : "s ") + missing +
                  ": the header must name X, Y, Name, Tel and Info (in any order, "
                  "any case)");
     return false;
   }
-  if (!ignored.empty()) warning(1, "ignoring the columns " + ignored);
+  if (!ignored.empty()) warning(1, "ignored columns", "ignoring the columns " + ignored);
   return true;
 }
 
 void Importer::text(const Cell& cell, std::string_view column, std::span<char> field) {
   const std::string_view value = cell.text;
   if (value.empty()) {
-    error(cell.line, std::string(column) + " is empty, which would end the marks there");
+    error(cell.line, "empty cells", std::string(column) + " is empty, which would end the marks there");
   } else if (value.find_first_of("\r\n") != std::string_view::npos) {
-    error(cell.line, std::string(column) + " holds a line break, which a description cannot hold");
+    error(cell.line, "line breaks", std::string(column) + " holds a line break, which a description cannot hold");
   } else if (value.find('\0') != std::string_view::npos) {
-    error(cell.line, std::string(column) + " holds a NUL byte, which a description cannot hold");
+    error(cell.line, "NUL bytes", std::string(column) + " holds a NUL byte, which a description cannot hold");
   } else {
     const std::size_t length = utf8_fit(value, field.size() - 1);
     if (length < value.size()) {
-      warning(cell.line, std::string(column) + " is " + std::to_string(value.size()) +
+      warning(cell.line, "texts cut", std::string(column) + " is " + std::to_string(value.size()) +
                              " bytes, cut to the " + std::to_string(length) +
                              " that fit its field");
     }
@@ -186,35 +184,35 @@ void Importer::text(const Cell& cell, std::string_view column, std::span<char> f
 void Importer::read_row(const std::vector<Cell>& row) {
   const std::size_t line = row.front().line;
   if (row.size() < header_cells_) {
-    error(line, "the row has " + std::to_string(row.size()) +
+    error(line, "short rows", "the row has " + std::to_string(row.size()) +
                     (row.size() == 1 ? " cell" : " cells") + ", the header " +
                     std::to_string(header_cells_));
     return;
   }
   if (row.size() > header_cells_ && longer_rows_++ == 0) first_longer_ = line;
-  if (result_.marks.size() == MAX_GEOMARK) {
-    error(line, "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
+  if (marks_.size() == MAX_GEOMARK) {
+    error(line, "rows beyond the limit", "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
                     std::to_string(MAX_GEOMARK) + " marks");
   }
   QRLFS_Mark mark{};
   for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
     const Cell& cell = row[index_[c]];
     if (const auto problem = coordinate(kColumns[c], cell.text, c == 0 ? mark.X : mark.Y)) {
-      error(cell.line, *problem);
+      error(cell.line, "bad coordinates", *problem);
     }
   }
   text(row[index_[2]], "Name", mark.Name);
   text(row[index_[3]], "Tel", mark.Tel);
   text(row[index_[4]], "Info", mark.Info);
-  result_.marks.push_back(mark);
+  marks_.push_back(mark);
 }
 
-Import_Result Importer::run(std::string_view bytes) {
+std::vector<QRLFS_Mark> Importer::run(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   csv_parser parser{};
   if (csv_init(&parser, 0) != 0) {
-    error(1, "out of memory");
-    return result_;
+    error(1, "memory", "out of memory");
+    return marks_;
   }
   csv_set_delim(&parser, delimiter_of(bytes.substr(0, bytes.find('\n'))));
   csv_set_space_func(&parser, no_space);
@@ -232,29 +230,27 @@ Import_Result Importer::run(std::string_view bytes) {
   const int problem = csv_error(&parser);
   csv_free(&parser);
   if (!parsed) {
-    error(rows.line, std::string("cannot read the CSV: ") + csv_strerror(problem));
-    return result_;
+    error(rows.line, "unreadable", std::string("cannot read the CSV: ") + csv_strerror(problem));
+    return marks_;
   }
   if (rows.done.empty()) {
-    error(1, "no header line: the file is empty");
-    return result_;
+    error(1, "no rows", "no header line: the file is empty");
+    return marks_;
   }
-  if (!read_header(rows.done.front())) return result_;
-  if (rows.done.size() == 1) error(1, "no rows after the header: there is nothing to import");
+  if (!read_header(rows.done.front())) return marks_;
+  if (rows.done.size() == 1) error(1, "no rows", "no rows after the header: there is nothing to import");
   for (std::size_t r = 1; r < rows.done.size(); ++r) read_row(rows.done[r]);
   if (longer_rows_ > 0) {
-    warning(first_longer_, std::to_string(longer_rows_) +
+    warning(first_longer_, "long rows", std::to_string(longer_rows_) +
                                (longer_rows_ == 1 ? " row has" : " rows have") +
                                " more cells than the header: the extra cells are ignored");
   }
-  std::stable_sort(
-      result_.messages.begin(), result_.messages.end(),
-      [](const Import_Message& a, const Import_Message& b) { return a.line < b.line; });
-  return result_;
+  return marks_;
 }
 
 }  // namespace
 
-Import_Result Import_Csv(std::string_view bytes) {
-  return Importer().run(bytes);
+std::vector<QRLFS_Mark> Import_Csv(std::string_view bytes, std::string_view where,
+                                   Diagnostics& messages) {
+  return Importer(messages, where).run(bytes);
 }

@@ -21,18 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "io/diagnostics.h"
 #include "markfile/qrlfs_file.h"
 
-struct Import_Message {
-  std::size_t line;  // of the CSV, counted from 1
-  bool error;        // an error, or a warning
-  std::string text;
-};
-
-struct Import_Result {
-  std::vector<QRLFS_Mark> marks;  // complete only when there is no error
-  std::vector<Import_Message> messages;
-  bool failed() const;
-};
-
-Import_Result Import_Csv(std::string_view bytes);
+// The marks of the CSV file whose bytes these are; its messages go to
+// messages, as of the file where, each at its line counted from 1. The
+// marks are complete only when there is no error.
+std::vector<QRLFS_Mark> Import_Csv(std::string_view bytes, std::string_view where,
+                                   Diagnostics& messages);

@@ -8,11 +8,17 @@
 // Memory stays within three times the file for any content: the file's
 // bytes, then in the same region (huge-page memory when large) four bytes for
 // each header with a name, a line-number checkpoint for each 256 bytes, and
-// once the headers are sorted by name, a 24-byte key a header when they are few.
-// Entries are not stored, but for those of the section last asked about (at
-// most kKeptEntries); a question reads the lines of the sections that may
-// answer it. A map whose sections stand in order (in_order()) is so read
-// once from its top, as the loader asks for its sections one after another.
+// a 24-byte key a header for sorting them when they are few. Entries are not
+// stored, but for those of the section last asked about (at most
+// kKeptEntries); a question reads the lines of the sections that may answer
+// it. A map whose sections stand in order (in_order()) is so read once from
+// its top, as the loader asks for its sections one after another; other
+// questions build the name index (the headers sorted by name) once, when
+// they first need it.
+//
+// The work is split by concern: ini_view.cpp reads the file and answers
+// questions, ini_view_lines.cpp counts lines, ini_view_order.cpp walks a map
+// in order, and ini_view_names.cpp keeps the name index.
 #pragma once
 
 #include <array>
@@ -79,27 +85,26 @@ class Ini_View {
   void for_each_entry_of_first(std::string_view section, Visit visit) {
     if (section.empty()) return;
     ask(section);
-    if (first_kept_) {
+    if (first_entries_complete_) {
       for (const Entry& entry : first_entries_) visit(entry);
     } else {
       walk_first(visit);
     }
   }
 
-  // The line of the first header (in file order) that starts with section.
+  // The line of the first header (in file order) that starts with section,
+  // which is not empty.
   std::optional<std::size_t> header_line(std::string_view section);
 
-  // Calls visit for every header, in file order.
-  void for_each_header(const std::function<void(const Header&)>& visit) const;
-
-  // Calls visit(name, where) for every header with a name; quicker than a
-  // pass over the file. line_at(where) is the header's line. In name order
-  // (headers of one name in file order) when by_name, and visit may ask any
-  // question; otherwise in no particular order, and visit may call only
-  // line_at (other questions may put the headers in name order midway).
-  void for_each_named_header(const std::function<void(std::string_view, std::size_t)>& visit,
-                             bool by_name = false) const;
+  // Calls visit(name, where) for every header with a name, in no particular
+  // order; quicker than a pass over the file. line_at(where) is the
+  // header's line. visit may call only line_at.
+  void for_each_named_header(const std::function<void(std::string_view, std::size_t)>& visit) const;
   std::size_t line_at(std::size_t where) const { return line_of(where); }
+
+  // The same in name order, headers of one name in file order; builds the
+  // name index first, and visit may ask any question.
+  void for_each_header_by_name(const std::function<void(std::string_view, std::size_t)>& visit);
 
   // One header or entry line, for a pass over the whole file.
   struct Line {
@@ -111,13 +116,15 @@ class Ini_View {
   // Calls visit for every header and entry line, in file order.
   void for_each_line(const std::function<void(const Line&)>& visit) const;
 
-  // The line of the first header (in file order) named exactly name.
-  std::optional<std::size_t> exact_header_line(std::string_view name) const;
+  // The line of the first header (in file order) named exactly name; builds
+  // the name index first.
+  std::optional<std::size_t> exact_header_line(std::string_view name);
 
   // Calls visit(name, where, first) for every header that repeats the name
-  // of an earlier one, with where the first stands (see line_at).
+  // of an earlier one, with where the first stands (see line_at); builds the
+  // name index first.
   void for_each_repeated_header(
-      const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) const;
+      const std::function<void(std::string_view, std::size_t, std::size_t)>& visit);
 
   // True when the headers that start with "MapInfo" or "GeoMark" are
   // [MapInfo] at most once and [GeoMark<n>] (INI_Mark_Number) with n
@@ -147,7 +154,13 @@ class Ini_View {
   };
   // Puts headers_ in name order, then file order, once: only questions the
   // loader's order does not answer need it (see in_order_).
-  void sort_headers() const;
+  void build_name_index();
+  // The steps of the constructor: the file's bytes, with room behind them
+  // for the index (false, with error_ set, when it cannot be read); the
+  // line checkpoints; the headers.
+  bool read(const std::filesystem::path& path);
+  void index_lines(std::span<std::uint32_t> lines);
+  void index_headers(std::span<std::uint32_t> headers);
   // The name of the header whose line starts at offset.
   std::string_view name_at(std::uint32_t offset) const;
   std::string_view name_of(std::uint32_t header) const {
@@ -162,7 +175,7 @@ class Ini_View {
   void ask(std::string_view section);
   // With the cursor past the last header in order: true, with no
   // candidates, when no header before it can start with section.
-  bool none_left(std::string_view section);
+  bool known_absent(std::string_view section);
   // The same with every candidate found through the name index.
   void ask_all(std::string_view section);
   // Asks for section from the header at cursor_ when in_order_ shows that it
@@ -194,25 +207,29 @@ class Ini_View {
   Huge_Buffer storage_;        // the whole file, then (nearly always) the index
   Huge_Buffer index_storage_;  // the index, when storage_ had no room for it
   std::string_view bytes_;     // the whole file, in storage_
-  // Named headers, in file order until sort_headers() puts them by name, then offset.
+  // Named headers, in file order until build_name_index() puts them by name, then offset.
   std::span<std::uint32_t> headers_;
   std::span<Sort_Key> keys_;  // room for the sort's keys; empty when they would take too much
-  mutable bool sorted_ = false;
+  bool by_name_ = false;      // headers_ is the name index
   std::span<std::uint32_t> lines_;    // LFs before each block of kBlock bytes
   std::optional<std::string> asked_;  // the section last asked for
   std::vector<std::uint32_t>
       candidates_;  // the offsets of the headers that match it, in file order
   // The entries of the first of them, which nearly always answers, when it
-  // holds no more than kKeptEntries; first_kept_ tells whether they are all there.
+  // holds no more than kKeptEntries; first_entries_complete_ tells whether they are all there.
   static constexpr std::size_t kKeptEntries = 32;
   std::vector<Entry> first_entries_;
-  bool first_kept_ = false;
+  bool first_entries_complete_ = false;
   bool all_candidates_ = false;  // candidates_ holds them all, not just the first
   // See in_order(). Then the first header in file order that starts with
   // such a name is the one named exactly so, and the loader, asking for
   // sections in file order, finds each at cursor_ without the name index.
   bool in_order_ = true;
   Place cursor_{0, 0};  // a header line: where the next section asked for should stand
+  // Whether a header named name keeps in_order_, after the headers before it.
+  bool keeps_order(std::string_view name);
+  bool order_map_info_ = false;                   // [MapInfo] came
+  std::optional<std::uint64_t> order_last_mark_;  // the highest n of [GeoMark<n>] that came
   // What the cursor went past: [MapInfo], and the highest n of [GeoMark<n>].
   bool passed_map_info_ = false;
   std::optional<std::uint64_t> passed_mark_;

@@ -1,5 +1,6 @@
 #include "map/map.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <optional>
@@ -7,32 +8,18 @@
 #include <type_traits>
 
 #include "ini/ini_view.h"
-#include "io/huge_pages.h"
+#include "io/diagnostics.h"
 #include "map/load_report.h"
 
-namespace {
-
-// Both mark tables in one region of huge pages: filling them takes two page
-// faults instead of about 530.
-struct Mark_Tables {
-  std::array<Mark_Coord, MAX_GEOMARK> coords;
-  std::array<Mark_Text, MAX_GEOMARK> texts;
-};
-static_assert(std::is_trivially_copyable_v<Mark_Tables>);
-
-Mark_Tables& mark_tables() {
-  static Huge_Buffer region(sizeof(Mark_Tables));
-  static Mark_Tables* tables = new (region.data()) Mark_Tables{};
-  return *tables;
-}
-
-}  // namespace
-
-std::array<Mark_Coord, MAX_GEOMARK>& Mark = mark_tables().coords;
-std::array<Mark_Text, MAX_GEOMARK>& MarkInfo = mark_tables().texts;
+std::array<Mark_Coord, MAX_GEOMARK> Mark{};
+std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
 Map_Settings MyMap{};
 std::uint64_t MAP_GeoMark_ID = 0;
 bool onError = false;
+
+Map::Map() : storage_(sizeof(Tables)), tables_(new (storage_.data()) Tables{}) {
+  static_assert(std::is_trivially_copyable_v<Tables> && std::is_trivially_destructible_v<Tables>);
+}
 
 namespace {
 
@@ -53,14 +40,14 @@ struct Stateless_Lookups {
   }
 };
 
-// Looks up a required switch; false with onError set when it is no integer.
+// Looks up a required switch; false, with the map's error set when it is no integer.
 template <class Lookups>
-bool read_switch(Lookups& ini, Load_Report& report, std::string_view key, bool& flag) {
+bool read_switch(Lookups& ini, Load_Report& report, Map& map, std::string_view key, bool& flag) {
   std::int32_t value = 0;
   const auto found = ini.read_int("MapInfo", key, value);
   report.switch_value(found, key, value);
   if (value == INI_NO_VALUE) {
-    onError = true;
+    map.error = true;
     return false;
   }
   flag = value == 1;
@@ -69,12 +56,12 @@ bool read_switch(Lookups& ini, Load_Report& report, std::string_view key, bool& 
 
 // Looks up a mark's coordinate; false, with the coordinate 0, when it is no integer.
 template <class Lookups>
-bool read_coord(Lookups& ini, Load_Report& report, std::size_t index, std::string_view section,
+bool read_coord(Lookups& ini, Load_Report& report, const Map& map, std::string_view section,
                 std::string_view key, std::int32_t& coord) {
   const auto found = ini.read_int(section, key, coord);
   if (coord == INI_NO_VALUE) {
     coord = 0;
-    report.marks_end(index, section, key, found, MAP_GeoMark_ID + 1);
+    report.marks_end(section, key, found, map.count());
     return false;
   }
   report.coordinate(found, section, key);
@@ -83,13 +70,13 @@ bool read_coord(Lookups& ini, Load_Report& report, std::size_t index, std::strin
 
 // Looks up a mark's text into its field; false when the text is missing or empty.
 template <class Lookups>
-bool read_text(Lookups& ini, Load_Report& report, std::size_t index, std::string_view section,
+bool read_text(Lookups& ini, Load_Report& report, const Map& map, std::string_view section,
                std::string_view key, std::span<char> field) {
   std::array<char, INI_LINE_MAX + 1>
       scratch;  // read_char ends what it writes with CR; no more is read
   const auto found = ini.read_char(section, key, scratch);
   if (scratch[0] == '\r') {
-    report.marks_end(index, section, key, found, MAP_GeoMark_ID + 1);
+    report.marks_end(section, key, found, map.count());
     return false;
   }
   INI_FixName(scratch, field);
@@ -99,50 +86,67 @@ bool read_text(Lookups& ini, Load_Report& report, std::size_t index, std::string
 
 // Reads marks from GeoMark0 on; the index of the last mark asked for.
 template <class Lookups>
-std::size_t load_marks(Lookups& ini, Load_Report& report) {
-  MAP_GeoMark_ID = 0;
+std::size_t load_marks(Lookups& ini, Load_Report& report, Map& map) {
+  map.last_mark = 0;
+  const auto coords = map.coords();
+  const auto texts = map.texts();
   for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
     const std::string section = "GeoMark" + std::to_string(i);
-    if (!read_coord(ini, report, i, section, "X", Mark[i].X) ||
-        !read_coord(ini, report, i, section, "Y", Mark[i].Y) ||
-        !read_text(ini, report, i, section, "Name", MarkInfo[i].Name) ||
-        !read_text(ini, report, i, section, "Info", MarkInfo[i].Info) ||
-        !read_text(ini, report, i, section, "Tel", MarkInfo[i].Tel)) {
+    if (!read_coord(ini, report, map, section, "X", coords[i].X) ||
+        !read_coord(ini, report, map, section, "Y", coords[i].Y) ||
+        !read_text(ini, report, map, section, "Name", texts[i].Name) ||
+        !read_text(ini, report, map, section, "Info", texts[i].Info) ||
+        !read_text(ini, report, map, section, "Tel", texts[i].Tel)) {
       return i;
     }
-    MAP_GeoMark_ID = i;
+    map.last_mark = i;
   }
   return MAX_GEOMARK - 1;
 }
 
 template <class Lookups>
-void load_map(Lookups& ini, Load_Report& report) {
-  onError = false;
-  const auto name = ini.read_char("MapInfo", "MAP_NAME", MyMap.MapName);
-  report.text(name, "MapInfo", "MAP_NAME", MyMap.MapName.size() - 1);
-  if (!read_switch(ini, report, "B", MyMap.B)) return;
-  if (!read_switch(ini, report, "GeoMark", MyMap.GeoMark)) return;
-  report.after_marks(load_marks(ini, report));
+Map load_map(Lookups& ini, Load_Report& report) {
+  Map map;
+  Map_Settings& settings = map.settings;
+  const auto name = ini.read_char("MapInfo", "MAP_NAME", settings.MapName);
+  report.text(name, "MapInfo", "MAP_NAME", settings.MapName.size() - 1);
+  if (read_switch(ini, report, map, "B", settings.B) &&
+      read_switch(ini, report, map, "GeoMark", settings.GeoMark)) {
+    report.after_marks(load_marks(ini, report, map));
+  }
+  return map;
 }
 
 }  // namespace
 
-void Load_Map_IniFile(const std::filesystem::path& path, std::vector<Diagnostic>* diagnostics) {
+Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
   Ini_View view(path);
   Load_Report report;
-  if (diagnostics != nullptr) report = Load_Report(view, path, *diagnostics);
+  if (diagnostics != nullptr) report = Load_Report(view, path);
   if (!view.opened()) report.unreadable(view.error());
-  load_map(view, report);
-  report.finish();
+  Map map = load_map(view, report);
+  if (diagnostics != nullptr) diagnostics->take(report.finish(map));
+  return map;
 }
 
-void Load_Map_IniFile_Stateless(const std::filesystem::path& path) {
+Map Map_Load_Stateless(const std::filesystem::path& path) {
   Stateless_Lookups ini{path};
   Load_Report silent;
-  load_map(ini, silent);
+  return load_map(ini, silent);
 }
 
-std::string_view field_text(std::span<const char> field) {
+void Load_Map_IniFile(const std::filesystem::path& path) {
+  const Map map = Map_Load(path);
+  // The marks the load wrote: those it counted and the one that ended them.
+  const std::size_t written = std::min<std::size_t>(map.count() + 1, MAX_GEOMARK);
+  std::copy_n(map.coords().begin(), written, Mark.begin());
+  std::copy_n(map.texts().begin(), written, MarkInfo.begin());
+  MyMap = map.settings;
+  MAP_GeoMark_ID = map.last_mark;
+  onError = map.error;
+}
+
+std::string_view Map_Field_Text(std::span<const char> field) {
   const std::string_view all(field.data(), field.size());
   return all.substr(0, all.find('\0'));
 }

@@ -1,8 +1,11 @@
-// map.h - the map in memory, and the loader that fills it from a description.
+// map.h - the map in memory, and the loader that makes it from a description.
 //
-// The tables are single global objects, zero-filled at program start. The
-// loader fills them once; the command prints from them and the mark file
-// writer copies them into the file byte for byte.
+// Map_Load reads a description into a Map value: its settings, its marks,
+// and whether it can be converted at all. Whoever holds the value passes it
+// on (to the mark file writer, to the report); nothing reads it behind its
+// holder's back. The global tables Mark, MarkInfo, MyMap, MAP_GeoMark_ID and
+// onError are a thin front for callers that use the loader by those names:
+// Load_Map_IniFile fills them from a Map, and nothing in the core reads them.
 //
 // The description, as the loader reads it (sections and keys are prefix
 // matches, see io_ini.h):
@@ -29,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "io/huge_pages.h"
 
 // Capacity of the mark tables; mark indexes run from 0 to 8159.
 inline constexpr std::size_t MAX_GEOMARK = 8160;
@@ -60,44 +65,73 @@ struct Map_Settings {
   bool GeoMark;  // the GeoMark switch equals 1
 };
 
-// Both live in one region of huge pages (io/huge_pages.h), zero-filled.
-extern std::array<Mark_Coord, MAX_GEOMARK>& Mark;
-extern std::array<Mark_Text, MAX_GEOMARK>& MarkInfo;
-extern Map_Settings MyMap;
-// Index of the last complete mark; the map holds MAP_GeoMark_ID + 1 marks.
-extern std::uint64_t MAP_GeoMark_ID;
-// True when the description has no usable B switch, or no usable GeoMark
-// switch while B is 1. A description that cannot be opened sets it too.
-extern bool onError;
+// A loaded map. Its tables live in one region of huge pages
+// (io/huge_pages.h), taken when the map is made: filling them takes two page
+// faults instead of about 530.
+class Map {
+ public:
+  // No settings, every mark all zero.
+  Map();
 
-// One thing the user should know about their description: a line in the
-// form "FILE:LINE: warning: ..." or "FILE: error: ...".
-struct Diagnostic {
-  enum class Kind { note, warning, error };
-  Kind kind;
-  std::string line;
-  std::size_t count = 1;  // how many it stands for ("and 12 more ..." stands for 12)
+  Map_Settings settings{};
+  // Index of the last complete mark; the map holds last_mark + 1 marks.
+  std::uint64_t last_mark = 0;
+  // True when the description has no usable B switch, or no usable GeoMark
+  // switch while B is 1. A description that cannot be opened sets it too.
+  bool error = false;
+
+  // Both tables in full, the mark that ended the list included.
+  std::span<Mark_Coord, MAX_GEOMARK> coords() { return tables_->coords; }
+  std::span<Mark_Text, MAX_GEOMARK> texts() { return tables_->texts; }
+  std::span<const Mark_Coord, MAX_GEOMARK> coords() const { return tables_->coords; }
+  std::span<const Mark_Text, MAX_GEOMARK> texts() const { return tables_->texts; }
+
+  // The marks the map holds: the first last_mark + 1 of each table.
+  std::size_t count() const { return static_cast<std::size_t>(last_mark) + 1; }
+  std::span<const Mark_Coord> mark_coords() const { return coords().first(count()); }
+  std::span<const Mark_Text> mark_texts() const { return texts().first(count()); }
+
+ private:
+  struct Tables {
+    std::array<Mark_Coord, MAX_GEOMARK> coords;
+    std::array<Mark_Text, MAX_GEOMARK> texts;
+  };
+  Huge_Buffer storage_;
+  Tables* tables_;
 };
 
-// Fills the tables from the description at path. Texts longer than their
-// field are cut to it (see utf8_fit in io_ini.h). Called once per run; a
-// second call overwrites entries in place and leaves the rest untouched.
-// Reads the file once (Ini_View), in time linear in its size.
+class Diagnostics;
+
+// Makes the map from the description at path. Texts longer than their
+// field are cut to it (see utf8_fit in io/utf8.h). Reads the file once
+// (Ini_View), in time linear in its size.
 //
-// With diagnostics, appends one line for each thing the user should know,
-// in the form "FILE:LINE: warning: ..." or "FILE: error: ...": a file that
-// cannot be opened, a missing or unusable B or GeoMark switch, marks that
-// end at an incomplete section, sections never read, values taken from
-// another section or key through prefix matching, texts cut to their field.
-// A clean description adds nothing. The tables come out the same either way.
-void Load_Map_IniFile(const std::filesystem::path& path,
-                      std::vector<Diagnostic>* diagnostics = nullptr);
+// With diagnostics, adds one message for each thing the user should know:
+// a file that cannot be opened or is no description, a missing or unusable
+// B or GeoMark switch, marks that end at an incomplete section, sections
+// never read, values taken from another section or key through prefix
+// matching, texts cut to their field, marks sharing a place or a name. A
+// clean description adds nothing. The map comes out the same either way.
+Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics = nullptr);
 
 // The same load asking every value through the stateless lookups, each a
 // scan from the file's top: quadratic in the number of marks. Kept as the
 // reference the fast load is tested and measured against.
-void Load_Map_IniFile_Stateless(const std::filesystem::path& path);
+Map Map_Load_Stateless(const std::filesystem::path& path);
+
+// The front by the loader's given names: single global objects, zero-filled
+// at program start (they take no memory until written).
+extern std::array<Mark_Coord, MAX_GEOMARK> Mark;
+extern std::array<Mark_Text, MAX_GEOMARK> MarkInfo;
+extern Map_Settings MyMap;
+extern std::uint64_t MAP_GeoMark_ID;  // Map::last_mark
+extern bool onError;                  // Map::error
+
+// Loads the description at path (Map_Load) into the globals above. A second
+// call overwrites the marks it read, and the one that ended the list, and
+// leaves the rest untouched.
+void Load_Map_IniFile(const std::filesystem::path& path);
 
 // The text of a fixed-size field: its bytes up to the first NUL, or all of
 // them when it has none. Fields are printed through this, never past their end.
-std::string_view field_text(std::span<const char> field);
+std::string_view Map_Field_Text(std::span<const char> field);

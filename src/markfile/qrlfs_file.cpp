@@ -10,10 +10,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "export/log.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
 #include "io/replace_file.h"
+#include "markfile/listing.h"
 
 std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS{};
 
@@ -40,8 +40,10 @@ std::string hex(std::uint64_t value) {
 }
 
 // Reports a failed write with the system's reason; always false.
-bool write_error(const std::filesystem::path& path, std::string_view what, int error) {
-  Console_Error_Line(path.string() + ": error: " + std::string(what) + ": " + std::strerror(error));
+bool write_error(Diagnostics& messages, const std::filesystem::path& path, std::string_view what,
+                 int error) {
+  messages.add(path.string(), std::nullopt, Severity::error, "write",
+               std::string(what) + ": " + std::strerror(error));
   return false;
 }
 
@@ -77,21 +79,22 @@ std::vector<unsigned char> read_at(std::FILE* file, std::uint64_t offset, std::s
   return bytes;
 }
 
-// Loads n checked marks into QRLFS; false when the file changed under the read.
-bool load_marks(std::FILE* file, std::size_t n) {
+// Loads n checked marks into marks; false when the file changed under the read.
+bool load_marks(std::FILE* file, std::size_t n, std::vector<QRLFS_Mark>& marks) {
   if (n == 0) return true;
   const auto coords = read_at(file, QRLFS_HEAD_SIZE, QRLFS_ENTRY_SIZE * n);
   const auto records = read_at(file, QRLFS_Info_Offset(n), QRLFS_RECORD_SIZE * n);
   if (coords.empty() || records.empty()) return false;
+  marks.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const auto entry = std::span(coords).subspan(QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
     // Conversion from unsigned keeps the two's-complement bit pattern.
-    QRLFS[i].X = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.first(4))));
-    QRLFS[i].Y = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.subspan(4))));
+    marks[i].X = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.first(4))));
+    marks[i].Y = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.subspan(4))));
     const auto record = std::span(records).subspan(QRLFS_RECORD_SIZE * i, QRLFS_RECORD_SIZE);
-    std::memcpy(QRLFS[i].Name.data(), record.data(), 32);
-    std::memcpy(QRLFS[i].Tel.data(), record.data() + 32, 31);
-    std::memcpy(QRLFS[i].Info.data(), record.data() + 63, 192);
+    std::memcpy(marks[i].Name.data(), record.data(), 32);
+    std::memcpy(marks[i].Tel.data(), record.data() + 32, 31);
+    std::memcpy(marks[i].Info.data(), record.data() + 63, 192);
   }
   return true;
 }
@@ -106,45 +109,43 @@ QRLFS_Dump Load_QRLFS(const std::filesystem::path& path) {
     return dump;
   }
   dump.status = check_file(file.get(), dump);
-  if (dump.status == QRLFS_Status::loaded && !load_marks(file.get(), dump.count)) {
+  if (dump.status == QRLFS_Status::loaded && !load_marks(file.get(), dump.count, dump.marks)) {
     dump.status = QRLFS_Status::truncated;
   }
   return dump;
 }
 
-std::string QRLFS_Failure_Message(const std::filesystem::path& path, const QRLFS_Dump& dump) {
-  const std::string head = path.string() + ": error: ";
+std::string QRLFS_Failure_Text(const QRLFS_Dump& dump) {
   const std::string count = std::to_string(dump.count);
   switch (dump.status) {
     case QRLFS_Status::loaded:
       return {};
     case QRLFS_Status::cannot_open:
-      return head + "cannot open: " + std::strerror(dump.error);
+      return std::string("cannot open: ") + std::strerror(dump.error);
     case QRLFS_Status::bad_magic:
-      return head + "not a mark file (it does not start with \"QRLFS\")";
+      return "not a mark file (it does not start with \"QRLFS\")";
     case QRLFS_Status::too_many:
-      return head + "mark count " + count + " is above the " + std::to_string(MAX_GEOMARK) +
+      return std::string("mark count ") + count + " is above the " + std::to_string(MAX_GEOMARK) +
              " a map can hold";
     case QRLFS_Status::truncated:
       if (dump.file_size < QRLFS_HEAD_SIZE) {
-        return head + "file is " + std::to_string(dump.file_size) +
+        return std::string("file is ") + std::to_string(dump.file_size) +
                " bytes, shorter than its 32-byte header";
       }
-      return head + "file is " + std::to_string(dump.file_size) + " bytes, too short for its " +
+      return std::string("file is ") + std::to_string(dump.file_size) + " bytes, too short for its " +
              count + " marks";
     case QRLFS_Status::cannot_list:
-      return head + "cannot write the listing: " + std::strerror(dump.error);
+      return std::string("cannot write the listing: ") + std::strerror(dump.error);
   }
-  return head + "cannot be read";
+  return "cannot be read";
 }
 
 QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
   QRLFS_Dump dump = Load_QRLFS(path);
   if (dump.status != QRLFS_Status::loaded) return dump;
-  if (dump.count > 0) Console_Out("Read Size " + std::to_string(dump.count) + "\n");
-  const std::string text = Export_Log(std::span(QRLFS).first(dump.count));
-  if (const auto failure = Replace_File("output.log", {std::as_bytes(std::span(text))},
-                                        "the listing", Links::replace)) {
+  std::copy(dump.marks.begin(), dump.marks.end(), QRLFS.begin());
+  if (const auto failure =
+          QRLFS_Write_Listing(dump.marks, "output.log", Links::replace, Console_Out)) {
     dump.status = QRLFS_Status::cannot_list;
     dump.error = failure->error;
   }
@@ -178,21 +179,23 @@ std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coo
   return bytes;
 }
 
-bool Write_QRLFS(const std::filesystem::path& path) {
-  if (MAP_GeoMark_ID >= MAX_GEOMARK) return write_error(path, "too many marks", EINVAL);
-  const std::size_t n = MAP_GeoMark_ID + 1;
-
+bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> coords,
+                 std::span<const Mark_Text> texts,
+                 const std::function<void(std::string_view)>& print, Diagnostics& messages) {
+  const std::size_t n = coords.size();
+  if (n == 0 || n > MAX_GEOMARK || texts.size() != n) {
+    return write_error(messages, path, "no mark file holds " + std::to_string(n) + " marks", EINVAL);
+  }
   std::error_code ignored;
   if (std::filesystem::exists(path, ignored) && !std::filesystem::is_directory(path, ignored)) {
-    Console_Out("Delete old file.\n");
+    print("Delete old file.\n");
   }
-  Console_Out("Writing to " + path.string() + "\n\n");
-  Console_Out("Head offset=0x" + hex(QRLFS_HEAD_SIZE) + "\n");
-  Console_Out("Info offset=0x" + hex(QRLFS_Info_Offset(n)) + "\n");
-  Console_Out("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
+  print("Writing to " + path.string() + "\n\n");
+  print("Head offset=0x" + hex(QRLFS_HEAD_SIZE) + "\n");
+  print("Info offset=0x" + hex(QRLFS_Info_Offset(n)) + "\n");
+  print("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
 
   const auto head = head_of(n);
-  const auto coords = std::span(Mark).first(n);
   // On a little-endian machine the coordinate table already holds the file's bytes.
   std::vector<unsigned char> converted;
   auto coord_bytes = std::as_bytes(coords);
@@ -200,13 +203,21 @@ bool Write_QRLFS(const std::filesystem::path& path) {
     converted = QRLFS_Head_And_Coords(coords);
     coord_bytes = std::as_bytes(std::span(converted).subspan(QRLFS_HEAD_SIZE));
   }
-  if (const auto failure = Replace_File(path,
-                                        {std::as_bytes(std::span(head)), coord_bytes,
-                                         std::as_bytes(std::span(MarkInfo).first(n))},
-                                        "the mark file")) {
-    return write_error(path, failure->what, failure->error);
+  if (const auto failure = Replace_File(
+          path, {std::as_bytes(std::span(head)), coord_bytes, std::as_bytes(texts)},
+          "the mark file")) {
+    return write_error(messages, path, failure->what, failure->error);
   }
   return true;
+}
+
+bool Write_QRLFS(const std::filesystem::path& path) {
+  Diagnostics messages;
+  const std::size_t n = MAP_GeoMark_ID < MAX_GEOMARK ? MAP_GeoMark_ID + 1 : 0;
+  const bool written = QRLFS_Write(path, std::span(Mark).first(n), std::span(MarkInfo).first(n),
+                                   Console_Out, messages);
+  messages.print();
+  return written;
 }
 
 bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,

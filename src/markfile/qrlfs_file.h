@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/diagnostics.h"
 #include "map/map.h"
 
 inline constexpr std::string_view QRLFS_MAGIC = "QRLFS";
@@ -48,16 +50,22 @@ static_assert(QRLFS_File_Size(MAX_GEOMARK) == 2146112);
 // table that follows is the marks' Mark_Text entries as they lie in memory.
 std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coords);
 
-// Writes the first MAP_GeoMark_ID + 1 marks of Mark and MarkInfo to path and
-// prints its progress on standard output:
+// Writes a mark file of the marks coords[i], texts[i] to path and prints its
+// progress through print:
 //   "Delete old file.\n"        when an older file of that name is replaced
 //   "Writing to <path>\n\n"
 //   "Head offset=0x20\n", "Info offset=0x<hex>\n", "Info size=0x<hex>\n"
 // The file is written to a temporary file in the same directory, flushed to
-// disk and renamed over path, so path names either the old file or the
-// complete new one, never a part. On failure the old file is untouched, no
-// temporary file is left, one line "<path>: error: ..." with the system's
-// reason goes to standard error, and the result is false.
+// disk and renamed over path (io/replace_file.h), so path names either the
+// old file or the complete new one, never a part. On failure the old file
+// is untouched, no temporary file is left, an error with the system's
+// reason goes to messages, and the result is false.
+bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> coords,
+                 std::span<const Mark_Text> texts,
+                 const std::function<void(std::string_view)>& print, Diagnostics& messages);
+
+// The same for the first MAP_GeoMark_ID + 1 marks of Mark and MarkInfo,
+// printing on standard output and standard error.
 bool Write_QRLFS(const std::filesystem::path& path);
 
 // One complete mark as the dump loads it: text record and coordinate entry joined.
@@ -69,7 +77,7 @@ struct QRLFS_Mark {
   std::int32_t Y;
 };
 
-// The marks of the file last loaded by Read_QRLFS.
+// The marks of the file last loaded by Read_QRLFS; zero-filled at start.
 extern std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS;
 
 enum class QRLFS_Status {
@@ -86,23 +94,24 @@ struct QRLFS_Dump {
   std::uint64_t count = 0;      // MarkCount, once the magic was seen
   std::uint64_t file_size = 0;  // the file's length, once it was opened
   int error = 0;                // errno for cannot_open and cannot_list
+  std::vector<QRLFS_Mark> marks{};  // all of the file's marks when loaded
 };
 
-// Loads the mark file at path into QRLFS; the result's count marks are
-// loaded when its status is loaded. A refused file (wrong magic, MarkCount
+// Loads the mark file at path; the result holds its count marks when its
+// status is loaded. A refused file (wrong magic, MarkCount
 // above MAX_GEOMARK, shorter than its MarkCount needs) loads nothing. Nothing
 // is allocated before MarkCount has been checked against the capacity and
 // the file's real size. Prints nothing.
 QRLFS_Dump Load_QRLFS(const std::filesystem::path& path);
 
-// Why a load failed, as one line "<path>: error: ..."; empty when it did not.
-std::string QRLFS_Failure_Message(const std::filesystem::path& path, const QRLFS_Dump& dump);
+// Why a load failed ("not a mark file ..."); empty when it did not.
+std::string QRLFS_Failure_Text(const QRLFS_Dump& dump);
 
-// Loads the mark file at path into QRLFS (Load_QRLFS) and lists it in
-// "output.log" in the current directory (see export/log.h), replacing an
-// older listing safely (see io/replace_file.h). Prints "Read Size <n>\n" on
-// standard output when it loads n > 0 marks. A file that cannot be opened or
-// is refused writes no listing: an older one stays as it was.
+// Loads the mark file at path (Load_QRLFS) into QRLFS and lists it in
+// "output.log" in the current directory (QRLFS_Write_Listing in listing.h),
+// replacing an older listing safely. Prints "Read Size <n>\n" on standard
+// output when it loads n > 0 marks. A file that cannot be opened or is
+// refused writes no listing: an older one stays as it was.
 QRLFS_Dump Read_QRLFS(const std::filesystem::path& path);
 
 // Reads the texts of mark index from the file at path, raw, into name, tel and

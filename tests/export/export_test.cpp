@@ -17,27 +17,22 @@
 
 namespace {
 
-// Loads a description into clean tables; the image of the mark file qrlfs
-// would write, or "" when it would write none.
-std::string convert_in_process(const std::filesystem::path& path) {
-  std::fill_n(Mark.begin(), 64, Mark_Coord{});
-  std::fill_n(MarkInfo.begin(), 64, Mark_Text{});
-  MyMap = {};
-  MAP_GeoMark_ID = 0;
-  Load_Map_IniFile(path);
-  if (onError) return "";
-  const std::size_t n = MAP_GeoMark_ID + 1;
-  const auto head = QRLFS_Head_And_Coords(std::span(Mark).first(n));
+// The image of the mark file qrlfs would write of map, or "" when it would write none.
+std::string image_of(const Map& map) {
+  if (map.error) return "";
+  const auto head = QRLFS_Head_And_Coords(map.mark_coords());
   std::string image(head.begin(), head.end());
-  image.append(reinterpret_cast<const char*>(MarkInfo.data()), n * sizeof(Mark_Text));
+  image.append(reinterpret_cast<const char*>(map.mark_texts().data()),
+               map.count() * sizeof(Mark_Text));
   return image;
 }
 
-// The marks of the tables, as a dump loads them from the file.
-std::vector<QRLFS_Mark> marks_of_tables() {
-  std::vector<QRLFS_Mark> marks(MAP_GeoMark_ID + 1);
+// The marks of the map, as a dump loads them from the file.
+std::vector<QRLFS_Mark> marks_of(const Map& map) {
+  std::vector<QRLFS_Mark> marks(map.count());
   for (std::size_t i = 0; i < marks.size(); ++i) {
-    marks[i] = {MarkInfo[i].Name, MarkInfo[i].Tel, MarkInfo[i].Info, Mark[i].X, Mark[i].Y};
+    const Mark_Text& t = map.texts()[i];
+    marks[i] = {t.Name, t.Tel, t.Info, map.coords()[i].X, map.coords()[i].Y};
   }
   return marks;
 }
@@ -50,15 +45,17 @@ TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
   for (int file = 0; file < 3000; ++file) {
     const std::string text = random_description(rng);
     write_file(dir / "d.ini", text);
-    const std::string image = convert_in_process(dir / "d.ini");
+    const Map map = Map_Load(dir / "d.ini");
+    const std::string image = image_of(map);
     if (image.empty()) continue;
     ++converted;
-    marks += static_cast<int>(MAP_GeoMark_ID + 1);
-    Export_Warnings warnings;
-    const std::string exported = Export_Ini(marks_of_tables(), {"Map"}, warnings);
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    marks += static_cast<int>(map.count());
+    Diagnostics messages;
+    Export_Warnings warnings{messages, "d.qrl"};
+    const std::string exported = Export_Ini(marks_of(map), {"Map"}, warnings);
+    EXPECT_EQ(messages.lines(), std::vector<std::string>{});
     write_file(dir / "e.ini", exported);
-    ASSERT_EQ(convert_in_process(dir / "e.ini"), image) << "file " << file << "\n"
+    ASSERT_EQ(image_of(Map_Load(dir / "e.ini")), image) << "file " << file << "\n"
                                                         << text << "\nexported:\n"
                                                         << exported;
   }
@@ -147,7 +144,8 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
             "lost\n"
             "other.qrl: warning: mark 3: X is 850206, which a description cannot hold (it stands "
             "for \"no value\"): written as 850207\n"
-            "other.qrl: warning: mark 4: Name fills its field without an end: cut to 31 bytes\n");
+            "other.qrl: warning: mark 4: Name fills its field without an end: cut to 31 bytes\n"
+            "other.qrl: 5 warnings\n");
   const Run_Result back = run({QRLFS_BIN, "o.ini"}, in_dir);
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(back.err, "");
@@ -158,7 +156,8 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.err,
             "empty.qrl: warning: the file holds no marks; its description converts to "
-            "one empty mark\n");
+            "one empty mark\n"
+            "empty.qrl: 1 warning\n");
   const Run_Result empty_back = run({QRLFS_BIN, "e.ini"}, in_dir);
   EXPECT_EQ(empty_back.status, 0);
   EXPECT_EQ(empty_back.err.find("error"), std::string::npos);
@@ -170,24 +169,37 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
   EXPECT_NE(strict.err.find("other.qrl: error: 5 warnings and --strict: nothing written\n"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "s.ini"));
+  // Any warning counts, the command's own included, as in qrlfs.
+  write_file(dir / "clean.qrl", mark_file({mark(1, 2, "a", "b", "c")}));
+  const Run_Result extra = run(
+      {QRLFS_DUMP_BIN, "--strict", "--format", "csv", "clean.qrl", "other.qrl", "-o", "s.csv"},
+      in_dir);
+  EXPECT_EQ(extra.status, 1);
+  EXPECT_EQ(extra.err,
+            "qrlfs-dump: warning: ignoring the extra argument 'other.qrl': one mark file a run\n"
+            "clean.qrl: 1 warning\n"
+            "clean.qrl: error: 1 warning and --strict: nothing written\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "s.csv"));
 }
 
 TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
-  Export_Warnings warnings;
+  Diagnostics messages;
+  Export_Warnings warnings{messages, "m.qrl"};
   const std::string text = Export_Ini(std::vector{mark(-5, 6, "", "", "")}, {}, warnings);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(messages.count(Severity::warning), 0u);
   EXPECT_EQ(text,
             "[MapInfo]\r\nMAP_NAME=\r\nB=1\r\nGeoMark=1\r\n\r\n[GeoMark0]\r\nX=-5\r\nY=6\r\n"
             "Name=\r\nInfo=\r\nTel=\r\n");
 }
 
 TEST(Export_Csv, QuotesOnlyWhatNeedsIt) {
-  Export_Warnings warnings;
+  Diagnostics messages;
+  Export_Warnings warnings{messages, "m.qrl"};
   const std::string text = Export_Csv(
       std::vector{mark(-2147483648, 2147483647, "Pier, north", "+44 \"1\"", "Line\r\nbreak"),
                   mark(0, -1, "Caf\xC3\xA9", "1;2", "plain")},
       {}, warnings);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(messages.count(Severity::warning), 0u);
   EXPECT_EQ(text,
             "X,Y,Name,Tel,Info\r\n"
             "-2147483648,2147483647,\"Pier, north\",\"+44 \"\"1\"\"\",\"Line\r\nbreak\"\r\n"
@@ -203,7 +215,8 @@ TEST(Export_Json, ParsesAndReplacesBadUtf8) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "m.qrl: warning: mark 0: Name is not valid UTF-8: written with U+FFFD for the "
-            "bad bytes\n");
+            "bad bytes\n"
+            "m.qrl: 1 warning\n");
   const std::string json = read_file(dir / "m.json");
   EXPECT_NE(json.find("\"name\": \"Bad \xEF\xBF\xBD byte\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"tel\": \"\\\"q\\\" \\\\ \\u0001\""), std::string::npos) << json;

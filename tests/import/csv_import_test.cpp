@@ -112,6 +112,20 @@ const Csv_Case kCases[] = {
      "m\\.csv:8162: error: more than 8160 rows: a map holds at most 8160 marks\n", 1},
 };
 
+// The messages (a regular expression) and the summary line that ends them.
+std::string with_summary(const std::string& err) {
+  std::string summary;
+  for (const std::string word : {"error", "warning"}) {
+    std::size_t n = 0;
+    for (std::size_t at = err.find(": " + word + ": "); at != std::string::npos;
+         at = err.find(": " + word + ": ", at + 1)) {
+      ++n;
+    }
+    if (n > 0) summary += (summary.empty() ? "" : ", ") + std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  }
+  return summary.empty() ? err : err + "m\\.csv: " + summary + "\n";
+}
+
 class Csv_Import : public testing::TestWithParam<Csv_Case> {};
 
 TEST_P(Csv_Import, WritesTheDescriptionOrSaysWhereItWentWrong) {
@@ -120,7 +134,7 @@ TEST_P(Csv_Import, WritesTheDescriptionOrSaysWhereItWentWrong) {
   write_file(dir / "m.csv", c.csv);
   write_file(dir / "old.ini", "older description");
   const Run_Result r = run({QRLFS_IMPORT_BIN, "m.csv"}, {.cwd = dir.path()});
-  EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(with_summary(c.err)))) << r.err;
   EXPECT_EQ(r.status, c.status);
   if (c.status != 0) {
     EXPECT_EQ(r.out, "");
@@ -149,6 +163,26 @@ TEST(Csv_Import, MapNameAndUnreadableInput) {
   EXPECT_EQ(missing.err, "absent.csv: error: cannot read: No such file or directory\n");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--map-name", "two\nlines", "m.csv"}).status, 2);
+}
+
+// As qrlfs does: 20 messages of a kind, how many more there were, and a summary.
+TEST(Csv_Import, MessagesAreCappedAndSummedUp) {
+  Temp_Dir dir;
+  std::string csv = kHeader;
+  for (int i = 0; i < 5000; ++i) csv += "1,2,,t,i\n";
+  csv += "1,2," + kLong + ",t,i\n";
+  write_file(dir / "m.csv", csv);
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "m.csv"}, {.cwd = dir.path()});
+  std::string expected;
+  for (int line = 2; line < 22; ++line) {
+    expected += "m.csv:" + std::to_string(line) +
+                ": error: Name is empty, which would end the marks there\n";
+  }
+  expected += "m.csv:5002: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
+              "m.csv: error: and 4980 more empty cells not shown\n"
+              "m.csv: 5000 errors, 1 warning\n";
+  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(r.status, 1);
 }
 
 // A cell as a spreadsheet might write it: quoted when it must be, now and then when it need not.
@@ -210,7 +244,8 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
     ASSERT_EQ(run({QRLFS_BIN, "-q", "m.ini"}, in_dir).status, 0);
     const Run_Result back = run({QRLFS_DUMP_BIN, "--format", "csv", "m.ini.qrl"}, in_dir);
     ASSERT_EQ(back.status, 0) << back.err;
-    Export_Warnings none;
+    Diagnostics messages;
+    Export_Warnings none{messages, "m.ini.qrl"};
     EXPECT_EQ(back.out, Export_Csv(expected, {}, none)) << "file " << file << "\n" << csv;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ini/generate.h"
+#include "io/diagnostics.h"
 #include "map/map.h"
 #include "support.h"
 
@@ -29,27 +30,21 @@ struct Snapshot {
   }
 };
 
-// Loads with the given loader from clean tables (the generated maps stay below 16 marks).
-Snapshot load_with(void (*load)(const std::filesystem::path&), const std::filesystem::path& path) {
-  std::fill_n(Mark.begin(), 16, Mark_Coord{});
-  std::fill_n(MarkInfo.begin(), 16, Mark_Text{});
-  MyMap = {};
-  MAP_GeoMark_ID = 0;
-  onError = false;
-  load(path);
+// The first 16 marks of a map and its settings (the generated maps stay below 16 marks).
+Snapshot snapshot(const Map& map) {
   Snapshot s{};
-  std::copy_n(Mark.begin(), 16, s.coords.begin());
-  std::copy_n(MarkInfo.begin(), 16, s.texts.begin());
-  s.map = MyMap;
-  s.last = MAP_GeoMark_ID;
-  s.error = onError;
+  std::copy_n(map.coords().begin(), 16, s.coords.begin());
+  std::copy_n(map.texts().begin(), 16, s.texts.begin());
+  s.map = map.settings;
+  s.last = map.last_mark;
+  s.error = map.error;
   return s;
 }
 
-// The one-pass load with its report on: the report must not change the tables.
-void load_reporting(const std::filesystem::path& path) {
-  std::vector<Diagnostic> diagnostics;
-  Load_Map_IniFile(path, &diagnostics);
+// The one-pass load with its report on: the report must not change the map.
+Snapshot load_reporting(const std::filesystem::path& path) {
+  Diagnostics messages;
+  return snapshot(Map_Load(path, &messages));
 }
 
 TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
@@ -77,7 +72,7 @@ TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
       view.read_char(section, key, got);
       ASSERT_EQ(want, got) << "file " << file << " [" << section << "] " << key << "\n" << text;
     }
-    ASSERT_TRUE(load_with(&Load_Map_IniFile_Stateless, path) == load_with(&load_reporting, path))
+    ASSERT_TRUE(snapshot(Map_Load_Stateless(path)) == load_reporting(path))
         << "file " << file << "\n"
         << text;
   }

@@ -20,40 +20,33 @@ std::string mark(int i, int x, int y) {
          n + "\nInfo=Info" + n + "\nTel=Tel" + n + "\n";
 }
 
-using Load_Fn = void (*)(const std::filesystem::path&);
+using Load_Fn = Map (*)(const std::filesystem::path&);
 
 // Every case runs through the one-pass load and the stateless reference load.
 class Loader : public testing::TestWithParam<Load_Fn> {
  protected:
-  void SetUp() override {
-    Mark = {};
-    MarkInfo = {};
-    MyMap = {};
-    MAP_GeoMark_ID = 0;
-    onError = false;
-  }
-
   void load(const std::string& text) {
     write_file(dir_ / "map.ini", crlf(text));
-    GetParam()(dir_ / "map.ini");
+    map_ = GetParam()(dir_ / "map.ini");
   }
 
-  static std::string name(std::size_t i) { return std::string(field_text(MarkInfo[i].Name)); }
-  static std::string tel(std::size_t i) { return std::string(field_text(MarkInfo[i].Tel)); }
-  static std::string info(std::size_t i) { return std::string(field_text(MarkInfo[i].Info)); }
+  std::string name(std::size_t i) const { return std::string(Map_Field_Text(map_.texts()[i].Name)); }
+  std::string tel(std::size_t i) const { return std::string(Map_Field_Text(map_.texts()[i].Tel)); }
+  std::string info(std::size_t i) const { return std::string(Map_Field_Text(map_.texts()[i].Info)); }
 
   Temp_Dir dir_;
+  Map map_;
 };
 
 TEST_P(Loader, ReadsCompleteMarksInOrder) {
   load(kHead + mark(0, 10, -20) + mark(1, 11, 21) + mark(2, -12, 22));
-  EXPECT_FALSE(onError);
-  EXPECT_EQ(MAP_GeoMark_ID, 2u);
-  EXPECT_EQ(std::string(MyMap.MapName.data(), 10), "Testport\r\0"s);
-  EXPECT_TRUE(MyMap.B && MyMap.GeoMark);
-  EXPECT_EQ(Mark[0].X, 10);
-  EXPECT_EQ(Mark[0].Y, -20);
-  EXPECT_EQ(Mark[2].X, -12);
+  EXPECT_FALSE(map_.error);
+  EXPECT_EQ(map_.last_mark, 2u);
+  EXPECT_EQ(std::string(map_.settings.MapName.data(), 10), "Testport\r\0"s);
+  EXPECT_TRUE(map_.settings.B && map_.settings.GeoMark);
+  EXPECT_EQ(map_.coords()[0].X, 10);
+  EXPECT_EQ(map_.coords()[0].Y, -20);
+  EXPECT_EQ(map_.coords()[2].X, -12);
   EXPECT_EQ(name(1), "Name1");
   EXPECT_EQ(info(1), "Info1");
   EXPECT_EQ(tel(2), "Tel2");
@@ -62,14 +55,14 @@ TEST_P(Loader, ReadsCompleteMarksInOrder) {
 TEST_P(Loader, StopsAtTheFirstGap) {
   load(kHead + mark(0, 0, 0) + mark(1, 1, 1) + mark(2, 2, 2) + mark(3, 3, 3) + mark(4, 4, 4) +
        mark(6, 6, 6));
-  EXPECT_EQ(MAP_GeoMark_ID, 4u);
-  EXPECT_EQ(Mark[6].X, 0) << "GeoMark6 is never read";
+  EXPECT_EQ(map_.last_mark, 4u);
+  EXPECT_EQ(map_.coords()[6].X, 0) << "GeoMark6 is never read";
 }
 
 TEST_P(Loader, PrefixMatchLetsGeoMark10AnswerForAMissingGeoMark1) {
   load(kHead + mark(0, 0, 0) + mark(10, 100, 101) + mark(2, 2, 2));
-  EXPECT_EQ(MAP_GeoMark_ID, 2u);
-  EXPECT_EQ(Mark[1].X, 100);
+  EXPECT_EQ(map_.last_mark, 2u);
+  EXPECT_EQ(map_.coords()[1].X, 100);
   EXPECT_EQ(name(1), "Name10");
 }
 
@@ -116,12 +109,11 @@ TEST_P(Loader, IncompleteMarksEndTheList) {
        ""},
   };
   for (const auto& c : cases) {
-    SetUp();
     load(c.text);
-    EXPECT_FALSE(onError) << c.what;
-    EXPECT_EQ(MAP_GeoMark_ID, c.last) << c.what;
-    EXPECT_EQ(Mark[c.probe].X, c.xy.X) << c.what;
-    EXPECT_EQ(Mark[c.probe].Y, c.xy.Y) << c.what;
+    EXPECT_FALSE(map_.error) << c.what;
+    EXPECT_EQ(map_.last_mark, c.last) << c.what;
+    EXPECT_EQ(map_.coords()[c.probe].X, c.xy.X) << c.what;
+    EXPECT_EQ(map_.coords()[c.probe].Y, c.xy.Y) << c.what;
     EXPECT_EQ(name(c.probe), c.name) << c.what;
   }
 }
@@ -143,25 +135,23 @@ TEST_P(Loader, Switches) {
        false},
   };
   for (const auto& c : cases) {
-    SetUp();
     load(c.text);
-    EXPECT_EQ(onError, c.error) << c.what;
-    EXPECT_EQ(MyMap.B, c.b) << c.what;
-    EXPECT_EQ(MyMap.GeoMark, c.geomark) << c.what;
-    EXPECT_EQ(MAP_GeoMark_ID, 0u) << c.what;
-    EXPECT_EQ(Mark[0].X, 0) << c.what << ": no mark is read";
+    EXPECT_EQ(map_.error, c.error) << c.what;
+    EXPECT_EQ(map_.settings.B, c.b) << c.what;
+    EXPECT_EQ(map_.settings.GeoMark, c.geomark) << c.what;
+    EXPECT_EQ(map_.last_mark, 0u) << c.what;
+    EXPECT_EQ(map_.coords()[0].X, 0) << c.what << ": no mark is read";
   }
 }
 
 TEST_P(Loader, MissingNameOrFileLeavesLoneCr) {
   load("[MapInfo]\nB=1\nGeoMark=1\n" + mark(0, 1, 1));
-  EXPECT_EQ(MyMap.MapName[0], '\r');
-  EXPECT_EQ(MyMap.MapName[1], '\0');
+  EXPECT_EQ(map_.settings.MapName[0], '\r');
+  EXPECT_EQ(map_.settings.MapName[1], '\0');
 
-  SetUp();
-  GetParam()(dir_ / "absent.ini");
-  EXPECT_TRUE(onError);
-  EXPECT_EQ(MyMap.MapName[0], '\r');
+  map_ = GetParam()(dir_ / "absent.ini");
+  EXPECT_TRUE(map_.error);
+  EXPECT_EQ(map_.settings.MapName[0], '\r');
 }
 
 TEST_P(Loader, LongTextsAreCutToTheirFields) {
@@ -171,23 +161,25 @@ TEST_P(Loader, LongTextsAreCutToTheirFields) {
   load("[MapInfo]\nMAP_NAME=" + map_name + "\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=" + name +
        "\nInfo=" + info + "\nTel=" + tel + "\n[GeoMark1]\nX=1\nY=2\nName=" + utf8_name +
        "\nInfo=i\nTel=t\n");
-  EXPECT_EQ(MAP_GeoMark_ID, 1u);
-  EXPECT_EQ(std::string(MyMap.MapName.data(), 256), std::string(255, 'm') + "\r");
+  EXPECT_EQ(map_.last_mark, 1u);
+  EXPECT_EQ(std::string(map_.settings.MapName.data(), 256), std::string(255, 'm') + "\r");
   EXPECT_EQ(name.substr(0, 31), this->name(0));
   EXPECT_EQ(tel.substr(0, 30), this->tel(0));
   EXPECT_EQ(info.substr(0, 191), this->info(0));
-  EXPECT_EQ(MarkInfo[0].Name[31], '\0');
-  EXPECT_EQ(MarkInfo[0].Tel[30], '\0');
-  EXPECT_EQ(MarkInfo[0].Info[191], '\0');
+  EXPECT_EQ(map_.texts()[0].Name[31], '\0');
+  EXPECT_EQ(map_.texts()[0].Tel[30], '\0');
+  EXPECT_EQ(map_.texts()[0].Info[191], '\0');
   EXPECT_EQ(std::string(30, 'u'), this->name(1));
 }
 
+
 INSTANTIATE_TEST_SUITE_P(OnePass, Loader, testing::Values(+[](const std::filesystem::path& p) {
-                           Load_Map_IniFile(p);
+                           return Map_Load(p);
                          }));
-INSTANTIATE_TEST_SUITE_P(Stateless, Loader, testing::Values(&Load_Map_IniFile_Stateless));
+INSTANTIATE_TEST_SUITE_P(Stateless, Loader, testing::Values(&Map_Load_Stateless));
 
 // The stateless load is quadratic; the differential test shows both agree.
+// Loaded through the global tables, which hold what the value holds.
 TEST(Loader_Capacity, ReadsAllMarksUpToTheCapacity) {
   std::string text = kHead;
   for (int i = 0; i <= static_cast<int>(MAX_GEOMARK); ++i) text += mark(i, i, -i);
@@ -197,7 +189,7 @@ TEST(Loader_Capacity, ReadsAllMarksUpToTheCapacity) {
   Load_Map_IniFile(dir / "map.ini");
   EXPECT_EQ(MAP_GeoMark_ID, MAX_GEOMARK - 1);
   EXPECT_EQ(Mark[8159].Y, -8159);
-  EXPECT_EQ(field_text(MarkInfo[8159].Name), "Name8159");
+  EXPECT_EQ(Map_Field_Text(MarkInfo[8159].Name), "Name8159");
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "map/shared_marks.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// The pairs (first, later) of indexes whose keys are equal; keys[i] is mark i's.
+template <class Key>
+Pairs equal_pairs(const std::vector<Key>& keys) {
+  const std::size_t n = keys.size();
+  // A sorted copy of the indexes puts marks with equal keys side by side.
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+    return std::pair(keys[a], a) < std::pair(keys[b], b);
+  });
+  Pairs out;
+  for (std::size_t k = 1, first = 0; k < n; ++k) {
+    if (keys[order[k]] != keys[order[first]]) {
+      first = k;
+    } else {
+      out.emplace_back(order[first], order[k]);
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return out;
+}
+
+// True when two of the n keys key(i) are equal: sorting the keys alone, in
+// one buffer, is quick, and tells most maps apart from those that share.
+template <class Key_Of>
+bool any_equal(std::size_t n, Key_Of key) {
+  std::vector<std::uint64_t> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = key(i);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+}  // namespace
+
+Map_Shared_Marks Map_Find_Shared_Marks(const Map& map) {
+  Map_Shared_Marks shared;
+  const std::size_t n = map.count();
+  const auto coords = map.mark_coords();
+  const auto texts = map.mark_texts();
+  // X and Y in one word: one compare a pair.
+  const auto place = [&coords](std::size_t i) {
+    return std::uint64_t{static_cast<std::uint32_t>(coords[i].X)} << 32 |
+           static_cast<std::uint32_t>(coords[i].Y);
+  };
+  const auto name_hash = [&texts](std::size_t i) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : Map_Field_Text(texts[i].Name)) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+  };
+  if (any_equal(n, place)) {
+    std::vector<std::uint64_t> place_of(n);
+    for (std::size_t i = 0; i < n; ++i) place_of[i] = place(i);
+    shared.places = equal_pairs(place_of);
+  }
+  if (any_equal(n, name_hash)) {
+    // The hash first, so that sorting compares whole names only when hashes tie.
+    std::vector<std::pair<std::uint64_t, std::string_view>> name_of(n);
+    for (std::size_t i = 0; i < n; ++i) name_of[i] = {name_hash(i), Map_Field_Text(texts[i].Name)};
+    shared.names = equal_pairs(name_of);
+  }
+  return shared;
+}

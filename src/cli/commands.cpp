@@ -1,7 +1,10 @@
 // The commands' options, exit statuses and manual texts.
 #include <array>
 
+#include <string>
+
 #include "cli/options.h"
+#include "export/export.h"
 
 namespace {
 
@@ -27,12 +30,20 @@ constexpr std::array kQrlfsExits{
     Exit_Status{2, "the command line is wrong (no description, an unknown option)"},
 };
 
-constexpr std::array kDumpOptions{
+// The formats as --format lists them, from the formats themselves.
+const std::string kFormatHelp = [] {
+  std::string help = "the output format:";
+  for (const Export_Format& format : Export_Formats()) {
+    help += (help.ends_with(':') ? " " : ", ") + std::string(format.name);
+    if (!format.brief.empty()) help += " (" + std::string(format.brief) + ")";
+  }
+  return help;
+}();
+
+const std::array kDumpOptions{
     Option{'h', "help", "", "print this help and exit"},
     Option{'V', "version", "", "print the version and exit"},
-    Option{0, "format", "NAME",
-           "the output format: log (the listing, the default), ini (a description), csv, json, "
-           "html (a map to look at)"},
+    Option{0, "format", "NAME", kFormatHelp},
     Option{'o', "output", "FILE",
            "write to FILE (- for standard output) instead of output.log for the listing, "
            "standard output for the other formats"},

@@ -16,14 +16,11 @@ std::string write_log(std::span<const QRLFS_Mark> marks, const Export_Options&, 
 }
 
 constexpr std::array kFormats{
-    Export_Format{"log", "the listing, one block of lines a mark (the default)", write_log},
-    Export_Format{"ini", "a map description that qrlfs converts back into the same file",
-                  Export_Ini},
-    Export_Format{"csv", "a spreadsheet, X,Y,Name,Tel,Info, that qrlfs-import reads back",
-                  Export_Csv},
-    Export_Format{"json", "{\"marks\": [{\"index\", \"x\", \"y\", \"name\", \"tel\", \"info\"}]}",
-                  Export_Json},
-    Export_Format{"html", "a self-contained page that draws the marks as a map", Export_Html},
+    Export_Format{"log", "the listing, the default", write_log},
+    Export_Format{"ini", "a description", Export_Ini},
+    Export_Format{"csv", "", Export_Csv},
+    Export_Format{"json", "", Export_Json},
+    Export_Format{"html", "a map to look at", Export_Html},
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Export_Warnings {
 
 struct Export_Format {
   std::string_view name;     // as given to --format
-  std::string_view summary;  // one line for --help and the manual page
+  std::string_view brief;    // what it is, for --help and the manual page; may be empty
   std::string (*write)(std::span<const QRLFS_Mark> marks, const Export_Options& options,
                        Export_Warnings& warnings);
 };

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "io/utf8.h"
+
 namespace {
 
 int stdout_error = 0;  // errno of the first failed write to standard output
@@ -16,15 +18,14 @@ void note_stdout(bool ok) {
   if (!ok && stdout_error == 0) stdout_error = errno != 0 ? errno : EIO;
 }
 
-}  // namespace
-
-namespace {
 constexpr std::size_t kShown = 60;  // bytes of a text shown in a message
+
 }  // namespace
 
 std::string Console_Escape(std::string_view text) {
   std::string out;
-  for (const char c : text.substr(0, kShown)) {
+  // Cut before a character that would not fit whole, so a terminal shows no broken one.
+  for (const char c : text.substr(0, utf8_fit(text, kShown))) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\t') {
       out += "\\t";

@@ -10,7 +10,8 @@
 #include <string_view>
 
 // Text from a user's file as a message may show it on a terminal: control
-// bytes, quotes and backslashes escaped, and cut after 60 bytes with "...".
+// bytes, quotes and backslashes escaped, and cut with "..." after at most 60
+// bytes, before a UTF-8 character that would not fit whole.
 std::string Console_Escape(std::string_view text);
 // The same in double quotes.
 std::string Console_Quote(std::string_view text);

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# A command that converts nothing maps no memory for a map: --version and
+# --help of every command ask for no huge pages, while a conversion does.
+#
+#   tests/cli/startup_test.sh BUILD_DIR EXAMPLE_INI
+set -euo pipefail
+build=$1
+example=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+huge_pages() {  # how many regions the command asks to be huge pages
+  strace -f -e trace=madvise -o "$dir/trace" "$@" >/dev/null
+  grep -c MADV_HUGEPAGE "$dir/trace" || true
+}
+
+for command in qrlfs qrlfs-dump qrlfs-import; do
+  for option in --version --help; do
+    n=$(huge_pages "$build/$command" "$option")
+    if [[ $n != 0 ]]; then
+      echo "$command $option asks for $n huge-page regions" >&2
+      exit 1
+    fi
+  done
+done
+cp "$example" "$dir/map.ini"
+n=$(huge_pages "$build/qrlfs" -q "$dir/map.ini")
+if [[ $n == 0 ]]; then
+  echo "a conversion asks for no huge pages: the check above proves nothing" >&2
+  exit 1
+fi
+echo "startup: no huge pages without a map, $n with one"

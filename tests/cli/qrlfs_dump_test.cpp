@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "markfile/listing.h"
 #include "markfile/qrlfs_file.h"
 #include "support.h"
 
@@ -87,34 +88,36 @@ TEST(Dump, UnopenableFileLeavesAnOlderListingAlone) {
   const Run_Result r = dump(dir, "absent.qrl");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "absent.qrl: error: cannot open: No such file or directory\n");
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(dir / "output.log"), "old listing");
 
   std::filesystem::create_directory(dir / "dir.qrl");
   const Run_Result d = dump(dir, "dir.qrl");
   EXPECT_EQ(d.err, "dir.qrl: error: cannot open: Is a directory\n");
-  EXPECT_NE(d.status, 0);
+  EXPECT_EQ(d.status, 1);
   EXPECT_EQ(read_file(dir / "output.log"), "old listing");
 
   EXPECT_EQ(run({QRLFS_DUMP_BIN}).status, 2);
 }
 
-TEST(Dump, LoadsTheTableInFileOrder) {
-  Temp_Dir dir;
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  write_file("three.qrl", read_file(FIXTURES_DIR "/convert/three.qrl"));
-  testing::internal::CaptureStdout();
-  const QRLFS_Dump result = Read_QRLFS("three.qrl");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read Size 3\n");
-  std::filesystem::current_path(cwd);
+TEST(Dump, LoadsTheMarksInFileOrderAndListsThem) {
+  const QRLFS_Dump result = Load_QRLFS(FIXTURES_DIR "/convert/three.qrl");
   EXPECT_EQ(result.status, QRLFS_Status::loaded);
   EXPECT_EQ(result.count, 3u);
-  EXPECT_EQ(QRLFS[1].X, -3);
-  EXPECT_EQ(QRLFS[2].X, 0x12345678);
-  EXPECT_EQ(QRLFS[2].Y, -2);
-  EXPECT_EQ(std::string(QRLFS[2].Name.data()), "Church");
-  EXPECT_EQ(std::string(QRLFS[0].Info.data()), "Old stone pier");
+  ASSERT_EQ(result.marks.size(), 3u);
+  EXPECT_EQ(result.marks[1].X, -3);
+  EXPECT_EQ(result.marks[2].X, 0x12345678);
+  EXPECT_EQ(result.marks[2].Y, -2);
+  EXPECT_EQ(std::string(result.marks[2].Name.data()), "Church");
+  EXPECT_EQ(std::string(result.marks[0].Info.data()), "Old stone pier");
+
+  Temp_Dir dir;
+  std::string printed;
+  const auto failure = QRLFS_Write_Listing(result.marks, dir / "output.log", Links::replace,
+                                           [&printed](std::string_view s) { printed += s; });
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(printed, "Read Size 3\n");
+  EXPECT_EQ(read_file(dir / "output.log").substr(0, 35), "Num=0    X=1      Y=2\nName=Pier\nTel");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(Command, NoArgumentPrintsNothingOnStdoutAndFails) {
   const Run_Result r = convert({});
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err, "");
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST(Command, MissingDescriptionPrintsUsageAndCreatesNothing) {
@@ -34,7 +34,7 @@ TEST(Command, MissingDescriptionPrintsUsageAndCreatesNothing) {
   const std::string path = (dir / "absent.ini").string();
   const Run_Result r = convert({path});
   EXPECT_EQ(r.out, kBanner + "Reading " + path + "\n" + kUsage);
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
@@ -43,7 +43,7 @@ TEST(Command, DescriptionWithoutSwitchesPrintsUsage) {
   write_file(dir / "m.ini", crlf("[MapInfo]\nMAP_NAME=X\nB=1\n"));
   const Run_Result r = convert({(dir / "m.ini").string()});
   EXPECT_EQ(r.out, kBanner + "Reading " + (dir / "m.ini").string() + "\n" + kUsage);
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(Command, ReportsNameWithItsCrAndTheNumberOfMarks) {
@@ -133,7 +133,7 @@ TEST(Command_Faults, OutputPathIsADirectory) {
   write_file(dir / "m.ini", kThreeMarks);
   std::filesystem::create_directory(dir / "m.ini.qrl");
   const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path()});
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.find("Done!"), std::string::npos);
   EXPECT_EQ(r.out.find("Delete old file."), std::string::npos);
   EXPECT_EQ(r.err, "m.ini.qrl: error: cannot replace the mark file: Is a directory\n");
@@ -147,7 +147,7 @@ TEST(Command_Faults, WriteFailingPartWayKeepsTheOldFile) {
   const std::string old(700, 'o');
   write_file(dir / "m.ini.qrl", old);
   const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path(), .file_size_limit = 500});
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Delete old file.\nWriting to m.ini.qrl\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Done!"), std::string::npos);
   EXPECT_EQ(r.err, "m.ini.qrl: error: cannot write the mark file: File too large\n");

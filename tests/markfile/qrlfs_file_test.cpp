@@ -33,27 +33,29 @@ const std::string kThreeMarkImage =
     padded("222", 31) + padded("Rooms and food", 192) + padded("Church", 32) + padded("333", 31) +
     padded("Six bells", 192);
 
+// Writes marks of all-zero coordinates and texts but those given; what it printed.
 class Writer : public testing::Test {
  protected:
-  void SetUp() override {
-    Mark = {};
-    MarkInfo = {};
-    MAP_GeoMark_ID = 0;
+  std::string write(const std::filesystem::path& path, std::size_t n) {
+    coords_.resize(n);
+    texts_.resize(n);
+    std::string printed;
+    Diagnostics messages;
+    EXPECT_TRUE(QRLFS_Write(path, coords_, texts_, [&](std::string_view s) { printed += s; },
+                            messages));
+    EXPECT_EQ(messages.lines(), std::vector<std::string>{});
+    return printed;
   }
+  std::vector<Mark_Coord> coords_;
+  std::vector<Mark_Text> texts_;
   Temp_Dir dir_;
 };
 
 TEST_F(Writer, FileMatchesTheHandCheckedLayout) {
-  Mark[0] = {1, 2};
-  Mark[1] = {-3, 4};
-  Mark[2] = {0x12345678, -2};
-  MarkInfo[0] = texts("Pier", "111", "Old stone pier");
-  MarkInfo[1] = texts("Inn", "222", "Rooms and food");
-  MarkInfo[2] = texts("Church", "333", "Six bells");
-  MAP_GeoMark_ID = 2;
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(Write_QRLFS(dir_ / "m.qrl"));
-  testing::internal::GetCapturedStdout();
+  coords_ = {{1, 2}, {-3, 4}, {0x12345678, -2}};
+  texts_ = {texts("Pier", "111", "Old stone pier"), texts("Inn", "222", "Rooms and food"),
+            texts("Church", "333", "Six bells")};
+  write(dir_ / "m.qrl", 3);
   EXPECT_EQ(read_file(dir_ / "m.qrl"), kThreeMarkImage);
   EXPECT_EQ(kThreeMarkImage.substr(566, 6), "Church") << "record 2 starts at 566";
   // The converter's fixture holds the same bytes.
@@ -62,31 +64,25 @@ TEST_F(Writer, FileMatchesTheHandCheckedLayout) {
 
 TEST_F(Writer, OffsetLinesAndSizeForOneAndAllMarks) {
   const struct {
-    std::uint64_t last;
+    std::size_t n;
     const char* lines;
     std::uintmax_t size;
   } cases[] = {
-      {0, "Head offset=0x20\nInfo offset=0x28\nInfo size=0xff\n", 295},
-      {2, "Head offset=0x20\nInfo offset=0x38\nInfo size=0x2fd\n", 821},
-      {MAX_GEOMARK - 1, "Head offset=0x20\nInfo offset=0xff20\nInfo size=0x1fc020\n", 2146112},
+      {1, "Head offset=0x20\nInfo offset=0x28\nInfo size=0xff\n", 295},
+      {3, "Head offset=0x20\nInfo offset=0x38\nInfo size=0x2fd\n", 821},
+      {MAX_GEOMARK, "Head offset=0x20\nInfo offset=0xff20\nInfo size=0x1fc020\n", 2146112},
   };
   for (const auto& c : cases) {
-    MAP_GeoMark_ID = c.last;
-    const auto path = dir_ / ("m" + std::to_string(c.last) + ".qrl");
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(Write_QRLFS(path));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Writing to " + path.string() + "\n\n" + c.lines);
+    const auto path = dir_ / ("m" + std::to_string(c.n) + ".qrl");
+    EXPECT_EQ(write(path, c.n), "Writing to " + path.string() + "\n\n" + c.lines);
     EXPECT_EQ(std::filesystem::file_size(path), c.size);
   }
 }
 
 TEST_F(Writer, ReplacesALargerOldFileWholly) {
   write_file(dir_ / "m.qrl", std::string(5000, 'x'));
-  MarkInfo[0] = texts("Only", "1", "one");
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(Write_QRLFS(dir_ / "m.qrl"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 17), "Delete old file.\n");
+  texts_ = {texts("Only", "1", "one")};
+  EXPECT_EQ(write(dir_ / "m.qrl", 1).substr(0, 17), "Delete old file.\n");
   EXPECT_EQ(read_file(dir_ / "m.qrl"),
             "QRLFS"s + std::string(11, '\0') + "\x01"s + std::string(15, '\0') +
                 std::string(8, '\0') + padded("Only", 32) + padded("1", 31) + padded("one", 192));

@@ -12,7 +12,7 @@
 namespace {
 
 std::string read_whole(const std::filesystem::path& path) {
-  const File file = open_file(path, "rb");
+  const File file = File_Open(path, "rb");
   if (!file) finding("cannot read the mark file back");
   std::string bytes;
   std::array<char, 65536> chunk;

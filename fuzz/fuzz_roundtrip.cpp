@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Diagnostics messages;
   Export_Warnings warnings{messages, "map.ini.qrl"};
   const std::string exported = Export_Ini(marks, {}, warnings);
-  if (messages.count(Severity::warning) > 0) finding("the export lost something of a file qrlfs wrote");
+  if (messages.count(Severity::warning) > 0)
+    finding("the export lost something of a file qrlfs wrote");
   const auto back = scratch_dir() / "back.ini";
   write_input(back, reinterpret_cast<const std::uint8_t*>(exported.data()), exported.size());
-  if (image_of(Map_Load(back)) != first) finding("the exported description converts to another file");
+  if (image_of(Map_Load(back)) != first)
+    finding("the exported description converts to another file");
   return 0;
 }

@@ -25,7 +25,7 @@ const std::filesystem::path& scratch_dir() {
 }
 
 void write_input(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-  const File file = open_file(path, "wb");
+  const File file = File_Open(path, "wb");
   if (!file || std::fwrite(data, 1, size, file.get()) != size) finding("cannot write the input");
 }
 

@@ -1,6 +1,5 @@
 // The commands' options, exit statuses and manual texts.
 #include <array>
-
 #include <string>
 
 #include "cli/options.h"

@@ -6,8 +6,8 @@
 #include "io/console.h"
 #include "io/tempfile.h"
 
-int Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv) {
-  Install_Cleanup_Handlers();
+int Cli_Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv) {
+  Temp_File_Install_Handlers();
   try {
     return body(argc, argv);
   } catch (const std::exception& e) {
@@ -16,16 +16,16 @@ int Run_Command(std::string_view name, int (*body)(int, char**), int argc, char*
   }
 }
 
-std::optional<int> Parse_Command_Line(const Command& command, int argc, char** argv,
-                                      Parsed_Options& parsed) {
+std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char** argv,
+                                          Parsed_Options& parsed) {
   const std::string name(command.name);
-  parsed = Parse_Options(command, argc, argv);
+  parsed = Cli_Parse_Options(command, argc, argv);
   if (!parsed.error.empty()) {
     Console_Error_Line(name + ": " + parsed.error + "; see '" + name + " --help'");
     return 2;
   }
   if (parsed.has("help")) {
-    Console_Out(Help_Text(command));
+    Console_Out(Cli_Help_Text(command));
     return Console_Finish(name, 0);
   }
   if (parsed.has("version")) {

@@ -9,14 +9,14 @@
 
 // Runs a command's body: installs the cleanup handlers, and reports what the
 // standard library throws (running out of memory) instead of aborting.
-int Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv);
+int Cli_Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv);
 
 // Parses the command line and answers what every command answers alike:
 // a usage error (a line on standard error, exit 2), --help and --version
 // (exit 0), and a missing operand (exit 2). The exit status when the command
 // is done; nullopt when it should go on with parsed.
-std::optional<int> Parse_Command_Line(const Command& command, int argc, char** argv,
-                                      Parsed_Options& parsed);
+std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char** argv,
+                                          Parsed_Options& parsed);
 
 // Adds a warning for each operand after the first: the command takes one
 // (why: "one description a run"), and prints them.

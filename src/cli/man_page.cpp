@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   for (const Command* command : {&QRLFS_COMMAND, &QRLFS_DUMP_COMMAND, &QRLFS_IMPORT_COMMAND}) {
     if (command->name != name) continue;
-    const std::string page = Manual_Page(*command, QRLFS_VERSION);
+    const std::string page = Cli_Manual_Page(*command, QRLFS_VERSION);
     return std::fwrite(page.data(), 1, page.size(), stdout) == page.size() &&
                    std::fflush(stdout) == 0
                ? 0

@@ -10,7 +10,7 @@ std::optional<std::string> Parsed_Options::value(std::string_view long_name) con
   return it->second;
 }
 
-Parsed_Options Parse_Options(const Command& command, int argc, char** argv) {
+Parsed_Options Cli_Parse_Options(const Command& command, int argc, char** argv) {
   // '-': operands come back in order as option 1, whatever POSIXLY_CORRECT
   // says; ':': a missing argument is told from an unknown option.
   std::string short_options = "-:";
@@ -111,7 +111,7 @@ std::string upper(std::string_view text) {
 
 }  // namespace
 
-std::string Help_Text(const Command& command) {
+std::string Cli_Help_Text(const Command& command) {
   std::string out = "usage: " + std::string(command.name) + " [OPTIONS] " +
                     std::string(command.operands) + "\n" + std::string(command.summary) +
                     "\n\nOptions:\n";
@@ -130,7 +130,7 @@ std::string Help_Text(const Command& command) {
   return out;
 }
 
-std::string Manual_Page(const Command& command, std::string_view version) {
+std::string Cli_Manual_Page(const Command& command, std::string_view version) {
   const std::string name(command.name);
   std::string out =
       ".TH " + upper(name) + " 1 \"\" \"qrlfs " + std::string(version) + "\" \"User Commands\"\n";

@@ -48,10 +48,10 @@ struct Parsed_Options {
 
 // Parses argv with getopt_long. Options may stand before or after the
 // operands; "--" ends them. A repeated option keeps its last argument.
-Parsed_Options Parse_Options(const Command& command, int argc, char** argv);
+Parsed_Options Cli_Parse_Options(const Command& command, int argc, char** argv);
 
 // The text of --help.
-std::string Help_Text(const Command& command);
+std::string Cli_Help_Text(const Command& command);
 
 // The manual page in man(7) markup.
-std::string Manual_Page(const Command& command, std::string_view version);
+std::string Cli_Manual_Page(const Command& command, std::string_view version);

@@ -59,7 +59,7 @@ bool write(const std::string& output, const Map& map, Diagnostics& messages) {
 
 int convert(int argc, char** argv) {
   Parsed_Options options;
-  if (const auto done = Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
+  if (const auto done = Cli_Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
   const std::string description = options.operands.front();
   const std::string output = options.value("output").value_or(description + ".qrl");
   std::error_code ignored;
@@ -91,5 +91,5 @@ int convert(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Run_Command("qrlfs", convert, argc, argv);
+  return Cli_Run_Command("qrlfs", convert, argc, argv);
 }

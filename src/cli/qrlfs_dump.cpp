@@ -26,7 +26,7 @@ bool write_output(const std::string& output, const std::string& text, bool named
     Console_Out(text);
     return true;
   }
-  const auto failure = Replace_File(output, {std::as_bytes(std::span(text))}, "the output",
+  const auto failure = File_Replace(output, {std::as_bytes(std::span(text))}, "the output",
                                     named ? Links::follow : Links::replace);
   if (failure) {
     messages.add(output, std::nullopt, Severity::error, "write",
@@ -49,9 +49,10 @@ bool write_listing(const std::string& output, std::span<const QRLFS_Mark> marks,
 
 int dump(int argc, char** argv) {
   Parsed_Options options;
-  if (const auto done = Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options)) return *done;
+  if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options))
+    return *done;
   const std::string format_name = options.value("format").value_or("log");
-  const Export_Format* format = Find_Export_Format(format_name);
+  const Export_Format* format = Export_Find_Format(format_name);
   if (format == nullptr) {
     Console_Error_Line("qrlfs-dump: unknown format '" + format_name + "'; see 'qrlfs-dump --help'");
     return 2;
@@ -67,7 +68,7 @@ int dump(int argc, char** argv) {
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
 
-  const QRLFS_Dump loaded = Load_QRLFS(path);
+  const QRLFS_Dump loaded = QRLFS_Load(path);
   if (loaded.status != QRLFS_Status::loaded) {
     messages.add(path, std::nullopt, Severity::error, "unreadable", QRLFS_Failure_Text(loaded));
     messages.print();
@@ -96,5 +97,5 @@ int dump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Run_Command("qrlfs-dump", dump, argc, argv);
+  return Cli_Run_Command("qrlfs-dump", dump, argc, argv);
 }

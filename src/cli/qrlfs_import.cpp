@@ -21,7 +21,7 @@ namespace {
 
 // The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
 std::optional<std::string> read_input(const std::string& path) {
-  const File file = open_file(path, "rb");
+  const File file = File_Open(path, "rb");
   if (!file) return std::nullopt;
   std::string bytes;
   std::array<char, 65536> chunk{};
@@ -39,7 +39,8 @@ std::optional<std::string> read_input(const std::string& path) {
 
 int import(int argc, char** argv) {
   Parsed_Options options;
-  if (const auto done = Parse_Command_Line(QRLFS_IMPORT_COMMAND, argc, argv, options)) return *done;
+  if (const auto done = Cli_Parse_Command_Line(QRLFS_IMPORT_COMMAND, argc, argv, options))
+    return *done;
   const std::string map_name = options.value("map-name").value_or("");
   if (map_name.find_first_of("\r\n") != std::string::npos) {
     Console_Error_Line("qrlfs-import: --map-name must be one line");
@@ -69,7 +70,7 @@ int import(int argc, char** argv) {
     return Console_Finish("qrlfs-import", 0);
   }
   if (const auto failure =
-          Replace_File(*output, {std::as_bytes(std::span(text))}, "the description")) {
+          File_Replace(*output, {std::as_bytes(std::span(text))}, "the description")) {
     messages.add(*output, std::nullopt, Severity::error, "write",
                  failure->what + ": " + std::strerror(failure->error));
     messages.print();
@@ -81,5 +82,5 @@ int import(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Run_Command("qrlfs-import", import, argc, argv);
+  return Cli_Run_Command("qrlfs-import", import, argc, argv);
 }

@@ -29,7 +29,7 @@ std::span<const Export_Format> Export_Formats() {
   return kFormats;
 }
 
-const Export_Format* Find_Export_Format(std::string_view name) {
+const Export_Format* Export_Find_Format(std::string_view name) {
   const auto it = std::find_if(kFormats.begin(), kFormats.end(),
                                [name](const Export_Format& f) { return f.name == name; });
   return it == kFormats.end() ? nullptr : &*it;

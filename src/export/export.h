@@ -1,6 +1,6 @@
 // export.h - the marks of a mark file as text, one writer a format.
 //
-// Each writer turns the marks loaded from a mark file (Load_QRLFS) into the
+// Each writer turns the marks loaded from a mark file (QRLFS_Load) into the
 // whole text of its format. What a format cannot carry over is not dropped
 // silently: the writer adds one warning line for it, and still writes a
 // valid file of its format.
@@ -31,8 +31,8 @@ struct Export_Warnings {
 };
 
 struct Export_Format {
-  std::string_view name;     // as given to --format
-  std::string_view brief;    // what it is, for --help and the manual page; may be empty
+  std::string_view name;   // as given to --format
+  std::string_view brief;  // what it is, for --help and the manual page; may be empty
   std::string (*write)(std::span<const QRLFS_Mark> marks, const Export_Options& options,
                        Export_Warnings& warnings);
 };
@@ -41,4 +41,4 @@ struct Export_Format {
 std::span<const Export_Format> Export_Formats();
 
 // The format of that name; null when there is none.
-const Export_Format* Find_Export_Format(std::string_view name);
+const Export_Format* Export_Find_Format(std::string_view name);

@@ -12,9 +12,11 @@ namespace {
 std::string coordinate(std::int32_t value, std::size_t index, std::string_view key,
                        Export_Warnings& warnings) {
   if (value != INI_NO_VALUE) return std::to_string(value);
-  warnings.add("coordinates of 850206", Export_Mark_Warning(
-      index, std::string(key) + " is 850206, which a description cannot hold (it stands for "
-                                "\"no value\"): written as 850207"));
+  warnings.add(
+      "coordinates of 850206",
+      Export_Mark_Warning(index, std::string(key) +
+                                     " is 850206, which a description cannot hold (it stands for "
+                                     "\"no value\"): written as 850207"));
   return std::to_string(value + 1);
 }
 
@@ -23,17 +25,20 @@ std::string text_value(std::span<const char> field, std::size_t index, std::stri
                        Export_Warnings& warnings) {
   std::string text(Export_Field(field, index, key, warnings));
   if (text.size() == field.size()) {
-    text.resize(utf8_fit(text, field.size() - 1));
-    warnings.add("texts without an end", Export_Mark_Warning(index, std::string(key) +
-                                                      " fills its field without an end: cut to " +
-                                                      std::to_string(text.size()) + " bytes"));
+    text.resize(Utf8_Fit(text, field.size() - 1));
+    warnings.add(
+        "texts without an end",
+        Export_Mark_Warning(index, std::string(key) + " fills its field without an end: cut to " +
+                                       std::to_string(text.size()) + " bytes"));
   }
   if (text.find_first_of("\r\n") != std::string::npos) {
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    warnings.add("line breaks", Export_Mark_Warning(
-        index, std::string(key) + " holds a line break, which a description cannot hold: "
-                                  "written as a blank"));
+    warnings.add(
+        "line breaks",
+        Export_Mark_Warning(index, std::string(key) +
+                                       " holds a line break, which a description cannot hold: "
+                                       "written as a blank"));
   }
   return text;
 }
@@ -63,9 +68,11 @@ std::string Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& 
                                      texts.end(), [](const auto& x) { return !x.second.empty(); });
       if (value.empty() && (i > 0 || marks.size() > 1 || later)) {
         value = " ";
-        warnings.add("empty texts", Export_Mark_Warning(
-            i, std::string(texts[t].first) +
-                   " is empty, which would end the marks there: written as one blank"));
+        warnings.add(
+            "empty texts",
+            Export_Mark_Warning(
+                i, std::string(texts[t].first) +
+                       " is empty, which would end the marks there: written as one blank"));
       }
       out += std::string(texts[t].first) + "=" + value + "\r\n";
     }

@@ -16,7 +16,8 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
     const auto after = field.subspan(text.size() + 1);
     const auto hidden = std::count_if(after.begin(), after.end(), [](char c) { return c != 0; });
     if (hidden > 0) {
-      warnings.add("lost bytes after texts",
+      warnings.add(
+          "lost bytes after texts",
           Export_Mark_Warning(index, std::string(key) + " has " + std::to_string(hidden) +
                                          " bytes after the end of its text, which are lost"));
     }
@@ -27,9 +28,11 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
 std::string Export_Utf8_Field(std::span<const char> field, std::size_t index, std::string_view key,
                               Export_Warnings& warnings) {
   const std::string_view value = Export_Field(field, index, key, warnings);
-  if (!utf8_valid(value)) {
-    warnings.add("texts not UTF-8", Export_Mark_Warning(
-        index, std::string(key) + " is not valid UTF-8: written with U+FFFD for the bad bytes"));
+  if (!Utf8_Valid(value)) {
+    warnings.add("texts not UTF-8",
+                 Export_Mark_Warning(
+                     index, std::string(key) +
+                                " is not valid UTF-8: written with U+FFFD for the bad bytes"));
   }
   return std::string(value);
 }

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "ini/io_ini.h"
-#include "io/utf8.h"
 #include "io/console.h"
+#include "io/utf8.h"
 
 namespace {
 
@@ -152,10 +152,11 @@ bool Importer::read_header(const std::vector<Cell>& header) {
     if (!found[c]) missing += (missing.empty() ? "" : ", ") + std::string(kColumns[c]);
   }
   if (!missing.empty()) {
-    error(1, "missing columns", "missing the column" +
-                 std::string(missing.find(',') == std::string::npos ? " " : "s ") + missing +
-                 ": the header must name X, Y, Name, Tel and Info (in any order, "
-                 "any case)");
+    error(1, "missing columns",
+          "missing the column" + std::string(missing.find(',') == std::string::npos ? " " : "s ") +
+              missing +
+              ": the header must name X, Y, Name, Tel and Info (in any order, "
+              "any case)");
     return false;
   }
   if (!ignored.empty()) warning(1, "ignored columns", "ignoring the columns " + ignored);
@@ -165,17 +166,20 @@ bool Importer::read_header(const std::vector<Cell>& header) {
 void Importer::text(const Cell& cell, std::string_view column, std::span<char> field) {
   const std::string_view value = cell.text;
   if (value.empty()) {
-    error(cell.line, "empty cells", std::string(column) + " is empty, which would end the marks there");
+    error(cell.line, "empty cells",
+          std::string(column) + " is empty, which would end the marks there");
   } else if (value.find_first_of("\r\n") != std::string_view::npos) {
-    error(cell.line, "line breaks", std::string(column) + " holds a line break, which a description cannot hold");
+    error(cell.line, "line breaks",
+          std::string(column) + " holds a line break, which a description cannot hold");
   } else if (value.find('\0') != std::string_view::npos) {
-    error(cell.line, "NUL bytes", std::string(column) + " holds a NUL byte, which a description cannot hold");
+    error(cell.line, "NUL bytes",
+          std::string(column) + " holds a NUL byte, which a description cannot hold");
   } else {
-    const std::size_t length = utf8_fit(value, field.size() - 1);
+    const std::size_t length = Utf8_Fit(value, field.size() - 1);
     if (length < value.size()) {
-      warning(cell.line, "texts cut", std::string(column) + " is " + std::to_string(value.size()) +
-                             " bytes, cut to the " + std::to_string(length) +
-                             " that fit its field");
+      warning(cell.line, "texts cut",
+              std::string(column) + " is " + std::to_string(value.size()) + " bytes, cut to the " +
+                  std::to_string(length) + " that fit its field");
     }
     std::copy_n(value.begin(), length, field.begin());
   }
@@ -184,15 +188,16 @@ void Importer::text(const Cell& cell, std::string_view column, std::span<char> f
 void Importer::read_row(const std::vector<Cell>& row) {
   const std::size_t line = row.front().line;
   if (row.size() < header_cells_) {
-    error(line, "short rows", "the row has " + std::to_string(row.size()) +
-                    (row.size() == 1 ? " cell" : " cells") + ", the header " +
-                    std::to_string(header_cells_));
+    error(line, "short rows",
+          "the row has " + std::to_string(row.size()) + (row.size() == 1 ? " cell" : " cells") +
+              ", the header " + std::to_string(header_cells_));
     return;
   }
   if (row.size() > header_cells_ && longer_rows_++ == 0) first_longer_ = line;
   if (marks_.size() == MAX_GEOMARK) {
-    error(line, "rows beyond the limit", "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
-                    std::to_string(MAX_GEOMARK) + " marks");
+    error(line, "rows beyond the limit",
+          "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
+              std::to_string(MAX_GEOMARK) + " marks");
   }
   QRLFS_Mark mark{};
   for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
@@ -238,12 +243,13 @@ std::vector<QRLFS_Mark> Importer::run(std::string_view bytes) {
     return marks_;
   }
   if (!read_header(rows.done.front())) return marks_;
-  if (rows.done.size() == 1) error(1, "no rows", "no rows after the header: there is nothing to import");
+  if (rows.done.size() == 1)
+    error(1, "no rows", "no rows after the header: there is nothing to import");
   for (std::size_t r = 1; r < rows.done.size(); ++r) read_row(rows.done[r]);
   if (longer_rows_ > 0) {
-    warning(first_longer_, "long rows", std::to_string(longer_rows_) +
-                               (longer_rows_ == 1 ? " row has" : " rows have") +
-                               " more cells than the header: the extra cells are ignored");
+    warning(first_longer_, "long rows",
+            std::to_string(longer_rows_) + (longer_rows_ == 1 ? " row has" : " rows have") +
+                " more cells than the header: the extra cells are ignored");
   }
   return marks_;
 }

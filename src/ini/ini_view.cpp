@@ -130,7 +130,7 @@ Ini_View::Ini_View(const std::filesystem::path& path) {
 }
 
 bool Ini_View::read(const std::filesystem::path& path) {
-  const File file = open_file(path, "rb");
+  const File file = File_Open(path, "rb");
   const auto size = file ? read_all(file.get(), storage_) : std::nullopt;
   if (!size) {
     error_ = errno;

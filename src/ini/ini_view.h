@@ -209,9 +209,9 @@ class Ini_View {
   std::string_view bytes_;     // the whole file, in storage_
   // Named headers, in file order until build_name_index() puts them by name, then offset.
   std::span<std::uint32_t> headers_;
-  std::span<Sort_Key> keys_;  // room for the sort's keys; empty when they would take too much
-  bool by_name_ = false;      // headers_ is the name index
-  std::span<std::uint32_t> lines_;    // LFs before each block of kBlock bytes
+  std::span<Sort_Key> keys_;        // room for the sort's keys; empty when they would take too much
+  bool by_name_ = false;            // headers_ is the name index
+  std::span<std::uint32_t> lines_;  // LFs before each block of kBlock bytes
   std::optional<std::string> asked_;  // the section last asked for
   std::vector<std::uint32_t>
       candidates_;  // the offsets of the headers that match it, in file order

@@ -60,4 +60,3 @@ std::size_t Ini_View::full_length(std::string_view value) const {
   }
   return end - begin;
 }
-

@@ -76,11 +76,12 @@ void Ini_View::ask_all(std::string_view section) {
   first_entries_complete_ = false;
   std::size_t empty = 0;
   for (; empty < candidates_.size(); ++empty) {
-    first_entries_complete_ = walk_section(place_of(candidates_[empty]), [this](const Entry& entry) {
-      if (first_entries_.size() == kKeptEntries) return false;
-      first_entries_.push_back(entry);
-      return true;
-    });
+    first_entries_complete_ =
+        walk_section(place_of(candidates_[empty]), [this](const Entry& entry) {
+          if (first_entries_.size() == kKeptEntries) return false;
+          first_entries_.push_back(entry);
+          return true;
+        });
     if (!first_entries_.empty()) break;
   }
   if (first_entries_.empty()) first_entries_complete_ = false;
@@ -120,4 +121,3 @@ void Ini_View::for_each_repeated_header(
     }
   }
 }
-

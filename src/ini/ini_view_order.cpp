@@ -75,4 +75,3 @@ bool Ini_View::known_absent(std::string_view section) {
   asked_ = section;
   return true;
 }
-

@@ -27,4 +27,3 @@ bool Ini_View::walk_section(Place header, Visit visit, Place* next) const {
   }
   return true;
 }
-

@@ -10,7 +10,7 @@
 #include "ini/ini_line.h"
 #include "io/utf8.h"
 
-File open_file(const std::filesystem::path& path, const char* mode) {
+File File_Open(const std::filesystem::path& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));
 }
 
@@ -135,7 +135,7 @@ namespace {
 // entry, copied out before the file is closed.
 std::optional<std::string> find_value(const std::filesystem::path& path, std::string_view section,
                                       std::string_view key) {
-  const File file = open_file(path, "rb");
+  const File file = File_Open(path, "rb");
   if (!file) return std::nullopt;
   Ini_Line_Reader reader(file.get());
   bool in_section = false;
@@ -172,7 +172,7 @@ void FAT_Read_Ini_File_Char(const std::filesystem::path& path, std::string_view 
 void INI_Store_Text(std::string_view value, std::span<char> dst) {
   if (dst.empty()) return;
   std::fill_n(dst.begin(), std::min<std::size_t>(16, dst.size()), '\0');
-  const std::size_t length = utf8_fit(value, dst.size() - 1);
+  const std::size_t length = Utf8_Fit(value, dst.size() - 1);
   std::copy_n(value.begin(), length, dst.begin());
   dst[length] = '\r';
 }
@@ -199,7 +199,7 @@ void INI_FixName(std::span<const char> src, std::span<char> dst) {
   std::string_view text(src.data(), src.size());
   text = text.substr(0, text.find('\r'));
   text = text.substr(0, text.find('\0'));
-  const std::size_t length = utf8_fit(text, dst.size() - 1);
+  const std::size_t length = Utf8_Fit(text, dst.size() - 1);
   std::copy_n(text.begin(), length, dst.begin());
   dst[length] = '\0';
 }

@@ -53,7 +53,7 @@ struct File_Closer {
 using File = std::unique_ptr<std::FILE, File_Closer>;
 
 // Opens path with an fopen mode; null when it cannot be opened (errno says why).
-File open_file(const std::filesystem::path& path, const char* mode);
+File File_Open(const std::filesystem::path& path, const char* mode);
 
 // Looks up (section, key) in the file at path and stores the value as an
 // integer in out, or INI_NO_VALUE. Opens, scans from the top and closes the
@@ -64,7 +64,7 @@ void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view s
 // Looks up (section, key) in the file at path and stores the value as a
 // CR-terminated text in dst: the first 16 bytes (or all, if fewer) are
 // cleared, then the value's bytes and one CR are copied; later bytes of dst
-// keep their content. A value that does not fit is cut (see utf8_fit in utf8.h) so that
+// keep their content. A value that does not fit is cut (see Utf8_Fit in utf8.h) so that
 // the CR still fits. Without a value (no file, no entry) dst[0] becomes CR
 // and the rest of dst is left alone. An empty value looks exactly like a
 // missing one. Does nothing when dst is empty.
@@ -85,7 +85,7 @@ bool comp_str(std::string_view stored, std::string_view wanted);
 
 // Copies a CR- or NUL-terminated text (or all of src, if it has neither) into
 // the field dst and terminates it with NUL. A text longer than
-// dst.size() - 1 bytes is cut (see utf8_fit in utf8.h). Does nothing when dst is empty.
+// dst.size() - 1 bytes is cut (see Utf8_Fit in utf8.h). Does nothing when dst is empty.
 void INI_FixName(std::span<const char> src, std::span<char> dst);
 
 // Removes the file; true when it was removed, false otherwise (for instance

@@ -25,7 +25,7 @@ constexpr std::size_t kShown = 60;  // bytes of a text shown in a message
 std::string Console_Escape(std::string_view text) {
   std::string out;
   // Cut before a character that would not fit whole, so a terminal shows no broken one.
-  for (const char c : text.substr(0, utf8_fit(text, kShown))) {
+  for (const char c : text.substr(0, Utf8_Fit(text, kShown))) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\t') {
       out += "\\t";

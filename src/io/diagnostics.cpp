@@ -22,7 +22,8 @@ std::string Diagnostics_Count(std::size_t n, std::string_view word) {
 bool Diagnostics::counted(std::string_view where, Severity severity, std::string_view kind) {
   ++totals_[static_cast<std::size_t>(severity)];
   auto it = kinds_.find(kind);
-  if (it == kinds_.end()) it = kinds_.emplace(std::string(kind), Kind{std::string(where), severity}).first;
+  if (it == kinds_.end())
+    it = kinds_.emplace(std::string(kind), Kind{std::string(where), severity}).first;
   return ++it->second.count <= kShownOfAKind;
 }
 
@@ -77,14 +78,14 @@ void Diagnostics::print() {
 void Diagnostics::print_summary(std::string_view where) const {
   std::string summary;
   for (const Severity s : {Severity::error, Severity::warning, Severity::note}) {
-    if (count(s) > 0) summary += (summary.empty() ? "" : ", ") + Diagnostics_Count(count(s), name_of(s));
+    if (count(s) > 0)
+      summary += (summary.empty() ? "" : ", ") + Diagnostics_Count(count(s), name_of(s));
   }
   if (!summary.empty()) Console_Error_Line(std::string(where) + ": " + summary);
 }
 
-void Diagnostics::print_strict_failure(std::string_view where,
-                                       std::string_view consequence) const {
-  Console_Error_Line(std::string(where) + ": error: " +
-                     Diagnostics_Count(count(Severity::warning), "warning") +
+void Diagnostics::print_strict_failure(std::string_view where, std::string_view consequence) const {
+  Console_Error_Line(std::string(where) +
+                     ": error: " + Diagnostics_Count(count(Severity::warning), "warning") +
                      " and --strict: " + std::string(consequence));
 }

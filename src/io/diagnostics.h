@@ -41,7 +41,8 @@ class Diagnostics {
   template <class Make>
   void add_lazily(std::string_view where, std::optional<std::size_t> line, Severity severity,
                   std::string_view kind, Make make) {
-    if (counted(where, severity, kind)) pending_.push_back({std::string(where), line, severity, make()});
+    if (counted(where, severity, kind))
+      pending_.push_back({std::string(where), line, severity, make()});
   }
 
   // Counts the messages of kind that came (came in all) beyond the

@@ -34,7 +34,7 @@ mode_t new_file_mode(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::optional<Replace_Failure> Replace_File(const std::filesystem::path& target_path,
+std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_path,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links) {
   const std::filesystem::path target = links == Links::follow ? resolve(target_path) : target_path;

@@ -29,6 +29,6 @@ enum class Links {
 // file's directory. An
 // existing file keeps its permission bits; a new one gets 0666 less the
 // umask. On failure the old file is untouched and no temporary file is left.
-std::optional<Replace_Failure> Replace_File(const std::filesystem::path& target,
+std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links = Links::follow);

@@ -55,7 +55,7 @@ std::string random_name(const std::filesystem::path& dir) {
 
 }  // namespace
 
-void Install_Cleanup_Handlers() {
+void Temp_File_Install_Handlers() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old {};
     if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

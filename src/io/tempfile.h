@@ -5,7 +5,8 @@
 // old file or the complete new one. Its states:
 //
 //            create()                                  flush()                   commit()
-//   EMPTY ------------> UNNAMED --write()--> (fsync, linkat to a hidden name) --> NAMED ------> DONE
+//   EMPTY ------------> UNNAMED --write()--> (fsync, linkat to a hidden name) --> NAMED ------>
+//   DONE
 //        \                                                                        ^  (rename)
 //         \---------------> NAMED --write()--> (fsync) ---------------------------'
 //          (mkstemp, where O_TMPFILE is refused)
@@ -70,4 +71,4 @@ class Temp_File {
 // sees 128+N); SIGXFSZ and SIGPIPE are ignored, so that a file-size limit or
 // a closed pipe turns into a write error that is reported and cleaned up.
 // A signal the caller's parent set to be ignored stays ignored.
-void Install_Cleanup_Handlers();
+void Temp_File_Install_Handlers();

@@ -41,7 +41,7 @@ bool is_utf8(std::string_view text, bool cut_end) {
 
 }  // namespace
 
-std::size_t utf8_fit(std::string_view text, std::size_t limit) {
+std::size_t Utf8_Fit(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text.size();
   if (!is_utf8(text, true)) return limit;
   std::size_t cut = limit;
@@ -49,6 +49,6 @@ std::size_t utf8_fit(std::string_view text, std::size_t limit) {
   return cut;
 }
 
-bool utf8_valid(std::string_view text) {
+bool Utf8_Valid(std::string_view text) {
   return is_utf8(text, false);
 }

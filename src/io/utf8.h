@@ -8,8 +8,8 @@
 // When text is valid UTF-8 (an incomplete character at its very end is
 // allowed, as left by a cut line), the cut falls before a character that
 // would not fit whole; any other byte string is cut at the limit.
-std::size_t utf8_fit(std::string_view text, std::size_t limit);
+std::size_t Utf8_Fit(std::string_view text, std::size_t limit);
 
 // True when text is well-formed UTF-8 throughout (no overlong forms, no
 // surrogates, nothing above U+10FFFF, no incomplete character).
-bool utf8_valid(std::string_view text);
+bool Utf8_Valid(std::string_view text);

@@ -174,7 +174,8 @@ void Load_Report::marks_end(std::string_view section, std::string_view key, cons
                             std::uint64_t marks) {
   if (view_ == nullptr) return;
   value(found, section, key);
-  const std::string end = ", so the marks end there: " + Diagnostics_Count(marks, "mark") + " converted";
+  const std::string end =
+      ", so the marks end there: " + Diagnostics_Count(marks, "mark") + " converted";
   const std::string where = " in [" + std::string(section) + "]";
   if (found) {
     // A text ends the marks only when empty, a coordinate when no integer.

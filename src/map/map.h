@@ -103,7 +103,7 @@ class Map {
 class Diagnostics;
 
 // Makes the map from the description at path. Texts longer than their
-// field are cut to it (see utf8_fit in io/utf8.h). Reads the file once
+// field are cut to it (see Utf8_Fit in io/utf8.h). Reads the file once
 // (Ini_View), in time linear in its size.
 //
 // With diagnostics, adds one message for each thing the user should know:

@@ -25,7 +25,8 @@ Pairs equal_pairs(const std::vector<Key>& keys) {
       out.emplace_back(order[first], order[k]);
     }
   }
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
   return out;
 }
 

@@ -21,5 +21,5 @@ std::optional<Replace_Failure> QRLFS_Write_Listing(
     const std::function<void(std::string_view)>& print) {
   if (!marks.empty()) print("Read Size " + std::to_string(marks.size()) + "\n");
   const std::string text = QRLFS_Listing(marks);
-  return Replace_File(output, {std::as_bytes(std::span(text))}, "the listing", links);
+  return File_Replace(output, {std::as_bytes(std::span(text))}, "the listing", links);
 }

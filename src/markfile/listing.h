@@ -22,7 +22,7 @@
 std::string QRLFS_Listing(std::span<const QRLFS_Mark> marks);
 
 // Prints "Read Size <n>\n" through print when there are n > 0 marks, and
-// replaces the file at output with their listing (links as Replace_File takes them).
+// replaces the file at output with their listing (links as File_Replace takes them).
 std::optional<Replace_Failure> QRLFS_Write_Listing(
     std::span<const QRLFS_Mark> marks, const std::filesystem::path& output, Links links,
     const std::function<void(std::string_view)>& print);

@@ -101,9 +101,9 @@ bool load_marks(std::FILE* file, std::size_t n, std::vector<QRLFS_Mark>& marks) 
 
 }  // namespace
 
-QRLFS_Dump Load_QRLFS(const std::filesystem::path& path) {
+QRLFS_Dump QRLFS_Load(const std::filesystem::path& path) {
   QRLFS_Dump dump{QRLFS_Status::cannot_open};
-  const File file = open_file(path, "rb");
+  const File file = File_Open(path, "rb");
   if (!file) {
     dump.error = errno;
     return dump;
@@ -132,8 +132,8 @@ std::string QRLFS_Failure_Text(const QRLFS_Dump& dump) {
         return std::string("file is ") + std::to_string(dump.file_size) +
                " bytes, shorter than its 32-byte header";
       }
-      return std::string("file is ") + std::to_string(dump.file_size) + " bytes, too short for its " +
-             count + " marks";
+      return std::string("file is ") + std::to_string(dump.file_size) +
+             " bytes, too short for its " + count + " marks";
     case QRLFS_Status::cannot_list:
       return std::string("cannot write the listing: ") + std::strerror(dump.error);
   }
@@ -141,7 +141,7 @@ std::string QRLFS_Failure_Text(const QRLFS_Dump& dump) {
 }
 
 QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
-  QRLFS_Dump dump = Load_QRLFS(path);
+  QRLFS_Dump dump = QRLFS_Load(path);
   if (dump.status != QRLFS_Status::loaded) return dump;
   std::copy(dump.marks.begin(), dump.marks.end(), QRLFS.begin());
   if (const auto failure =
@@ -184,7 +184,8 @@ bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> 
                  const std::function<void(std::string_view)>& print, Diagnostics& messages) {
   const std::size_t n = coords.size();
   if (n == 0 || n > MAX_GEOMARK || texts.size() != n) {
-    return write_error(messages, path, "no mark file holds " + std::to_string(n) + " marks", EINVAL);
+    return write_error(messages, path, "no mark file holds " + std::to_string(n) + " marks",
+                       EINVAL);
   }
   std::error_code ignored;
   if (std::filesystem::exists(path, ignored) && !std::filesystem::is_directory(path, ignored)) {
@@ -203,9 +204,9 @@ bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> 
     converted = QRLFS_Head_And_Coords(coords);
     coord_bytes = std::as_bytes(std::span(converted).subspan(QRLFS_HEAD_SIZE));
   }
-  if (const auto failure = Replace_File(
-          path, {std::as_bytes(std::span(head)), coord_bytes, std::as_bytes(texts)},
-          "the mark file")) {
+  if (const auto failure =
+          File_Replace(path, {std::as_bytes(std::span(head)), coord_bytes, std::as_bytes(texts)},
+                       "the mark file")) {
     return write_error(messages, path, failure->what, failure->error);
   }
   return true;
@@ -223,7 +224,7 @@ bool Write_QRLFS(const std::filesystem::path& path) {
 bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
                        std::span<char, 32> name, std::span<char, 31> tel,
                        std::span<char, 192> info) {
-  const File file = open_file(path, "rb");
+  const File file = File_Open(path, "rb");
   if (!file) return false;
   std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
   if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return false;

@@ -17,9 +17,9 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,9 +91,9 @@ enum class QRLFS_Status {
 
 struct QRLFS_Dump {
   QRLFS_Status status;
-  std::uint64_t count = 0;      // MarkCount, once the magic was seen
-  std::uint64_t file_size = 0;  // the file's length, once it was opened
-  int error = 0;                // errno for cannot_open and cannot_list
+  std::uint64_t count = 0;          // MarkCount, once the magic was seen
+  std::uint64_t file_size = 0;      // the file's length, once it was opened
+  int error = 0;                    // errno for cannot_open and cannot_list
   std::vector<QRLFS_Mark> marks{};  // all of the file's marks when loaded
 };
 
@@ -102,12 +102,12 @@ struct QRLFS_Dump {
 // above MAX_GEOMARK, shorter than its MarkCount needs) loads nothing. Nothing
 // is allocated before MarkCount has been checked against the capacity and
 // the file's real size. Prints nothing.
-QRLFS_Dump Load_QRLFS(const std::filesystem::path& path);
+QRLFS_Dump QRLFS_Load(const std::filesystem::path& path);
 
 // Why a load failed ("not a mark file ..."); empty when it did not.
 std::string QRLFS_Failure_Text(const QRLFS_Dump& dump);
 
-// Loads the mark file at path (Load_QRLFS) into QRLFS and lists it in
+// Loads the mark file at path (QRLFS_Load) into QRLFS and lists it in
 // "output.log" in the current directory (QRLFS_Write_Listing in listing.h),
 // replacing an older listing safely. Prints "Read Size <n>\n" on standard
 // output when it loads n > 0 marks. A file that cannot be opened or is

@@ -101,7 +101,7 @@ TEST(Dump, UnopenableFileLeavesAnOlderListingAlone) {
 }
 
 TEST(Dump, LoadsTheMarksInFileOrderAndListsThem) {
-  const QRLFS_Dump result = Load_QRLFS(FIXTURES_DIR "/convert/three.qrl");
+  const QRLFS_Dump result = QRLFS_Load(FIXTURES_DIR "/convert/three.qrl");
   EXPECT_EQ(result.status, QRLFS_Status::loaded);
   EXPECT_EQ(result.count, 3u);
   ASSERT_EQ(result.marks.size(), 3u);

@@ -171,9 +171,9 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
   EXPECT_FALSE(std::filesystem::exists(dir / "s.ini"));
   // Any warning counts, the command's own included, as in qrlfs.
   write_file(dir / "clean.qrl", mark_file({mark(1, 2, "a", "b", "c")}));
-  const Run_Result extra = run(
-      {QRLFS_DUMP_BIN, "--strict", "--format", "csv", "clean.qrl", "other.qrl", "-o", "s.csv"},
-      in_dir);
+  const Run_Result extra =
+      run({QRLFS_DUMP_BIN, "--strict", "--format", "csv", "clean.qrl", "other.qrl", "-o", "s.csv"},
+          in_dir);
   EXPECT_EQ(extra.status, 1);
   EXPECT_EQ(extra.err,
             "qrlfs-dump: warning: ignoring the extra argument 'other.qrl': one mark file a run\n"

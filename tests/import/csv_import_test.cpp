@@ -121,7 +121,9 @@ std::string with_summary(const std::string& err) {
          at = err.find(": " + word + ": ", at + 1)) {
       ++n;
     }
-    if (n > 0) summary += (summary.empty() ? "" : ", ") + std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    if (n > 0)
+      summary +=
+          (summary.empty() ? "" : ", ") + std::to_string(n) + " " + word + (n == 1 ? "" : "s");
   }
   return summary.empty() ? err : err + "m\\.csv: " + summary + "\n";
 }
@@ -178,9 +180,10 @@ TEST(Csv_Import, MessagesAreCappedAndSummedUp) {
     expected += "m.csv:" + std::to_string(line) +
                 ": error: Name is empty, which would end the marks there\n";
   }
-  expected += "m.csv:5002: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
-              "m.csv: error: and 4980 more empty cells not shown\n"
-              "m.csv: 5000 errors, 1 warning\n";
+  expected +=
+      "m.csv:5002: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
+      "m.csv: error: and 4980 more empty cells not shown\n"
+      "m.csv: 5000 errors, 1 warning\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(r.status, 1);
 }
@@ -232,7 +235,7 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
                        : columns[c] == "Info" ? std::span<char>(m.Info)
                                               : std::span<char>();
           if (!field.empty())
-            std::copy_n(text.begin(), utf8_fit(text, field.size() - 1), field.begin());
+            std::copy_n(text.begin(), Utf8_Fit(text, field.size() - 1), field.begin());
         }
         line += (c ? std::string(1, delimiter) : "") + cell(rng, text, delimiter);
       }

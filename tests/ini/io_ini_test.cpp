@@ -180,7 +180,7 @@ TEST(Utf8_Fit, CutsBeforeACharacterThatDoesNotFitWhole) {
       {"a\xC0\x80\xC0\x80", 2, 2},  // overlong form: not UTF-8
       {"a\xED\xA0\x80\xED", 2, 2},  // surrogate: not UTF-8
   };
-  for (const auto& c : cases) EXPECT_EQ(utf8_fit(c.text, c.limit), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(Utf8_Fit(c.text, c.limit), c.expected) << c.text;
 }
 
 TEST(Ini_FixName, CopiesUpToCrOrNulAndStaysInsideTheField) {

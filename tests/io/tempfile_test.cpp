@@ -28,7 +28,7 @@ std::optional<Replace_Failure> replace_with_fault(const Temp_Dir& dir, bool name
   if (named) faults.push_back({Sys_Call::open_unnamed, 1, EOPNOTSUPP});
   Sys_Set_Faults(faults);
   const std::string text = "new";
-  auto failure = Replace_File(dir / "target", {std::as_bytes(std::span(text))}, "the file");
+  auto failure = File_Replace(dir / "target", {std::as_bytes(std::span(text))}, "the file");
   Sys_Set_Faults({});
   return failure;
 }
@@ -75,7 +75,7 @@ TEST(Temp_File, TakenLinkNameIsNeitherUsedNorRemoved) {
   write_file(dir / "target", "old");
   Sys_Set_Faults({{Sys_Call::linkat, 1, EEXIST}, {Sys_Call::unlink, 1, EIO}});
   const std::string text = "new";
-  const auto failure = Replace_File(dir / "target", {std::as_bytes(std::span(text))}, "the file");
+  const auto failure = File_Replace(dir / "target", {std::as_bytes(std::span(text))}, "the file");
   Sys_Set_Faults({});
   EXPECT_FALSE(failure);
   EXPECT_EQ(read_file(dir / "target"), "new");

@@ -30,9 +30,13 @@ class Loader : public testing::TestWithParam<Load_Fn> {
     map_ = GetParam()(dir_ / "map.ini");
   }
 
-  std::string name(std::size_t i) const { return std::string(Map_Field_Text(map_.texts()[i].Name)); }
+  std::string name(std::size_t i) const {
+    return std::string(Map_Field_Text(map_.texts()[i].Name));
+  }
   std::string tel(std::size_t i) const { return std::string(Map_Field_Text(map_.texts()[i].Tel)); }
-  std::string info(std::size_t i) const { return std::string(Map_Field_Text(map_.texts()[i].Info)); }
+  std::string info(std::size_t i) const {
+    return std::string(Map_Field_Text(map_.texts()[i].Info));
+  }
 
   Temp_Dir dir_;
   Map map_;
@@ -171,7 +175,6 @@ TEST_P(Loader, LongTextsAreCutToTheirFields) {
   EXPECT_EQ(map_.texts()[0].Info[191], '\0');
   EXPECT_EQ(std::string(30, 'u'), this->name(1));
 }
-
 
 INSTANTIATE_TEST_SUITE_P(OnePass, Loader, testing::Values(+[](const std::filesystem::path& p) {
                            return Map_Load(p);

@@ -41,8 +41,8 @@ class Writer : public testing::Test {
     texts_.resize(n);
     std::string printed;
     Diagnostics messages;
-    EXPECT_TRUE(QRLFS_Write(path, coords_, texts_, [&](std::string_view s) { printed += s; },
-                            messages));
+    EXPECT_TRUE(QRLFS_Write(
+        path, coords_, texts_, [&](std::string_view s) { printed += s; }, messages));
     EXPECT_EQ(messages.lines(), std::vector<std::string>{});
     return printed;
   }

@@ -25,7 +25,7 @@ std::filesystem::path resolve(std::filesystem::path path) {
 mode_t new_file_mode(const std::filesystem::path& target) {
   struct stat old {};
   if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    return static_cast<mode_t>(old.st_mode & 07777);
+    return static_cast<mode_t>(old.st_mode & 0777);
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);

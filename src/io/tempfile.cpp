@@ -92,7 +92,9 @@ bool Temp_File::create(const std::filesystem::path& dir) {
 }
 
 bool Temp_File::set_mode(mode_t mode) {
-  return Sys_Fchmod(fd_, mode) == 0;
+  if (Sys_Fchmod(fd_, mode & 0777) == 0) return true;
+  // A file system that cannot hold a mode (FAT, exFAT) refuses it: the file is written all the same.
+  return errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
 }
 
 bool Temp_File::write(std::span<const std::byte> bytes) {

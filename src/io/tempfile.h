@@ -43,7 +43,9 @@ class Temp_File {
   // False, with errno set, when no file could be created.
   bool create(const std::filesystem::path& dir);
 
-  // Sets the file's permission bits; false with errno set on failure.
+  // Sets the file's permission bits (never setuid, setgid or sticky); false
+  // with errno set on failure. A file system that cannot hold a mode
+  // (EPERM, ENOSYS, EOPNOTSUPP, EINVAL) is no failure.
   bool set_mode(mode_t mode);
 
   // Appends bytes; false with errno set on failure.

@@ -72,6 +72,18 @@ TEST(Reliability, ReplacedFileKeepsItsModeAndLinksAreFollowed) {
   EXPECT_EQ(list_dir(dir / "card"), std::vector<std::string>{"map.qrl"});
 }
 
+// Only permission bits carry over: a replaced setuid file does not make a setuid output.
+TEST(Reliability, ReplacedFileKeepsNoSpecialBits) {
+  Temp_Dir dir;
+  prepare(dir);
+  write_file(dir / "out.csv", "old");
+  ::chmod((dir / "out.csv").c_str(), 06777);
+  ASSERT_EQ(run({QRLFS_DUMP_BIN, "--format", "csv", "-o", "out.csv", "m.qrl"}, {.cwd = dir.path()})
+                .status,
+            0);
+  EXPECT_EQ(mode_of(dir / "out.csv"), 0777u);
+}
+
 // The listing's fixed name is no way to write elsewhere: a planted link is replaced, not followed.
 TEST(Reliability, ListingNeverWritesThroughALink) {
   Temp_Dir dir;

@@ -42,6 +42,10 @@ TEST_P(Temp_File_Faults, EveryFailedCallIsReportedAndLeavesTheOldFileAlone) {
       {Sys_Call::open_unnamed, 1, EACCES, "cannot create a file in"},
       {Sys_Call::open_named, 1, ENOSPC, named ? "cannot create a file in" : ""},
       {Sys_Call::fchmod, 1, EIO, "cannot write the file"},
+      // A file system that cannot hold a mode (FAT, exFAT) still takes the file.
+      {Sys_Call::fchmod, 1, EPERM, ""},
+      {Sys_Call::fchmod, 1, ENOSYS, ""},
+      {Sys_Call::fchmod, 1, EOPNOTSUPP, ""},
       {Sys_Call::write, 1, ENOSPC, "cannot write the file"},
       {Sys_Call::fsync, 1, EIO, "cannot write the file"},
       {Sys_Call::linkat, 1, EMLINK, named ? "" : "cannot write the file"},

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Every command writes onto a card exactly as onto the local disk: FAT16,
+# FAT32 and exFAT images mounted through FUSE get the bytes a local
+# directory gets, an older file is replaced, and nothing else is left, also
+# after the card is unmounted and mounted again. Needs root (to mount);
+# exits 77 (skipped) without it.
+#
+#   tests/cli/card_test.sh BUILD_DIR EXAMPLE_INI
+#   CARD_KILLS=N [CARD_SIGNAL=KILL] [CARD_KINDS="fat16 fat32 exfat"] \
+#     tests/cli/card_test.sh ...    also interrupt N conversions onto each
+#                                   card at random points and count what is left
+set -euo pipefail
+build=$1
+example=$2
+if ((EUID != 0)) || [[ ! -e /dev/fuse ]]; then
+  echo "card test: needs root and /dev/fuse; skipped"
+  exit 77
+fi
+for tool in fusefat mount.exfat-fuse mkfs.vfat mkfs.exfat losetup fusermount mountpoint; do
+  command -v "$tool" >/dev/null || { echo "card test: $tool is missing" >&2; exit 1; }
+done
+work=$(mktemp -d)
+loop=
+cleanup() {
+  mountpoint -q "$work/card" 2>/dev/null && fusermount -u "$work/card"
+  [[ -n $loop ]] && losetup -d "$loop"
+  rm -rf "$work"
+}
+trap 'if [[ $BASHPID == "$$" ]]; then cleanup; fi' EXIT
+
+fail() { echo "card test ($kind): $*" >&2; exit 1; }
+
+# Mounts a fresh or existing image of $kind at $work/card and waits until it is in place.
+mount_card() {
+  case $kind in
+    fat16|fat32) fusefat -o rw+ "$work/$kind.img" "$work/card" 2>/dev/null ;;
+    exfat)
+      loop=$(losetup -f --show "$work/$kind.img")
+      mount.exfat-fuse "$loop" "$work/card" 2>/dev/null ;;
+  esac
+  for _ in $(seq 100); do mountpoint -q "$work/card" && return 0; sleep 0.05; done
+  fail "the card did not mount"
+}
+
+unmount_card() {
+  fusermount -u "$work/card"
+  if [[ -n $loop ]]; then losetup -d "$loop"; loop=; fi
+}
+
+# The same commands in a directory: the card, or a local one to compare with.
+write_all() {
+  local dir=$1
+  cp "$example" "$dir/harbour.ini"
+  "$build/qrlfs" -q "$dir/harbour.ini"                       # beside the description
+  "$build/qrlfs" -q "$dir/harbour.ini"                       # replacing the older file
+  "$build/qrlfs" -q "$example" -o "$dir/named.qrl"           # -o onto the card
+  (cd "$dir" && "$build/qrlfs-dump" harbour.ini.qrl >/dev/null)  # output.log there
+  "$build/qrlfs-dump" --format csv -o "$dir/marks.csv" "$dir/harbour.ini.qrl"
+  "$build/qrlfs-import" -o "$dir/back.ini" "$dir/marks.csv"
+  "$build/qrlfs-import" -o "$dir/back.ini" "$dir/marks.csv"  # replacing again
+}
+
+same_files() {  # the card holds exactly the local directory's files, byte for byte
+  local names
+  names=$(cd "$work/card" && ls -A | sort | tr '\n' ' ')
+  [[ $names == "$expected_names" ]] || fail "the card holds: $names; expected: $expected_names"
+  for name in $expected_names; do
+    cmp -s "$work/local/$name" "$work/card/$name" || fail "$name differs from the local disk's"
+  done
+}
+
+mkdir -p "$work/local" "$work/card"
+write_all "$work/local"
+expected_names=$(cd "$work/local" && ls -A | sort | tr '\n' ' ')
+
+for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
+  dd if=/dev/zero of="$work/$kind.img" bs=1M count=64 status=none
+  case $kind in
+    fat16) mkfs.vfat -F 16 "$work/$kind.img" >/dev/null ;;
+    fat32) mkfs.vfat -F 32 "$work/$kind.img" >/dev/null ;;
+    exfat) mkfs.exfat "$work/$kind.img" >/dev/null ;;
+  esac
+  mount_card
+  write_all "$work/card"
+  same_files
+  unmount_card
+  mount_card
+  same_files
+
+  # Interruption: how often a killed conversion leaves the old file, the new one or anything else.
+  if [[ -n ${CARD_KILLS:-} ]]; then
+    cp "$example" "$work/card/k.ini"
+    printf 'old' > "$work/card/k.qrl"
+    old=0 new=0 other=0 left=0 hung=0
+    for run in $(seq "$CARD_KILLS"); do
+      "$build/qrlfs" -q "$work/card/k.ini" -o "$work/card/k.qrl" &
+      pid=$!
+      sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
+      kill -"${CARD_SIGNAL:-KILL}" "$pid" 2>/dev/null || true
+      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+      if kill -0 "$pid" 2>/dev/null; then  # the file system's daemon stopped answering
+        hung=1
+        pkill -KILL -f "fusefat.*$work|mount.exfat-fuse.*$work" || true
+        fusermount -uz "$work/card"
+        break
+      fi
+      wait "$pid" 2>/dev/null || true
+      if [[ $(head -c 3 "$work/card/k.qrl") == old ]]; then ((++old)); 
+      elif cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl"; then ((++new)); printf 'old' > "$work/card/k.qrl"
+      else ((++other)); printf 'old' > "$work/card/k.qrl"; fi
+      for f in "$work/card"/.qrlfs-*; do [[ -e $f ]] && { ((++left)); rm -f "$f"; }; done
+    done
+    if ((hung)); then
+      echo "card test ($kind): the file system's daemon hung after run $run: $old old, $new new, $other neither, $left hidden files left before"
+      [[ -n $loop ]] && { losetup -d "$loop"; loop=; }
+      continue
+    fi
+    unmount_card
+    mount_card
+    echo "card test ($kind): $CARD_KILLS runs, SIG${CARD_SIGNAL:-KILL}: $old old, $new new, $other neither, $left hidden files left"
+    rm -f "$work/card/k.ini" "$work/card/k.qrl"
+  fi
+  unmount_card
+  echo "card test ($kind): every command wrote what the local disk got"
+done

@@ -1,6 +1,7 @@
 #include "cli/common.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "io/console.h"
@@ -47,4 +48,13 @@ void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& par
                  "ignoring the extra argument '" + parsed.operands[i] + "': " + std::string(why));
   }
   messages.print();
+}
+
+bool Cli_Output_Is_Input(const Command& command, const std::string& input,
+                         const std::string& output, std::string_view what) {
+  std::error_code ignored;
+  if (!std::filesystem::equivalent(input, output, ignored)) return false;
+  Console_Error_Line(std::string(command.name) + ": error: the output " + output + " is " +
+                     std::string(what) + " itself");
+  return true;
 }

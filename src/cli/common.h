@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "cli/options.h"
@@ -22,3 +23,9 @@ std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char
 // (why: "one description a run"), and prints them.
 void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& parsed,
                                std::string_view why, Diagnostics& messages);
+
+// True, after a line on standard error, when output names the same file as
+// input (through any path or link): writing it would destroy the input.
+// what names the input ("the description").
+bool Cli_Output_Is_Input(const Command& command, const std::string& input,
+                         const std::string& output, std::string_view what);

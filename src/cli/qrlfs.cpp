@@ -5,6 +5,7 @@
 // Reads the description, reports the map name and the number of marks,
 // writes the mark file (<ini>.qrl, or the --output file) and reads its first
 // mark back. Options and exit statuses: cli/commands.cpp.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -18,21 +19,27 @@
 
 namespace {
 
-// Reads mark 0 back from the new file and prints its texts.
-bool read_back(const std::string& output, Diagnostics& messages) {
+// Reads mark 0 back from the file this run wrote (through written) and
+// prints its texts. What was written in place (a device, a pipe) cannot be
+// read back: its mark 0 is taken from the map that was written.
+bool read_back(const std::string& output, const File_Descriptor& written, const Map& map,
+               Diagnostics& messages) {
   std::array<char, 32> name{}, tel{};
   std::array<char, 192> info{};
-  if (!Read_Custom_QRLFS(output, 0, name, std::span(tel).first<31>(), info)) {
+  std::error_code ignored;
+  if (written.get() < 0 && !std::filesystem::is_regular_file(output, ignored)) {
+    const Mark_Text& first = map.mark_texts()[0];
+    std::copy(first.Name.begin(), first.Name.end(), name.begin());
+    std::copy(first.Tel.begin(), first.Tel.end(), tel.begin());
+    std::copy(first.Info.begin(), first.Info.end(), info.begin());
+  } else if (!Read_Custom_QRLFS(written.get() >= 0 ? written.path() : output, 0, name,
+                                std::span(tel).first<31>(), info)) {
     messages.add(output, std::nullopt, Severity::error, "read back", "cannot read mark 0 back");
     return false;
   }
-  Console_Out("\nName=");
-  Console_Out(Map_Field_Text(name));
-  Console_Out("\nTel=");
-  Console_Out(Map_Field_Text(tel));
-  Console_Out("\nInfo=");
-  Console_Out(Map_Field_Text(info));
-  Console_Out("\n");
+  Console_Out_Text("\nName=" + std::string(Map_Field_Text(name)) + "\nTel=" +
+                   std::string(Map_Field_Text(tel)) + "\nInfo=" +
+                   std::string(Map_Field_Text(info)) + "\n");
   return true;
 }
 
@@ -48,10 +55,12 @@ Map load(const std::string& description, Diagnostics& messages) {
 
 // Writes the mark file and reads its first mark back.
 bool write(const std::string& output, const Map& map, Diagnostics& messages) {
-  bool done = QRLFS_Write(output, map.mark_coords(), map.mark_texts(), Console_Out, messages);
+  File_Descriptor written;
+  bool done =
+      QRLFS_Write(output, map.mark_coords(), map.mark_texts(), Console_Out, messages, &written);
   if (done) {
     Console_Out("Done!\n");
-    done = read_back(output, messages);
+    done = read_back(output, written, map, messages);
   }
   messages.print();
   return done;
@@ -62,11 +71,7 @@ int convert(int argc, char** argv) {
   if (const auto done = Cli_Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
   const std::string description = options.operands.front();
   const std::string output = options.value("output").value_or(description + ".qrl");
-  std::error_code ignored;
-  if (std::filesystem::equivalent(description, output, ignored)) {
-    Console_Error_Line("qrlfs: error: the output " + output + " is the description itself");
-    return 2;
-  }
+  if (Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) return 2;
   if (options.has("quiet")) Console_Quiet();
 
   Diagnostics messages;
@@ -76,9 +81,7 @@ int convert(int argc, char** argv) {
     Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");
     return Console_Finish("qrlfs", 1);
   }
-  Console_Out("Map Name=");
-  Console_Out(Map_Field_Text(map.settings.MapName));
-  Console_Out("\n");
+  Console_Out_Text("Map Name=" + std::string(Map_Field_Text(map.settings.MapName)) + "\n");
   Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
   if (messages.fails(options.has("strict"))) {
     messages.print_strict_failure(description, "no mark file written");

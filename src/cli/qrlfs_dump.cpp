@@ -23,7 +23,7 @@ namespace {
 bool write_output(const std::string& output, const std::string& text, bool named,
                   Diagnostics& messages) {
   if (output == "-") {
-    Console_Out(text);
+    Console_Out_Text(text);
     return true;
   }
   const auto failure = File_Replace(output, {std::as_bytes(std::span(text))}, "the output",
@@ -65,6 +65,9 @@ int dump(int argc, char** argv) {
   const auto named = options.value("output");
   const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
+  if (output != "-" && Cli_Output_Is_Input(QRLFS_DUMP_COMMAND, path, output, "the mark file")) {
+    return 2;
+  }
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
 

@@ -47,6 +47,11 @@ int import(int argc, char** argv) {
     return 2;
   }
   const std::string path = options.operands.front();
+  const auto output = options.value("output");
+  if (output && *output != "-" &&
+      Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND, path, *output, "the CSV file")) {
+    return 2;
+  }
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one CSV file a run", messages);
   const auto bytes = read_input(path);
@@ -64,9 +69,8 @@ int import(int argc, char** argv) {
   // The import has refused everything a description cannot hold: no warning comes.
   Export_Warnings warnings{messages, path};
   const std::string text = Export_Ini(marks, {map_name, path}, warnings);
-  const auto output = options.value("output");
   if (!output || *output == "-") {
-    Console_Out(text);
+    Console_Out_Text(text);
     return Console_Finish("qrlfs-import", 0);
   }
   if (const auto failure =

@@ -53,6 +53,24 @@ void Console_Out(std::string_view text) {
   note_stdout(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
 }
 
+void Console_Out_Text(std::string_view text) {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  if (!terminal) return Console_Out(text);
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool line_end = byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    if ((byte < 0x20 || byte == 0x7F) && byte != '\t' && !line_end) {
+      shown += "\\x";
+      shown += "0123456789abcdef"[byte >> 4];
+      shown += "0123456789abcdef"[byte & 0xF];
+    } else {
+      shown += text[i];
+    }
+  }
+  Console_Out(shown);
+}
+
 void Console_Error_Line(std::string_view text) {
   note_stdout(std::fflush(stdout) == 0);
   std::string line(text);
@@ -63,7 +81,8 @@ void Console_Error_Line(std::string_view text) {
 void Console_Quiet() {
   note_stdout(std::fflush(stdout) == 0);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0) return;
+  // With standard output closed, /dev/null takes its place by itself.
+  if (null < 0 || null == STDOUT_FILENO) return;
   ::dup2(null, STDOUT_FILENO);
   ::close(null);
 }

@@ -19,6 +19,11 @@ std::string Console_Quote(std::string_view text);
 // Writes text to standard output; a failure is remembered for Console_Finish.
 void Console_Out(std::string_view text);
 
+// Writes text from a user's file to standard output: exactly, to a pipe or a
+// file; to a terminal with control bytes escaped (\xNN), so that no escape
+// sequence in a map acts on the terminal. Line ends (LF, CR LF) and tabs stay.
+void Console_Out_Text(std::string_view text);
+
 // Writes one line (text and LF) to standard error, after flushing standard
 // output so that both appear in the order they were written.
 void Console_Error_Line(std::string_view text);

@@ -1,27 +1,50 @@
 #include "io/replace_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <system_error>
+#include <utility>
 
+#include "io/syscalls.h"
 #include "io/tempfile.h"
 
 namespace {
 
-// Follows symlinks at path to the file they lead to (which need not exist).
-std::filesystem::path resolve(std::filesystem::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-    if (error) return path;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path;
+// True when the link at path stands in a sticky, world-writable directory
+// (such as /tmp) and belongs to neither us nor the directory's owner: the
+// kernel's protected_symlinks rule, which a path resolved here would bypass.
+bool planted_by_another_user(const std::filesystem::path& link) {
+  struct stat dir {}, own {};
+  const std::filesystem::path parent = link.has_parent_path() ? link.parent_path() : ".";
+  if (::stat(parent.c_str(), &dir) != 0 || ::lstat(link.c_str(), &own) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return shared && own.st_uid != ::geteuid() && own.st_uid != dir.st_uid;
 }
 
-// The mode for the new file: the old file's bits, or 0666 less the umask.
+// Follows symlinks at path to the file they lead to (which need not exist);
+// a failure for a link another user planted in a shared directory.
+std::optional<Replace_Failure> resolve(std::filesystem::path& path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return std::nullopt;
+    if (planted_by_another_user(path)) {
+      return Replace_Failure{"will not follow " + path.string() +
+                                 ", another user's link in a shared directory",
+                             EACCES};
+    }
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
+// The mode for the new file: the old file's permission bits, or 0666 less the umask.
 mode_t new_file_mode(const std::filesystem::path& target) {
   struct stat old {};
   if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
@@ -32,21 +55,72 @@ mode_t new_file_mode(const std::filesystem::path& target) {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The descriptor a name stands for (/dev/stdout, /dev/fd/N, /proc/self/fd/N); -1 for others.
+int descriptor_named(const std::string& path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    int fd = -1;
+    const char* digits = path.data() + prefix.size();
+    const auto [end, error] = std::from_chars(digits, path.data() + path.size(), fd);
+    if (error == std::errc() && end == path.data() + path.size()) return fd;
+  }
+  return -1;
+}
+
+bool write_all(int fd, std::initializer_list<std::span<const std::byte>> parts) {
+  for (auto part : parts) {
+    while (!part.empty()) {
+      const ssize_t wrote = Sys_Write(fd, part.data(), part.size());
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote == 0) errno = EIO;
+      if (wrote <= 0) return false;
+      part = part.subspan(static_cast<std::size_t>(wrote));
+    }
+  }
+  return true;
+}
+
+// Writes the parts in place into what path names when that is no regular
+// file (a device, a pipe, standard output); nullopt when it is one, or none.
+std::optional<bool> write_in_place(const std::filesystem::path& path,
+                                   std::initializer_list<std::span<const std::byte>> parts) {
+  if (const int fd = descriptor_named(path.string()); fd >= 0) {
+    std::fflush(stdout);  // what a command printed before stays before
+    return write_all(fd, parts);
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  const File_Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  return fd.get() >= 0 && write_all(fd.get(), parts);
+}
+
 }  // namespace
 
 std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_path,
                                             std::initializer_list<std::span<const std::byte>> parts,
-                                            std::string_view noun, Links links) {
-  const std::filesystem::path target = links == Links::follow ? resolve(target_path) : target_path;
+                                            std::string_view noun, Links links,
+                                            File_Descriptor* written) {
+  if (const auto in_place = write_in_place(target_path, parts)) {
+    if (*in_place) return std::nullopt;
+    return Replace_Failure{"cannot write " + std::string(noun), errno};
+  }
+  std::filesystem::path target = target_path;
+  if (links == Links::follow) {
+    if (auto refused = resolve(target)) return refused;
+  }
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   const mode_t mode = new_file_mode(target);
   Temp_File file;
   if (!file.create(dir)) return Replace_Failure{"cannot create a file in " + dir.string(), errno};
-  bool written = file.set_mode(mode);
-  for (const auto part : parts) written = written && file.write(part);
-  if (!written || !file.flush()) {
-    return Replace_Failure{"cannot write " + std::string(noun), errno};
-  }
+  bool ok = file.set_mode(mode);
+  for (const auto part : parts) ok = ok && file.write(part);
+  if (!ok || !file.flush()) return Replace_Failure{"cannot write " + std::string(noun), errno};
+  File_Descriptor reader = written != nullptr ? file.reader() : File_Descriptor();
   if (!file.commit(target)) return Replace_Failure{"cannot replace " + std::string(noun), errno};
+  if (written != nullptr) *written = std::move(reader);
   return std::nullopt;
 }

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "io/tempfile.h"
+
 struct Replace_Failure {
   std::string what;  // "cannot write <noun>", "cannot replace <noun>", ...
   int error;         // errno
@@ -26,9 +28,20 @@ enum class Links {
 // Replaces the file at target with the parts written one after another.
 // noun names the file in messages ("the mark file"). With Links::follow a
 // symlink at target is followed, and its final target is replaced in that
-// file's directory. An
-// existing file keeps its permission bits; a new one gets 0666 less the
-// umask. On failure the old file is untouched and no temporary file is left.
+// file's directory; a link in a sticky, world-writable directory (such as
+// /tmp) that belongs to neither us nor the directory's owner is refused, as
+// the kernel's protected_symlinks would. An existing file keeps its
+// permission bits (never setuid, setgid or sticky); a new one gets 0666
+// less the umask. On failure the old file is untouched and no temporary
+// file is left.
+//
+// What is no regular file (a device, a FIFO; /dev/stdout, /dev/fd/N) is
+// written in place, not replaced.
+//
+// With written, a replaced file's descriptor, open for reading, is stored
+// there: it reads the file this call wrote, whatever the name holds later.
+// It stays closed for a target written in place.
 std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target,
                                             std::initializer_list<std::span<const std::byte>> parts,
-                                            std::string_view noun, Links links = Links::follow);
+                                            std::string_view noun, Links links = Links::follow,
+                                            File_Descriptor* written = nullptr);

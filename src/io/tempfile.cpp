@@ -8,6 +8,7 @@
 #include <csignal>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "io/syscalls.h"
 
@@ -66,6 +67,22 @@ void Temp_File_Install_Handlers() {
   }
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+File_Descriptor::~File_Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File_Descriptor& File_Descriptor::operator=(File_Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+std::string File_Descriptor::path() const {
+  return "/proc/self/fd/" + std::to_string(fd_);
 }
 
 Temp_File::~Temp_File() {
@@ -136,6 +153,11 @@ bool Temp_File::commit(const std::filesystem::path& target) {
   // Makes the rename survive a power cut; failing here loses nothing already written.
   Sys_Fsync_Dir(dir_.c_str());
   return true;
+}
+
+File_Descriptor Temp_File::reader() const {
+  return File_Descriptor(::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(),
+                                O_RDONLY | O_CLOEXEC));
 }
 
 void Temp_File::remove_name() {

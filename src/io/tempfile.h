@@ -32,6 +32,22 @@
 #include <span>
 #include <string>
 
+// A file descriptor that closes itself.
+class File_Descriptor {
+ public:
+  File_Descriptor() = default;
+  explicit File_Descriptor(int fd) : fd_(fd) {}
+  ~File_Descriptor();
+  File_Descriptor(File_Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File_Descriptor& operator=(File_Descriptor&& other) noexcept;
+  int get() const { return fd_; }
+  // A name that opens the same file, as long as this descriptor is open.
+  std::string path() const;
+
+ private:
+  int fd_ = -1;
+};
+
 class Temp_File {
  public:
   Temp_File() = default;
@@ -54,6 +70,9 @@ class Temp_File {
   // Makes the content durable and gives the file its hidden name; false
   // with errno set on failure.
   bool flush();
+
+  // A descriptor open for reading on the file, for after the commit.
+  File_Descriptor reader() const;
 
   // Renames the flushed file over target and makes the rename durable.
   // False with errno set when the rename fails; the target is untouched.

@@ -47,8 +47,9 @@ bool write_error(Diagnostics& messages, const std::filesystem::path& path, std::
   return false;
 }
 
-// Checks the header and the file's length; on success count and file_size
-// describe a file that really holds count marks.
+// Checks the header and, where the file can seek, its length; on success
+// count and file_size describe a file that holds count marks, and the file
+// stands right after its header.
 QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
   std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
   const std::size_t got = std::fread(head.data(), 1, head.size(), file);
@@ -58,43 +59,45 @@ QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
   }
   if (got < QRLFS_MAGIC.size() || !std::equal(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin()))
     return QRLFS_Status::bad_magic;
-  if (std::fseek(file, 0, SEEK_END) != 0) return QRLFS_Status::truncated;
-  const long size = std::ftell(file);
-  if (size < 0) return QRLFS_Status::truncated;
-  dump.file_size = static_cast<std::uint64_t>(size);
+  dump.file_size = got;
+  // A pipe cannot tell its length: whether it holds its marks shows as they are read.
+  const bool seekable = std::fseek(file, 0, SEEK_END) == 0;
+  if (seekable) {
+    const long size = std::ftell(file);
+    if (size < 0 || std::fseek(file, static_cast<long>(got), SEEK_SET) != 0) {
+      return QRLFS_Status::truncated;
+    }
+    dump.file_size = static_cast<std::uint64_t>(size);
+  }
   if (got < head.size()) return QRLFS_Status::truncated;
   dump.count = get_le(std::span(head).subspan(QRLFS_COUNT_OFFSET, 8));
   if (dump.count > MAX_GEOMARK) return QRLFS_Status::too_many;
-  if (dump.file_size < QRLFS_File_Size(dump.count)) return QRLFS_Status::truncated;
+  if (seekable && dump.file_size < QRLFS_File_Size(dump.count)) return QRLFS_Status::truncated;
   return QRLFS_Status::loaded;
 }
 
-// Reads size bytes at offset into a buffer of its own; empty when they cannot all be read.
-std::vector<unsigned char> read_at(std::FILE* file, std::uint64_t offset, std::size_t size) {
-  std::vector<unsigned char> bytes(size);
-  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
-      std::fread(bytes.data(), 1, size, file) != size) {
-    bytes.clear();
+// Loads the n checked marks that follow the header into dump's marks; false
+// (with the bytes there were counted) when the file ends before them.
+bool load_marks(std::FILE* file, std::size_t n, QRLFS_Dump& dump) {
+  std::vector<unsigned char> tables(QRLFS_File_Size(n) - QRLFS_HEAD_SIZE);
+  const std::size_t got = std::fread(tables.data(), 1, tables.size(), file);
+  if (got < tables.size()) {
+    dump.file_size = QRLFS_HEAD_SIZE + got;
+    return false;
   }
-  return bytes;
-}
-
-// Loads n checked marks into marks; false when the file changed under the read.
-bool load_marks(std::FILE* file, std::size_t n, std::vector<QRLFS_Mark>& marks) {
-  if (n == 0) return true;
-  const auto coords = read_at(file, QRLFS_HEAD_SIZE, QRLFS_ENTRY_SIZE * n);
-  const auto records = read_at(file, QRLFS_Info_Offset(n), QRLFS_RECORD_SIZE * n);
-  if (coords.empty() || records.empty()) return false;
-  marks.resize(n);
+  const auto coords = std::span(tables).first(QRLFS_ENTRY_SIZE * n);
+  const auto records = std::span(tables).subspan(QRLFS_ENTRY_SIZE * n);
+  dump.marks.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto entry = std::span(coords).subspan(QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
+    QRLFS_Mark& mark = dump.marks[i];
+    const auto entry = coords.subspan(QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
     // Conversion from unsigned keeps the two's-complement bit pattern.
-    marks[i].X = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.first(4))));
-    marks[i].Y = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.subspan(4))));
-    const auto record = std::span(records).subspan(QRLFS_RECORD_SIZE * i, QRLFS_RECORD_SIZE);
-    std::memcpy(marks[i].Name.data(), record.data(), 32);
-    std::memcpy(marks[i].Tel.data(), record.data() + 32, 31);
-    std::memcpy(marks[i].Info.data(), record.data() + 63, 192);
+    mark.X = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.first(4))));
+    mark.Y = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.subspan(4))));
+    const auto record = records.subspan(QRLFS_RECORD_SIZE * i, QRLFS_RECORD_SIZE);
+    std::memcpy(mark.Name.data(), record.data(), 32);
+    std::memcpy(mark.Tel.data(), record.data() + 32, 31);
+    std::memcpy(mark.Info.data(), record.data() + 63, 192);
   }
   return true;
 }
@@ -109,7 +112,7 @@ QRLFS_Dump QRLFS_Load(const std::filesystem::path& path) {
     return dump;
   }
   dump.status = check_file(file.get(), dump);
-  if (dump.status == QRLFS_Status::loaded && !load_marks(file.get(), dump.count, dump.marks)) {
+  if (dump.status == QRLFS_Status::loaded && !load_marks(file.get(), dump.count, dump)) {
     dump.status = QRLFS_Status::truncated;
   }
   return dump;
@@ -181,14 +184,15 @@ std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coo
 
 bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> coords,
                  std::span<const Mark_Text> texts,
-                 const std::function<void(std::string_view)>& print, Diagnostics& messages) {
+                 const std::function<void(std::string_view)>& print, Diagnostics& messages,
+                 File_Descriptor* written) {
   const std::size_t n = coords.size();
   if (n == 0 || n > MAX_GEOMARK || texts.size() != n) {
     return write_error(messages, path, "no mark file holds " + std::to_string(n) + " marks",
                        EINVAL);
   }
   std::error_code ignored;
-  if (std::filesystem::exists(path, ignored) && !std::filesystem::is_directory(path, ignored)) {
+  if (std::filesystem::is_regular_file(path, ignored)) {
     print("Delete old file.\n");
   }
   print("Writing to " + path.string() + "\n\n");
@@ -206,7 +210,7 @@ bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> 
   }
   if (const auto failure =
           File_Replace(path, {std::as_bytes(std::span(head)), coord_bytes, std::as_bytes(texts)},
-                       "the mark file")) {
+                       "the mark file", Links::follow, written)) {
     return write_error(messages, path, failure->what, failure->error);
   }
   return true;

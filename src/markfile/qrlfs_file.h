@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "io/diagnostics.h"
+#include "io/tempfile.h"
 #include "map/map.h"
 
 inline constexpr std::string_view QRLFS_MAGIC = "QRLFS";
@@ -59,10 +60,14 @@ std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coo
 // disk and renamed over path (io/replace_file.h), so path names either the
 // old file or the complete new one, never a part. On failure the old file
 // is untouched, no temporary file is left, an error with the system's
-// reason goes to messages, and the result is false.
+// reason goes to messages, and the result is false. A path that is no
+// regular file (a device, a pipe) is written in place. With written, a
+// descriptor that reads the file this call wrote is stored there (see
+// File_Replace).
 bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> coords,
                  std::span<const Mark_Text> texts,
-                 const std::function<void(std::string_view)>& print, Diagnostics& messages);
+                 const std::function<void(std::string_view)>& print, Diagnostics& messages,
+                 File_Descriptor* written = nullptr);
 
 // The same for the first MAP_GeoMark_ID + 1 marks of Mark and MarkInfo,
 // printing on standard output and standard error.

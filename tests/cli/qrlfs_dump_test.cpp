@@ -100,6 +100,25 @@ TEST(Dump, UnopenableFileLeavesAnOlderListingAlone) {
   EXPECT_EQ(run({QRLFS_DUMP_BIN}).status, 2);
 }
 
+// No command writes over its own input, whatever path or link names it.
+TEST(Dump, NoCommandWritesOverItsInput) {
+  Temp_Dir dir;
+  const std::string mark_file = read_file(FIXTURES_DIR "/convert/three.qrl");
+  write_file(dir / "output.log", mark_file);
+  const Run_Result listing = dump(dir, "output.log");
+  EXPECT_EQ(listing.err, "qrlfs-dump: error: the output output.log is the mark file itself\n");
+  EXPECT_EQ(listing.status, 2);
+  EXPECT_EQ(read_file(dir / "output.log"), mark_file);
+
+  write_file(dir / "m.csv", "X,Y,Name,Tel,Info\n1,2,n,t,i\n");
+  std::filesystem::create_symlink("m.csv", dir / "link.csv");
+  const Run_Result import =
+      run({QRLFS_IMPORT_BIN, "-o", "link.csv", "m.csv"}, {.cwd = dir.path()});
+  EXPECT_EQ(import.err, "qrlfs-import: error: the output link.csv is the CSV file itself\n");
+  EXPECT_EQ(import.status, 2);
+  EXPECT_EQ(read_file(dir / "m.csv"), "X,Y,Name,Tel,Info\n1,2,n,t,i\n");
+}
+
 TEST(Dump, LoadsTheMarksInFileOrderAndListsThem) {
   const QRLFS_Dump result = QRLFS_Load(FIXTURES_DIR "/convert/three.qrl");
   EXPECT_EQ(result.status, QRLFS_Status::loaded);

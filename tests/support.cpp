@@ -96,6 +96,10 @@ Run_Result run(const std::vector<std::string>& argv, const Run_Options& options)
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(127);
+    for (const std::string& setting : options.env) {
+      const std::size_t eq = setting.find('=');
+      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
     if (options.file_size_limit >= 0) {
       const auto limit = static_cast<rlim_t>(options.file_size_limit);
       const rlimit rl{limit, limit};

@@ -41,6 +41,7 @@ struct Run_Options {
   std::filesystem::path stdout_file;  // standard output goes there instead of the pipe
   bool close_stdout =
       false;  // the reader of standard output goes away at once, as `| head -0` would
+  std::vector<std::string> env;  // NAME=VALUE set for the child
 };
 
 // Runs a program with its arguments and collects its exit status and output.

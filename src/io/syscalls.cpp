@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -14,15 +15,30 @@ namespace {
 std::vector<Sys_Fault> faults;
 std::vector<unsigned> calls;  // calls of each fault's call since it was set
 
-// True, with errno set, when this call of call is one to fail.
-bool fails(Sys_Call call) {
+// Counts a call of call; the fault it meets, if any.
+const Sys_Fault* fault_of(Sys_Call call) {
   for (std::size_t f = 0; f < faults.size(); ++f) {
-    if (faults[f].call == call && ++calls[f] == faults[f].nth) {
-      errno = faults[f].error;
-      return true;
-    }
+    if (faults[f].call == call && ++calls[f] == faults[f].nth) return &faults[f];
   }
-  return false;
+  return nullptr;
+}
+
+// Makes the call, or fails it with the fault's errno; a fault's signal is
+// raised once the call is made (a blocked signal waits, as a real one would).
+template <class Call>
+auto make(Sys_Call call, Call real) -> decltype(real()) {
+  const Sys_Fault* fault = fault_of(call);
+  if (fault != nullptr && fault->signal == 0) {
+    errno = fault->error;
+    return -1;
+  }
+  const auto result = real();
+  if (fault != nullptr) {
+    const int error = errno;
+    std::raise(fault->signal);
+    errno = error;
+  }
+  return result;
 }
 
 }  // namespace
@@ -33,52 +49,45 @@ void Sys_Set_Faults(std::vector<Sys_Fault> new_faults) {
 }
 
 int Sys_Open_Unnamed(const char* dir, mode_t mode) {
-  if (fails(Sys_Call::open_unnamed)) return -1;
-  return ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  return make(Sys_Call::open_unnamed, [&] { return ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
 }
 
 int Sys_Open_Named(char* pattern) {
-  if (fails(Sys_Call::open_named)) return -1;
-  return ::mkostemp(pattern, O_CLOEXEC);
+  return make(Sys_Call::open_named, [&] { return ::mkostemp(pattern, O_CLOEXEC); });
 }
 
 int Sys_Fchmod(int fd, mode_t mode) {
-  if (fails(Sys_Call::fchmod)) return -1;
-  return ::fchmod(fd, mode);
+  return make(Sys_Call::fchmod, [&] { return ::fchmod(fd, mode); });
 }
 
 ssize_t Sys_Write(int fd, const void* data, std::size_t size) {
-  if (fails(Sys_Call::write)) return -1;
-  return ::write(fd, data, size);
+  return make(Sys_Call::write, [&] { return ::write(fd, data, size); });
 }
 
 int Sys_Fsync(int fd) {
-  if (fails(Sys_Call::fsync)) return -1;
-  return ::fsync(fd);
+  return make(Sys_Call::fsync, [&] { return ::fsync(fd); });
 }
 
 int Sys_Linkat(const char* from, const char* to) {
-  if (fails(Sys_Call::linkat)) return -1;
-  return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+  return make(Sys_Call::linkat, [&] { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW); });
 }
 
 int Sys_Rename(const char* from, const char* to) {
-  if (fails(Sys_Call::rename)) return -1;
-  return std::rename(from, to);
+  return make(Sys_Call::rename, [&] { return std::rename(from, to); });
 }
 
 int Sys_Unlink(const char* path) {
-  if (fails(Sys_Call::unlink)) return -1;
-  return ::unlink(path);
+  return make(Sys_Call::unlink, [&] { return ::unlink(path); });
 }
 
 int Sys_Fsync_Dir(const char* dir) {
-  if (fails(Sys_Call::fsync_dir)) return -1;
-  const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const int synced = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return synced;
+  return make(Sys_Call::fsync_dir, [&] {
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+  });
 }

@@ -25,12 +25,13 @@ enum class Sys_Call {
 
 struct Sys_Fault {
   Sys_Call call;
-  unsigned nth;  // counted from 1, from the moment the fault is set
-  int error;     // the errno the call fails with
+  unsigned nth;    // counted from 1, from the moment the fault is set
+  int error;       // the errno the call fails with
+  int signal = 0;  // instead: the call is made, then this signal is raised
 };
 
-// Makes the nth call of each fault's call fail from now on; an empty list
-// removes every fault.
+// Makes the nth call of each fault's call fail (or raise its signal) from
+// now on; an empty list removes every fault.
 void Sys_Set_Faults(std::vector<Sys_Fault> faults);
 
 int Sys_Open_Unnamed(const char* dir, mode_t mode);

@@ -15,7 +15,17 @@ const std::filesystem::path& scratch_dir() {
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                            ? "/dev/shm"
                                            : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "qrlfs-fuzz-XXXXXX").string();
+    // libFuzzer ends a run with _Exit, past any cleanup of ours: each run
+    // removes what earlier runs, no longer alive, left (their pid is in the name).
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("qrlfs-fuzz-")) continue;
+      const std::string pid = name.substr(11, name.find('-', 11) - 11);
+      if (!std::filesystem::exists("/proc/" + pid)) std::filesystem::remove_all(entry, ignored);
+    }
+    std::string pattern =
+        (base / ("qrlfs-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) finding("cannot make a scratch directory");
     // The commands' progress lines would drown libFuzzer's own.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) finding("cannot silence stdout");

@@ -6,7 +6,8 @@
 #   - a link another user planted in a sticky, world-writable directory is
 #     not followed;
 #   - a mark file read through a pipe is read to its end; -q works with
-#     standard output closed; control bytes reach a terminal escaped.
+#     standard output closed; control bytes reach a terminal escaped; the
+#     read-back reads the file this run wrote, whatever the name holds then.
 # Needs root (mount namespaces, chown); exits 77 (skipped) without it.
 #
 #   tests/cli/outputs_test.sh BUILD_DIR FIXTURES_DIR
@@ -98,6 +99,17 @@ terminal() {
     grep -q $'Name=N\033\\[2J' pipe_out
 }
 check "control bytes reach a terminal escaped, a pipe exactly" terminal
+
+own_read_back() {  # another run replaces the file between this run's rename and its read-back
+  cp "$fixtures/convert/harbour.qrl" other.qrl
+  QRLFS_FAULT=fsync_dir:1:SIGSTOP "$build/tests/qrlfs-faults" m.ini -o race.qrl >race_out &
+  local pid=$!
+  for _ in $(seq 200); do [[ $(cut -d' ' -f3 /proc/$pid/stat) == T ]] && break; sleep 0.01; done
+  mv other.qrl race.qrl
+  kill -CONT "$pid"
+  wait "$pid" && grep -q '^Name=Pier$' race_out
+}
+check "the read-back reads the file this run wrote" own_read_back
 
 echo "outputs: $failures failed"
 ((failures == 0))

@@ -5,7 +5,7 @@
 //   QRLFS_FAULT=CALL:N:WHAT[,CALL:N:WHAT...]
 //   CALL  open_unnamed open_named fchmod write fsync linkat rename unlink fsync_dir
 //   WHAT  an errno name (ENOSPC EIO EXDEV EPERM EACCES EOPNOTSUPP ...) or a
-//         signal name (SIGINT SIGTERM SIGHUP SIGKILL)
+//         signal name (SIGINT SIGTERM SIGHUP SIGKILL SIGSTOP)
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -27,7 +27,8 @@ const std::map<std::string, int> kErrors{
     {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EXDEV", EXDEV},   {"EPERM", EPERM},
     {"EACCES", EACCES}, {"ENOSYS", ENOSYS}, {"EMLINK", EMLINK}, {"EOPNOTSUPP", EOPNOTSUPP}};
 const std::map<std::string, int> kSignals{
-    {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
+    {"SIGINT", SIGINT},   {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
+    {"SIGKILL", SIGKILL}, {"SIGSTOP", SIGSTOP}};
 
 [[maybe_unused]] const bool kFaultsSet = [] {
   const char* spec = std::getenv("QRLFS_FAULT");

@@ -42,8 +42,12 @@ Parsed_Options Cli_Parse_Options(const Command& command, int argc, char** argv) 
       parsed.operands.emplace_back(optarg);
       continue;
     } else if (c == '?' || c == ':') {
-      std::string name = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                     : std::string(argv[optind - 1]);
+      // A long option comes back as its index (256 and up), a short one as its letter.
+      std::string name =
+          optopt >= 256 ? "--" + std::string(command.options[static_cast<std::size_t>(optopt - 256)]
+                                                 .long_name)
+          : optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                        : std::string(argv[optind - 1]);
       name = name.substr(0, name.find('='));
       parsed.error =
           c == '?' ? "unknown option '" + name + "'" : "option '" + name + "' needs an argument";

@@ -53,6 +53,10 @@ int dump(int argc, char** argv) {
     return *done;
   const std::string format_name = options.value("format").value_or("log");
   const Export_Format* format = Export_Find_Format(format_name);
+  if (format_name.empty()) {
+    Console_Error_Line("qrlfs-dump: --format is empty; see 'qrlfs-dump --help' for the formats");
+    return 2;
+  }
   if (format == nullptr) {
     Console_Error_Line("qrlfs-dump: unknown format '" + format_name + "'; see 'qrlfs-dump --help'");
     return 2;

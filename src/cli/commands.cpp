@@ -65,6 +65,10 @@ constexpr std::array kImportOptions{
     Option{'V', "version", "", "print the version and exit"},
     Option{'o', "output", "FILE", "write the description to FILE instead of standard output"},
     Option{0, "map-name", "TEXT", "the map's MAP_NAME (empty when not given)"},
+    Option{0, "encoding", "NAME",
+           "the CSV's character set when it is not UTF-8: windows-1252 (a spreadsheet's plain "
+           "CSV on Windows), iso-8859-1, iso-8859-15 or utf-16; UTF-16 with a byte-order mark "
+           "needs no option"},
 };
 
 constexpr std::array kImportExits{

@@ -44,8 +44,9 @@ Parsed_Options Cli_Parse_Options(const Command& command, int argc, char** argv) 
     } else if (c == '?' || c == ':') {
       // A long option comes back as its index (256 and up), a short one as its letter.
       std::string name =
-          optopt >= 256 ? "--" + std::string(command.options[static_cast<std::size_t>(optopt - 256)]
-                                                 .long_name)
+          optopt >= 256
+              ? "--" +
+                    std::string(command.options[static_cast<std::size_t>(optopt - 256)].long_name)
           : optopt != 0 ? std::string("-") + static_cast<char>(optopt)
                         : std::string(argv[optind - 1]);
       name = name.substr(0, name.find('='));

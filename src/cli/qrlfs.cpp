@@ -37,9 +37,9 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
     messages.add(output, std::nullopt, Severity::error, "read back", "cannot read mark 0 back");
     return false;
   }
-  Console_Out_Text("\nName=" + std::string(Map_Field_Text(name)) + "\nTel=" +
-                   std::string(Map_Field_Text(tel)) + "\nInfo=" +
-                   std::string(Map_Field_Text(info)) + "\n");
+  Console_Out_Text("\nName=" + std::string(Map_Field_Text(name)) +
+                   "\nTel=" + std::string(Map_Field_Text(tel)) +
+                   "\nInfo=" + std::string(Map_Field_Text(info)) + "\n");
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "ini/io_ini.h"
 #include "io/console.h"
 #include "io/diagnostics.h"
+#include "io/encoding.h"
 #include "io/replace_file.h"
 
 namespace {
@@ -46,6 +47,12 @@ int import(int argc, char** argv) {
     Console_Error_Line("qrlfs-import: --map-name must be one line");
     return 2;
   }
+  const std::string encoding = options.value("encoding").value_or("");
+  if (options.has("encoding") && !Encoding_Known(encoding)) {
+    Console_Error_Line("qrlfs-import: unknown encoding '" + encoding +
+                       "'; known: windows-1252, iso-8859-1, iso-8859-15, utf-16");
+    return 2;
+  }
   const std::string path = options.operands.front();
   const auto output = options.value("output");
   if (output && *output != "-" &&
@@ -61,7 +68,7 @@ int import(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-import", 1);
   }
-  const std::vector<QRLFS_Mark> marks = Import_Csv(*bytes, path, messages);
+  const std::vector<QRLFS_Mark> marks = Import_Csv(*bytes, path, messages, encoding);
   messages.print();
   messages.print_summary(path);
   if (messages.fails(false)) return Console_Finish("qrlfs-import", 1);

@@ -2,18 +2,22 @@
 //
 // The first line is the header. The columns X, Y, Name, Tel and Info are
 // found by name (case-insensitive, blanks around the name ignored, in any
-// order); other columns are ignored with a warning. The delimiter is the one
-// of comma, semicolon and tab that the header line uses most. Cells follow
-// RFC 4180 quoting; nothing in them is trimmed, except blanks around X and Y.
-// A UTF-8 byte-order mark is skipped; LF and CRLF line ends both work.
+// order); other columns are ignored with a warning, and empty header cells
+// are no columns. The delimiter is the one of comma, semicolon and tab that
+// the header line uses most. Cells follow RFC 4180 quoting; nothing in them
+// is trimmed, except blanks around X and Y. The text is UTF-8 (a byte-order
+// mark is skipped), UTF-16 with a byte-order mark, or in the character set
+// named by encoding (io/encoding.h); LF and CRLF line ends both work.
 //
-// Every row becomes one mark, in order. A row is refused (an error at its
-// line) when X or Y is not an integer, lies outside 32 bits or is 850206
-// (which a description cannot hold), when Name, Tel or Info is empty (the
-// marks would end there) or holds a line break or NUL, or when the row has
-// fewer cells than the header. A text longer than its field is cut as the
-// converter cuts it, with a warning, so the marks hold exactly what the mark
-// file will.
+// Rows are read as they come, each a mark, in order; rows of nothing but
+// delimiters and blanks are skipped, and missing trailing cells read as
+// empty. A row is refused (an error at its line) when X or Y is not a whole
+// number of 32 bits or is 850206 (which a description cannot hold), when
+// Name, Tel or Info is empty (the marks would end there), holds a NUL or is
+// not UTF-8. A line break in a text becomes a blank, and a text longer than
+// its field is cut as the converter cuts it, each with a warning, so the
+// marks hold exactly what the mark file will. More than 8160 rows stop the
+// import at row 8161.
 #pragma once
 
 #include <cstddef>
@@ -28,4 +32,4 @@
 // messages, as of the file where, each at its line counted from 1. The
 // marks are complete only when there is no error.
 std::vector<QRLFS_Mark> Import_Csv(std::string_view bytes, std::string_view where,
-                                   Diagnostics& messages);
+                                   Diagnostics& messages, std::string_view encoding = "");

@@ -59,7 +59,8 @@ void Console_Out_Text(std::string_view text) {
   std::string shown;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const bool line_end = byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    const bool line_end =
+        byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
     if ((byte < 0x20 || byte == 0x7F) && byte != '\t' && !line_end) {
       shown += "\\x";
       shown += "0123456789abcdef"[byte >> 4];

@@ -19,7 +19,8 @@ namespace {
 // (such as /tmp) and belongs to neither us nor the directory's owner: the
 // kernel's protected_symlinks rule, which a path resolved here would bypass.
 bool planted_by_another_user(const std::filesystem::path& link) {
-  struct stat dir {}, own {};
+  struct stat dir {
+  }, own{};
   const std::filesystem::path parent = link.has_parent_path() ? link.parent_path() : ".";
   if (::stat(parent.c_str(), &dir) != 0 || ::lstat(link.c_str(), &own) != 0) return false;
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
@@ -33,9 +34,9 @@ std::optional<Replace_Failure> resolve(std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_symlink(path, error)) return std::nullopt;
     if (planted_by_another_user(path)) {
-      return Replace_Failure{"will not follow " + path.string() +
-                                 ", another user's link in a shared directory",
-                             EACCES};
+      return Replace_Failure{
+          "will not follow " + path.string() + ", another user's link in a shared directory",
+          EACCES};
     }
     const std::filesystem::path next = std::filesystem::read_symlink(path, error);
     if (error) return std::nullopt;

@@ -49,7 +49,8 @@ void Sys_Set_Faults(std::vector<Sys_Fault> new_faults) {
 }
 
 int Sys_Open_Unnamed(const char* dir, mode_t mode) {
-  return make(Sys_Call::open_unnamed, [&] { return ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
+  return make(Sys_Call::open_unnamed,
+              [&] { return ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
 }
 
 int Sys_Open_Named(char* pattern) {
@@ -69,7 +70,8 @@ int Sys_Fsync(int fd) {
 }
 
 int Sys_Linkat(const char* from, const char* to) {
-  return make(Sys_Call::linkat, [&] { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW); });
+  return make(Sys_Call::linkat,
+              [&] { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW); });
 }
 
 int Sys_Rename(const char* from, const char* to) {

@@ -110,7 +110,8 @@ bool Temp_File::create(const std::filesystem::path& dir) {
 
 bool Temp_File::set_mode(mode_t mode) {
   if (Sys_Fchmod(fd_, mode & 0777) == 0) return true;
-  // A file system that cannot hold a mode (FAT, exFAT) refuses it: the file is written all the same.
+  // A file system that cannot hold a mode (FAT, exFAT) refuses it: the file is written all the
+  // same.
   return errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
 }
 
@@ -156,8 +157,8 @@ bool Temp_File::commit(const std::filesystem::path& target) {
 }
 
 File_Descriptor Temp_File::reader() const {
-  return File_Descriptor(::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(),
-                                O_RDONLY | O_CLOEXEC));
+  return File_Descriptor(
+      ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 void Temp_File::remove_name() {

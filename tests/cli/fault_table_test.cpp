@@ -27,12 +27,27 @@ const std::string kCsv = "X,Y,Name,Tel,Info\r\n1,2,Pier,111,Old stone pier\r\n";
 
 std::vector<Command_Case> commands() {
   return {
-      {"qrlfs", QRLFS_FAULTS_BIN, {"-q", "-o", "out.x", "in"}, "the mark file", "in",
-       read_file(FIXTURES_DIR "/convert/three.ini"), kThreeQrl},
-      {"qrlfs-dump", QRLFS_DUMP_FAULTS_BIN, {"--format", "csv", "-o", "out.x", "in"}, "the output",
-       "in", kThreeQrl, ""},
-      {"qrlfs-import", QRLFS_IMPORT_FAULTS_BIN, {"-o", "out.x", "in"}, "the description", "in",
-       kCsv, ""},
+      {"qrlfs",
+       QRLFS_FAULTS_BIN,
+       {"-q", "-o", "out.x", "in"},
+       "the mark file",
+       "in",
+       read_file(FIXTURES_DIR "/convert/three.ini"),
+       kThreeQrl},
+      {"qrlfs-dump",
+       QRLFS_DUMP_FAULTS_BIN,
+       {"--format", "csv", "-o", "out.x", "in"},
+       "the output",
+       "in",
+       kThreeQrl,
+       ""},
+      {"qrlfs-import",
+       QRLFS_IMPORT_FAULTS_BIN,
+       {"-o", "out.x", "in"},
+       "the description",
+       "in",
+       kCsv,
+       ""},
   };
 }
 
@@ -86,8 +101,8 @@ TEST_P(Fault_Table, EveryCommandKeepsOldOrNewAndLeavesNothing) {
     ASSERT_EQ(run(argv, {.cwd = dir.path()}).status, 0) << command.name;
     const std::string new_bytes = read_file(dir / "out.x");
     for (const Row& row : rows(named)) {
-      const std::string what = std::string(command.name) + (named ? " named " : " unnamed ") +
-                               row.call + " " + row.what;
+      const std::string what =
+          std::string(command.name) + (named ? " named " : " unnamed ") + row.call + " " + row.what;
       write_file(dir / "out.x", "old");
       std::string fault = row.call + ":1:" + row.what;
       if (named) fault = "open_unnamed:1:EOPNOTSUPP," + fault;

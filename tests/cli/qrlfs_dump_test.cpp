@@ -112,8 +112,7 @@ TEST(Dump, NoCommandWritesOverItsInput) {
 
   write_file(dir / "m.csv", "X,Y,Name,Tel,Info\n1,2,n,t,i\n");
   std::filesystem::create_symlink("m.csv", dir / "link.csv");
-  const Run_Result import =
-      run({QRLFS_IMPORT_BIN, "-o", "link.csv", "m.csv"}, {.cwd = dir.path()});
+  const Run_Result import = run({QRLFS_IMPORT_BIN, "-o", "link.csv", "m.csv"}, {.cwd = dir.path()});
   EXPECT_EQ(import.err, "qrlfs-import: error: the output link.csv is the CSV file itself\n");
   EXPECT_EQ(import.status, 2);
   EXPECT_EQ(read_file(dir / "m.csv"), "X,Y,Name,Tel,Info\n1,2,n,t,i\n");

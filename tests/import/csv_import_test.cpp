@@ -73,7 +73,9 @@ const Csv_Case kCases[] = {
      "m\\.csv:2: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
      "m\\.csv:2: warning: Info is 192 bytes, cut to the 191 that fit its field\n",
      0},
-    {"a trailing delimiter", kHeader + "1,2,a,b,c,\n3,4,d,e,f,\n",
+    {"a trailing delimiter is no cell", kHeader + "1,2,a,b,c,\n3,4,d,e,f,\n",
+     description({{"1", "2", "a", "b", "c"}, {"3", "4", "d", "e", "f"}}), "", 0},
+    {"cells beyond the header", kHeader + "1,2,a,b,c,x\n3,4,d,e,f,y\n",
      description({{"1", "2", "a", "b", "c"}, {"3", "4", "d", "e", "f"}}),
      "m\\.csv:2: warning: 2 rows have more cells than the header: the extra cells are ignored\n",
      0},
@@ -97,10 +99,45 @@ const Csv_Case kCases[] = {
      "m\\.csv:2: error: Name is empty, which would end the marks there\n"
      "m\\.csv:3: error: Info is empty, which would end the marks there\n",
      1},
-    {"a line break in a cell", kHeader + "1,2,n,t,i\n3,4,\"two\nlines\",t,i\n5,6,n,t,i\n", "",
-     "m\\.csv:3: error: Name holds a line break, which a description cannot hold\n", 1},
-    {"a short row", kHeader + "1,2,n,t,i\n3,4,n\n", "",
-     "m\\.csv:3: error: the row has 3 cells, the header 5\n", 1},
+    {"a line break in a cell becomes a blank",
+     kHeader + "1,2,n,t,i\n3,4,\"two\nlines\",t,i\n5,6,n,t,i\n",
+     description(
+         {{"1", "2", "n", "t", "i"}, {"3", "4", "two lines", "t", "i"}, {"5", "6", "n", "t", "i"}}),
+     "m\\.csv:3: warning: Name holds a line break, which a description cannot hold: written as a "
+     "blank\n",
+     0},
+    {"a short row reads its missing cells as empty", kHeader + "1,2,n,t,i\n3,4,n\n", "",
+     "m\\.csv:3: error: Tel is empty, which would end the marks there\n"
+     "m\\.csv:3: error: Info is empty, which would end the marks there\n",
+     1},
+    {"a row that lacks only an ignored trailing column", "X,Y,Name,Tel,Info,Note\n1,2,n,t,i\n",
+     description({{"1", "2", "n", "t", "i"}}),
+     "m\\.csv:1: warning: ignoring the columns \"Note\"\n", 0},
+    {"rows of only delimiters and blanks, empty header cells",
+     "X;Y;Name;Tel;Info;;\n1;2;n;t;i;;\n;;;;;;\n ; ;;;;;\n",
+     description({{"1", "2", "n", "t", "i"}}), "", 0},
+    {"an unclosed quote is named where it opens",
+     kHeader + "1,2,n,t,i\n3,4,\"Pier,t,i\n5,6,n,t,i\n", "",
+     "m\\.csv:3: error: a quote opens a cell here and is never closed.*\n", 1},
+    {"a whole number written with a point", kHeader + "12.0,-3.00,n,t,i\n",
+     description({{"12", "-3", "n", "t", "i"}}),
+     "m\\.csv:2: note: X is \"12\\.0\": taken as the whole number 12\n"
+     "m\\.csv:2: note: Y is \"-3\\.00\": taken as the whole number -3\n",
+     0},
+    {"thousands separators",
+     "X;Y;Name;Tel;Info\n1\xC2\xA0"
+     "234;1.234;n;t;i\n",
+     "",
+     "m\\.csv:2: error: X is \"1\\\\u00a0234\", not an integer: digits grouped with a no-break "
+     "space as a thousands separator\\? Write 1234\n"
+     "m\\.csv:2: error: Y is \"1\\.234\", not an integer: digits grouped with a point as a "
+     "thousands separator\\? Write 1234 \\(or, for a decimal fraction, round it\\)\n",
+     1},
+    {"text that is not UTF-8", kHeader + "1,2,Caf\xE9,t,i\n", "",
+     "m\\.csv:2: error: Name is \"Caf\\\\xe9\", which is not UTF-8: save the CSV as \"CSV "
+     "UTF-8\", or name its character set with --encoding \\(windows-1252 for most spreadsheets "
+     "on Windows\\)\n",
+     1},
     {"missing columns", "X,Y,Name,Comment\n1,2,n,c\n", "",
      "m\\.csv:1: error: missing the columns Tel, Info: the header must name X, Y, Name, Tel and "
      "Info \\(in any order, any case\\)\n",
@@ -115,7 +152,7 @@ const Csv_Case kCases[] = {
 // The messages (a regular expression) and the summary line that ends them.
 std::string with_summary(const std::string& err) {
   std::string summary;
-  for (const std::string word : {"error", "warning"}) {
+  for (const std::string word : {"error", "warning", "note"}) {
     std::size_t n = 0;
     for (std::size_t at = err.find(": " + word + ": "); at != std::string::npos;
          at = err.find(": " + word + ": ", at + 1)) {
@@ -165,6 +202,41 @@ TEST(Csv_Import, MapNameAndUnreadableInput) {
   EXPECT_EQ(missing.err, "absent.csv: error: cannot read: No such file or directory\n");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--map-name", "two\nlines", "m.csv"}).status, 2);
+}
+
+// A spreadsheet's plain CSV on Windows is Windows-1252; its "Unicode text" is UTF-16.
+TEST(Csv_Import, OtherCharacterSets) {
+  Temp_Dir dir;
+  const Run_Options in_dir{.cwd = dir.path()};
+  write_file(dir / "w.csv", kHeader +
+                                "1,2,Caf\xE9 M\xFChle,t,Stra\xDF"
+                                "e\n");
+  const Run_Result plain = run({QRLFS_IMPORT_BIN, "-o", "w.ini", "w.csv"}, in_dir);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("w.csv:2: error: Name is \"Caf\\xe9 M\\xfchle\", which is not UTF-8"),
+            std::string::npos)
+      << plain.err;
+  EXPECT_NE(plain.err.find("--encoding"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "w.ini"));
+  const Run_Result converted =
+      run({QRLFS_IMPORT_BIN, "--encoding", "windows-1252", "w.csv"}, in_dir);
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.out, description({{"1", "2", "Caf\xC3\xA9 M\xC3\xBChle", "t",
+                                         "Stra\xC3\x9F"
+                                         "e"}}));
+
+  // UTF-16 little-endian with its byte-order mark, tab-separated.
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("X\tY\tName\tTel\tInfo\r\n1\t2\tCaf\xE9\tt\ti\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  write_file(dir / "u.csv", utf16);
+  const Run_Result unicode = run({QRLFS_IMPORT_BIN, "u.csv"}, in_dir);
+  EXPECT_EQ(unicode.status, 0) << unicode.err;
+  EXPECT_EQ(unicode.out, description({{"1", "2", "Caf\xC3\xA9", "t", "i"}}));
+
+  EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--encoding", "ebcdic", "w.csv"}, in_dir).status, 2);
 }
 
 // As qrlfs does: 20 messages of a kind, how many more there were, and a summary.
@@ -229,7 +301,8 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
         if (columns[c] == "X" || columns[c] == "Y") {
           text = std::to_string(columns[c] == "X" ? m.X : m.Y);
         } else {
-          text = random_text(rng);
+          do text = random_text(rng);
+          while (!Utf8_Valid(text) || text.find_first_of("\r\n") != std::string::npos);
           auto field = columns[c] == "Name"   ? std::span<char>(m.Name)
                        : columns[c] == "Tel"  ? std::span<char>(m.Tel)
                        : columns[c] == "Info" ? std::span<char>(m.Info)

@@ -17,18 +17,23 @@
 
 namespace {
 
-const std::map<std::string, Sys_Call> kCalls{
-    {"open_unnamed", Sys_Call::open_unnamed}, {"open_named", Sys_Call::open_named},
-    {"fchmod", Sys_Call::fchmod},             {"write", Sys_Call::write},
-    {"fsync", Sys_Call::fsync},               {"linkat", Sys_Call::linkat},
-    {"rename", Sys_Call::rename},             {"unlink", Sys_Call::unlink},
-    {"fsync_dir", Sys_Call::fsync_dir}};
+const std::map<std::string, Sys_Call> kCalls{{"open_unnamed", Sys_Call::open_unnamed},
+                                             {"open_named", Sys_Call::open_named},
+                                             {"fchmod", Sys_Call::fchmod},
+                                             {"write", Sys_Call::write},
+                                             {"fsync", Sys_Call::fsync},
+                                             {"linkat", Sys_Call::linkat},
+                                             {"rename", Sys_Call::rename},
+                                             {"unlink", Sys_Call::unlink},
+                                             {"fsync_dir", Sys_Call::fsync_dir}};
 const std::map<std::string, int> kErrors{
     {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EXDEV", EXDEV},   {"EPERM", EPERM},
     {"EACCES", EACCES}, {"ENOSYS", ENOSYS}, {"EMLINK", EMLINK}, {"EOPNOTSUPP", EOPNOTSUPP}};
-const std::map<std::string, int> kSignals{
-    {"SIGINT", SIGINT},   {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
-    {"SIGKILL", SIGKILL}, {"SIGSTOP", SIGSTOP}};
+const std::map<std::string, int> kSignals{{"SIGINT", SIGINT},
+                                          {"SIGTERM", SIGTERM},
+                                          {"SIGHUP", SIGHUP},
+                                          {"SIGKILL", SIGKILL},
+                                          {"SIGSTOP", SIGSTOP}};
 
 [[maybe_unused]] const bool kFaultsSet = [] {
   const char* spec = std::getenv("QRLFS_FAULT");

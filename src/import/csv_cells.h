@@ -1,0 +1,35 @@
+// csv_cells.h - reading one cell of a spreadsheet's CSV export.
+//
+// Private to the import. Spreadsheets write numbers as people read them
+// (12.0, 1 234, 12,5): what can be taken is taken, and what cannot gets a
+// hint that shows the cell with its invisible characters made visible.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct Csv_Cell {
+  std::string text;
+  std::size_t line;  // where it starts, counted from 1
+};
+
+// The text without blanks and tabs around it.
+std::string Csv_Trimmed(std::string_view text);
+
+// A cell as a message shows it: quoted, control bytes and bytes that are not
+// UTF-8 as \xNN, invisible blanks (no-break spaces and the like) as \uNNNN.
+std::string Csv_Shown(std::string_view text);
+
+// What reading a coordinate gave: an error, or a note on what was taken.
+struct Csv_Number {
+  std::optional<std::string> error;
+  std::optional<std::string> note;
+};
+
+// Reads the coordinate in cell into out: a whole number of 32 bits other
+// than 850206, with blanks around it and a leading '+' allowed; a whole
+// number written with a point (12.0) is taken, with a note.
+Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::int32_t& out);

@@ -11,6 +11,7 @@
 #include "export/ini.h"
 #include "export/json.h"
 #include "ini/generate.h"
+#include "io/utf8.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
 #include "support.h"
@@ -66,11 +67,17 @@ TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
 
 // The largest map through the real commands: qrlfs, then each way back to
 // text (a description, and a spreadsheet through qrlfs-import), then qrlfs
-// again, gives the same file byte for byte.
+// again, gives the same file byte for byte. Its texts are UTF-8, as the
+// import takes nothing else (the generated descriptions above cover the rest).
 TEST(Export_Ini, LargestMapRoundTripsThroughTheCommands) {
   std::mt19937 rng(8160);
   std::string text = "[MapInfo]\nMAP_NAME=Largest\nB=1\nGeoMark=1\n";
-  for (std::size_t i = 0; i < MAX_GEOMARK; ++i) text += random_mark(rng, i) + "\r\n";
+  for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
+    std::string mark;
+    do mark = random_mark(rng, i);
+    while (!Utf8_Valid(mark));
+    text += mark + "\r\n";
+  }
   Temp_Dir dir;
   write_file(dir / "map.ini", text);
   const Run_Options in_dir{.cwd = dir.path()};

@@ -212,7 +212,12 @@ void Ini_View::for_each_line(const std::function<void(const Line&)>& visit) cons
   Ini_Line_Reader reader(bytes_);
   while (const auto line = reader.next()) {
     const Ini_Line parsed = INI_Classify_Line(*line);
-    if (parsed.kind == Ini_Line_Kind::nothing) continue;
+    if (parsed.kind == Ini_Line_Kind::nothing) {
+      std::string_view text = line->substr(0, line->find_first_of("\r\0"));
+      if (!text.empty() && !text.starts_with('#'))
+        visit({false, text, {}, reader.line_number(), true});
+      continue;
+    }
     visit({parsed.kind == Ini_Line_Kind::header, parsed.name, parsed.value, reader.line_number()});
   }
 }

@@ -111,9 +111,11 @@ class Ini_View {
     bool header;  // a header (name), or an entry (name = key, value)
     std::string_view name;
     std::string_view value;
-    std::size_t number;  // counted from 1
+    std::size_t number;      // counted from 1
+    bool no_equals = false;  // neither: a line of text without '=' (name = the line)
   };
-  // Calls visit for every header and entry line, in file order.
+  // Calls visit for every header and entry line, and every other line of
+  // text but comments, in file order.
   void for_each_line(const std::function<void(const Line&)>& visit) const;
 
   // The line of the first header (in file order) named exactly name; builds

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -17,13 +18,36 @@ bool looks_like_utf16(std::string_view head) {
          std::min(odd_nuls, even_nuls) * 8 < std::max(odd_nuls, even_nuls);
 }
 
-// True when more than a tenth of the first bytes are control bytes other than line ends and tabs.
+// True when a NUL stands among the first bytes (no text holds one), or more
+// than a tenth of them are control bytes other than line ends and tabs.
 bool looks_binary(std::string_view head) {
+  if (head.find('\0') != std::string_view::npos) return true;
   const auto control = std::count_if(head.begin(), head.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 && c != '\t' && c != '\r' && c != '\n';
   });
   return static_cast<std::size_t>(control) * 10 > head.size();
+}
+
+// True when the first line is a CSV header naming X, Y and Name between delimiters.
+bool looks_like_csv(std::string_view first_line) {
+  if (first_line.starts_with("\xEF\xBB\xBF")) first_line.remove_prefix(3);
+  if (first_line.starts_with('[') || first_line.find('=') != std::string_view::npos) return false;
+  std::size_t named = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= first_line.size(); ++i) {
+    if (i < first_line.size() && first_line[i] != ',' && first_line[i] != ';' &&
+        first_line[i] != '\t' && first_line[i] != '\r') {
+      continue;
+    }
+    std::string cell(first_line.substr(start, i - start));
+    std::erase_if(cell, [](char c) { return c == ' ' || c == '"'; });
+    std::transform(cell.begin(), cell.end(), cell.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    named += cell == "x" || cell == "y" || cell == "name" ? 1U : 0U;
+    start = i + 1;
+  }
+  return named == 3;
 }
 
 }  // namespace
@@ -47,6 +71,11 @@ std::optional<std::string> Map_Not_A_Description(std::string_view bytes) {
   }
   if (looks_binary(head)) {
     return std::string("the file is binary data, not a description (a text file in INI form)");
+  }
+  if (looks_like_csv(bytes.substr(0, bytes.find('\n')))) {
+    return std::string(
+        "this looks like a CSV file (a spreadsheet's export), not a description: "
+        "qrlfs-import turns it into one (qrlfs-import -o map.ini marks.csv)");
   }
   if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != bytes.rfind('\r')) {
     return std::string(

@@ -6,6 +6,8 @@
 #include <queue>
 
 #include "io/console.h"
+#include "io/encoding.h"
+#include "io/utf8.h"
 #include "map/file_kind.h"
 #include "map/near_miss.h"
 #include "map/shared_marks.h"
@@ -26,12 +28,27 @@ std::span<const std::string_view> keys_of(std::string_view section) {
                               : std::span<const std::string_view>(kMarkKeys);
 }
 
-// Why a value gave no integer.
-std::string not_an_integer(std::string_view key, std::string_view value) {
+std::string_view without_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Why a value of what (the key as a message names it) gave no integer.
+std::string not_an_integer(std::string_view what, std::string_view value) {
   if (value == "850206") {
-    return std::string(key) + " is 850206, the number that stands for \"no value\"";
+    return std::string(what) + " is 850206, the number that stands for \"no value\"";
   }
-  return std::string(key) + " is " + Console_Quote(value) + ", not an integer";
+  return std::string(what) + " is " + Console_Quote(value) + ", not an integer";
+}
+
+// How to write the integer value of key where blanks or a plus sign are all that is wrong.
+std::optional<std::string> integer_fix(std::string_view key, std::string_view value) {
+  std::string_view bare = without_blanks(value);
+  if (bare.starts_with('+')) bare.remove_prefix(1);
+  if (bare.empty() || bare == value || my_atoi(bare) == INI_NO_VALUE) return std::nullopt;
+  return "write " + std::string(key) + "=" + std::string(bare) +
+         " (a number has no blank or plus sign)";
 }
 
 // True when text, an integer my_atoi accepts, lies outside 32 bits.
@@ -102,9 +119,11 @@ void Load_Report::switch_value(const Answer& found, std::string_view key, std::i
         "[MapInfo] has no " + std::string(key) + "; " + fix);
   } else if (value == INI_NO_VALUE) {
     if (found->key != key) inexact_.emplace("MapInfo", key);
+    answered_lines_.push_back(found->line);  // said here, with how to write it
     say(found->line, Severity::error, "switch",
         not_an_integer(key, found->value) + " (the line reads " +
-            Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + "); " + fix);
+            Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + "); " +
+            integer_fix(key, found->value).value_or(fix));
   } else {
     this->value(found, "MapInfo", key);
     integer(found, "MapInfo", key);
@@ -118,7 +137,8 @@ void Load_Report::switch_value(const Answer& found, std::string_view key, std::i
   }
 }
 
-void Load_Report::value(const Answer& found, std::string_view section, std::string_view key) {
+void Load_Report::value(const Answer& found, std::string_view section, std::string_view key,
+                        bool say_key) {
   if (view_ == nullptr) return;
   if (!found) {
     inexact_.emplace(section, key);
@@ -129,6 +149,7 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
     last_header_ = found->header_line;
     if (found->section == section) repeated_keys(section);
   }
+  answered_lines_.push_back(found->line);
   if (found->section == section && found->key == key) return;
   // Only a section that answered for another may stand beyond the marks read.
   if (found->section != section) substitute_headers_.push_back(found->header_line);
@@ -138,7 +159,16 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
     substitutions_.push_back({std::string(section), std::string(found->section), found->header_line,
                               view_->exact_header_line(section)});
   }
-  if (found->key != key) {
+  if (!say_key) return;
+  if (found->key != key && without_blanks(found->key) == key) {
+    // "Name = Harbour": read as Name, and the blank after '=' is kept with the value.
+    const std::string_view value = without_blanks(found->value);
+    say(found->line, Severity::warning, "keys answering by their start",
+        Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + " in [" +
+            std::string(section) + "] is read as " + std::string(key) +
+            (found->value != value ? ", its value with the blanks around it" : "") + ": write " +
+            Console_Quote(std::string(key) + "=" + std::string(value)));
+  } else if (found->key != key) {
     say(found->line, Severity::warning, "keys answering by their start",
         "the key " + Console_Quote(found->key) + " answers for " + std::string(key) + " in [" +
             std::string(section) + "]: keys match by their start");
@@ -161,6 +191,13 @@ void Load_Report::text(const Answer& found, std::string_view section, std::strin
                        std::size_t limit) {
   value(found, section, key);
   if (view_ == nullptr || !found) return;
+  if (found->key == key && found->value.starts_with(' ') && !without_blanks(found->value).empty()) {
+    say(found->line, Severity::note, "texts starting with a blank",
+        std::string(key) + " in [" + std::string(section) +
+            "] starts with a blank, which is "
+            "stored with it; if it is not meant, write " +
+            Console_Quote(std::string(key) + "=" + std::string(without_blanks(found->value))));
+  }
   // A value that fits was not cut with its line; one that does not is
   // measured in the file, where it may run on past the cut.
   if (found->value.size() <= limit) return;
@@ -173,21 +210,28 @@ void Load_Report::text(const Answer& found, std::string_view section, std::strin
 void Load_Report::marks_end(std::string_view section, std::string_view key, const Answer& found,
                             std::uint64_t marks) {
   if (view_ == nullptr) return;
-  value(found, section, key);
+  // Of a key that ends the marks, the message below says all.
+  value(found, section, key, false);
   const std::string end =
       ", so the marks end there: " + Diagnostics_Count(marks, "mark") + " converted";
   const std::string where = " in [" + std::string(section) + "]";
   if (found) {
     // A text ends the marks only when empty, a coordinate when no integer.
     say(found->line, Severity::warning, "end",
-        found->value.empty() ? std::string(key) + where + " is empty" + end
-                             : not_an_integer(std::string(key) + where, found->value) + end);
+        found->value.empty()
+            ? std::string(key) + where + " is empty" + end
+            : not_an_integer(std::string(key) + where, found->value) + end +
+                  (integer_fix(key, found->value) ? "; " + *integer_fix(key, found->value) : ""));
   } else if (const auto header = view_->header_line(section)) {
     say(*header, Severity::warning, "end",
         "[" + std::string(section) + "] has no " + std::string(key) + end);
   } else if (section == "GeoMark0") {
     say(std::nullopt, Severity::warning, "end",
-        "there is no [GeoMark0], so the mark file holds one empty mark");
+        "there is no [GeoMark0], so the mark file holds one empty mark" +
+            std::string(view_->exact_header_line("GeoMark1")
+                            ? ": the marks are numbered from [GeoMark0], so rename [GeoMark1] "
+                              "to [GeoMark0], [GeoMark2] to [GeoMark1], and so on"
+                            : ""));
   }
 }
 
@@ -206,6 +250,19 @@ void Load_Report::after_marks(std::size_t last) {
     first = Ini_View::Header{name, line};
     lowest = {*number, where};
   });
+  // "[GeoMark01]" is no mark section at all: numbers have no leading zeros.
+  view_->for_each_named_header([&](std::string_view name, std::size_t where) {
+    if (name.size() < 9 || !name.starts_with("GeoMark0") ||
+        name.find_first_not_of("0123456789", 7) != std::string_view::npos) {
+      return;
+    }
+    const std::string_view digits = name.substr(7);
+    const std::string plain(
+        digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
+    say(view_->line_at(where), Severity::warning, "leading zeros",
+        bracketed(name) + " is never read: mark numbers have no leading zeros, write [GeoMark" +
+            plain + "]");
+  });
   const std::uint64_t first_number = lowest.first;
   if (!first) return;
   const std::string name = bracketed(first->name);
@@ -215,7 +272,8 @@ void Load_Report::after_marks(std::size_t last) {
             std::to_string(MAX_GEOMARK) + " marks");
   } else {
     say(first->line, Severity::warning, "never read",
-        name + " is never read: the marks end at GeoMark" + std::to_string(last));
+        name + " is never read: the marks end at [GeoMark" + std::to_string(last) +
+            "], which is missing or incomplete");
   }
 }
 
@@ -312,6 +370,7 @@ void Load_Report::report_near_miss_headers() {
 // pass over the file, only when there is such a key.
 void Load_Report::report_near_miss_keys() {
   if (inexact_.empty()) return;
+  std::sort(answered_lines_.begin(), answered_lines_.end());
   std::string_view section;  // the read section we are in, if any
   view_->for_each_line([&](const Ini_View::Line& line) {
     if (line.header) {
@@ -319,8 +378,24 @@ void Load_Report::report_near_miss_keys() {
       section = like && *like == line.name ? line.name : std::string_view();
       return;
     }
-    if (section.empty()) return;
+    // A line that answered was said of already, with what it gave.
+    if (section.empty() ||
+        std::binary_search(answered_lines_.begin(), answered_lines_.end(), line.number)) {
+      return;
+    }
     for (const std::string_view key : keys_of(section)) {
+      // "Name: Pier" has no '=' and says nothing.
+      const std::string_view head = without_blanks(line.name.substr(0, line.name.find(':')));
+      if (line.no_equals && line.name.find(':') != std::string_view::npos && head == key &&
+          inexact_.contains({std::string(section), std::string(key)})) {
+        say(line.number, Severity::warning, "near misses",
+            Console_Quote(line.name) + " in [" + std::string(section) + "] is not read: a key " +
+                "and its value are joined by '=': write " +
+                Console_Quote(
+                    std::string(key) + "=" +
+                    std::string(without_blanks(line.name.substr(line.name.find(':') + 1)))));
+      }
+      if (line.no_equals) continue;
       const auto why = Map_Near_Miss(line.name, key, false);
       if (why && inexact_.contains({std::string(section), std::string(key)})) {
         say(line.number, Severity::warning, "near misses",
@@ -375,8 +450,46 @@ void Load_Report::report_shared_marks(const Map& map) {
   }
 }
 
+// Lines whose bytes are not UTF-8, such as a description saved in the
+// Windows code page: the device gets the bytes as they stand, so say so.
+void Load_Report::report_encoding() {
+  const std::string_view bytes = view_->bytes();
+  std::size_t at = 0, line = 1;
+  while (at < bytes.size()) {
+    // Most descriptions are mostly ASCII: skip it eight bytes at a time.
+    std::uint64_t word = 0;
+    if (at + 8 <= bytes.size() &&
+        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      line += static_cast<std::size_t>(
+          std::count(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), '\n'));
+      at += 8;
+      continue;
+    }
+    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    const std::size_t begin = bytes.rfind('\n', at == 0 ? 0 : at - 1) == std::string_view::npos
+                                  ? 0
+                                  : bytes.rfind('\n', at == 0 ? 0 : at - 1) + 1;
+    const std::string_view text = bytes.substr(begin, end - begin);
+    if (!Utf8_Valid(text)) {
+      std::size_t bad = 0;
+      const auto as_1252 =
+          Encoding_To_Utf8(without_blanks(text.substr(0, text.find('\r'))), "windows-1252", bad);
+      say(line, Severity::warning, "lines not UTF-8",
+          "the line is not UTF-8" +
+              (as_1252 ? " but reads as Windows-1252 (" + Console_Quote(*as_1252) + ")"
+                       : std::string()) +
+              ": the device gets its bytes as they stand; save the description as UTF-8 (in "
+              "the editor's \"Save as\", or qrlfs-import --encoding for a CSV)");
+    }
+    at = end + 1;
+    ++line;
+  }
+}
+
 Diagnostics Load_Report::finish(const Map& map) {
   if (view_ != nullptr) {
+    report_encoding();
     report_substitutions();
     report_repeated_sections();
     report_near_miss_headers();

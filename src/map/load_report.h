@@ -36,8 +36,10 @@ class Load_Report {
   // The answer for the B or GeoMark switch, and the integer it gave.
   void switch_value(const Answer& found, std::string_view key, std::int32_t value);
 
-  // A value the loader took (text or coordinate), from whichever section and key answered.
-  void value(const Answer& found, std::string_view section, std::string_view key);
+  // A value the loader took (text or coordinate), from whichever section and
+  // key answered; say_key: also say when another key answered.
+  void value(const Answer& found, std::string_view section, std::string_view key,
+             bool say_key = true);
 
   // A coordinate the loader took: also says when it does not fit in 32 bits.
   void coordinate(const Answer& found, std::string_view section, std::string_view key);
@@ -79,6 +81,7 @@ class Load_Report {
   void stop_with(std::string error);
   void integer(const Answer& found, std::string_view section, std::string_view key);
   void repeated_keys(std::string_view section);
+  void report_encoding();
   void report_substitutions();
   void report_repeated_sections();
   void report_near_miss_headers();
@@ -94,6 +97,7 @@ class Load_Report {
   std::vector<Substitution> substitutions_;
   std::set<std::pair<std::string, std::size_t>> substituted_;  // (asked, answering header)
   std::set<std::pair<std::string, std::string>>
-      inexact_;                      // (section, key) asked, not found exactly
-  std::optional<std::size_t> last_;  // the last mark asked for
+      inexact_;                              // (section, key) asked, not found exactly
+  std::optional<std::size_t> last_;          // the last mark asked for
+  std::vector<std::size_t> answered_lines_;  // lines whose entries the loader took
 };

@@ -51,9 +51,8 @@ const Report_Case kCases[] = {
     {"clean", kHead + mark(0) + mark(1), "", 0},
     {"B missing", "[MapInfo]\nGeoMark=1\n", "m.ini: error: [MapInfo] has no B" + kFix, 1},
     {"B with blanks", "[MapInfo]\nB = 1\nGeoMark=1\n",
-     "m.ini:2: error: B is \" 1\", not an integer (the line reads \"B = 1\")" + kFix +
-         "m.ini:2: warning: \"B \" in [MapInfo] is not read as B (a blank after the key); write "
-         "B=...\n",
+     "m.ini:2: error: B is \" 1\", not an integer (the line reads \"B = 1\"); write B=1 (a "
+     "number has no blank or plus sign)\n",
      1},
     {"B is the no-value number", "[MapInfo]\nB=850206\n",
      "m.ini:2: error: B is 850206, the number that stands for \"no value\" (the line reads "
@@ -86,8 +85,55 @@ const Report_Case kCases[] = {
      "m.ini:6: warning: X in [GeoMark0] is \"\\x1b[31m\", not an integer, so the marks end there: "
      "1 mark converted\n",
      0},
+    {"numbered from 1", kHead + mark(1) + mark(2),
+     "m.ini: warning: there is no [GeoMark0], so the mark file holds one empty mark: the marks are "
+     "numbered from [GeoMark0], so rename [GeoMark1] to [GeoMark0], [GeoMark2] to [GeoMark1], and "
+     "so on\n"
+     "m.ini:5: warning: [GeoMark1] is never read: the marks end at [GeoMark0], which is missing or "
+     "incomplete\n",
+     0},
+    {"a leading zero", kHead + mark(0) + "[GeoMark01]\nX=1\nY=2\nName=A\nInfo=I\nTel=T\n",
+     "m.ini:11: warning: [GeoMark01] is never read: mark numbers have no leading zeros, write "
+     "[GeoMark1]\n",
+     0},
+    {"blanks and a plus sign in numbers",
+     kHead + "[GeoMark0]\nX= 120\nY=2\nName=N\nInfo=I\nTel=T\n" +
+         "[GeoMark1]\nX=+7\nY=2\nName=N\nInfo=I\nTel=T\n",
+     "m.ini:6: warning: X in [GeoMark0] is \" 120\", not an integer, so the marks end there: 1 "
+     "mark converted; write X=120 (a number has no blank or plus sign)\n"
+     "m.ini:11: warning: [GeoMark1] is never read: the marks end at [GeoMark0], which is missing "
+     "or "
+     "incomplete\n",
+     0},
+    {"a key with blanks around '=' and a text starting with a blank",
+     kHead + "[GeoMark0]\nX=1\nY=2\nName = Caf\xC3\xA9 am Markt\nInfo= Harbour side\nTel=T\n",
+     "m.ini:8: warning: \"Name = Caf\xC3\xA9 am Markt\" in [GeoMark0] is read as Name, its value "
+     "with "
+     "the blanks around it: write \"Name=Caf\xC3\xA9 am Markt\"\n"
+     "m.ini:9: note: Info in [GeoMark0] starts with a blank, which is stored with it; if it is not "
+     "meant, write \"Info=Harbour side\"\n",
+     0},
+    {"a colon instead of '='", kHead + mark(0) + "[GeoMark1]\nX=1\nY=2\nName: A\nInfo=I\nTel=T\n",
+     "m.ini:11: warning: [GeoMark1] has no Name, so the marks end there: 1 mark converted\n"
+     "m.ini:14: warning: \"Name: A\" in [GeoMark1] is not read: a key and its value are joined by "
+     "'=': write \"Name=A\"\n",
+     0},
+    {"a line in Windows-1252", kHead + "[GeoMark0]\nX=1\nY=2\nName=Caf\xE9\nInfo=I\nTel=T\n",
+     "m.ini:8: warning: the line is not UTF-8 but reads as Windows-1252 (\"Name=Caf\xC3\xA9\"): "
+     "the "
+     "device gets its bytes as they stand; save the description as UTF-8 (in the editor's \"Save "
+     "as\", or qrlfs-import --encoding for a CSV)\n",
+     0},
+    {"a CSV file", "X;Y;Name;Tel;Info\n1;2;a;b;c\n",
+     "m.ini: error: this looks like a CSV file (a spreadsheet's export), not a description: "
+     "qrlfs-import turns it into one (qrlfs-import -o map.ini marks.csv)\n",
+     1},
+    {"random bytes with NULs", std::string("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\x00 text\n", 15),
+     "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
     {"gap", kHead + mark(0) + mark(1) + mark(3),
-     "m.ini:17: warning: [GeoMark3] is never read: the marks end at GeoMark2\n", 0},
+     "m.ini:17: warning: [GeoMark3] is never read: the marks end at [GeoMark2], which is missing "
+     "or incomplete\n",
+     0},
     {"section answers by prefix", kHead + mark(0) + mark(10) + mark(2),
      "m.ini:11: warning: [GeoMark10] answers for [GeoMark1]: section names match by their "
      "start\n",

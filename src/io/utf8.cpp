@@ -1,5 +1,8 @@
 #include "io/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 bool is_continuation(unsigned char byte) {
@@ -11,6 +14,14 @@ bool is_continuation(unsigned char byte) {
 bool is_utf8(std::string_view text, bool cut_end) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // ASCII, the most of nearly every text, eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte

@@ -149,8 +149,9 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
     last_header_ = found->header_line;
     if (found->section == section) repeated_keys(section);
   }
-  answered_lines_.push_back(found->line);
   if (found->section == section && found->key == key) return;
+  // A key that answered for another is said here; the near-miss pass skips its line.
+  if (found->key != key) answered_lines_.push_back(found->line);
   // Only a section that answered for another may stand beyond the marks read.
   if (found->section != section) substitute_headers_.push_back(found->header_line);
   inexact_.emplace(section, key);
@@ -454,36 +455,23 @@ void Load_Report::report_shared_marks(const Map& map) {
 // Windows code page: the device gets the bytes as they stand, so say so.
 void Load_Report::report_encoding() {
   const std::string_view bytes = view_->bytes();
-  std::size_t at = 0, line = 1;
-  while (at < bytes.size()) {
-    // Most descriptions are mostly ASCII: skip it eight bytes at a time.
-    std::uint64_t word = 0;
-    if (at + 8 <= bytes.size() &&
-        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
-      line += static_cast<std::size_t>(
-          std::count(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), '\n'));
-      at += 8;
-      continue;
-    }
-    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-    const std::size_t begin = bytes.rfind('\n', at == 0 ? 0 : at - 1) == std::string_view::npos
-                                  ? 0
-                                  : bytes.rfind('\n', at == 0 ? 0 : at - 1) + 1;
+  if (Utf8_Valid(bytes)) return;  // nearly every description: one quick pass
+  std::size_t line = 0;
+  for (std::size_t begin = 0; begin < bytes.size(); ++line) {
+    const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());
     const std::string_view text = bytes.substr(begin, end - begin);
-    if (!Utf8_Valid(text)) {
+    begin = end + 1;
+    if (Utf8_Valid(text)) continue;
+    say_lazily(line + 1, Severity::warning, "lines not UTF-8", [&] {
       std::size_t bad = 0;
       const auto as_1252 =
           Encoding_To_Utf8(without_blanks(text.substr(0, text.find('\r'))), "windows-1252", bad);
-      say(line, Severity::warning, "lines not UTF-8",
-          "the line is not UTF-8" +
-              (as_1252 ? " but reads as Windows-1252 (" + Console_Quote(*as_1252) + ")"
-                       : std::string()) +
-              ": the device gets its bytes as they stand; save the description as UTF-8 (in "
-              "the editor's \"Save as\", or qrlfs-import --encoding for a CSV)");
-    }
-    at = end + 1;
-    ++line;
+      return "the line is not UTF-8" +
+             (as_1252 ? " but reads as Windows-1252 (" + Console_Quote(*as_1252) + ")"
+                      : std::string()) +
+             ": the device gets its bytes as they stand; save the description as UTF-8 (in "
+             "the editor's \"Save as\", or qrlfs-import --encoding for a CSV)";
+    });
   }
 }
 

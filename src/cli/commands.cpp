@@ -94,6 +94,12 @@ const Command QRLFS_COMMAND{
     "directory, flushed to disk and renamed over the old one, so the name always holds the "
     "complete old file or the complete new one. An existing file keeps its permission bits; a "
     "symbolic link is followed and its target replaced.\n\n"
+    "The description is a UTF-8 text file in INI form: a [MapInfo] section with MAP_NAME=..., "
+    "B=1 and GeoMark=1 (switches, not counts), then one section a mark, numbered from "
+    "[GeoMark0] without gaps or leading zeros, each with X=... and Y=... (whole numbers; Y grows "
+    "downward on the map page), Name=..., Info=... and Tel=... (at most 31, 191 and 30 bytes). "
+    "Write Key=value with nothing around the '='; only # in the first column starts a comment. "
+    "The marks end at the first section that is missing or incomplete.\n\n"
     "What the user should know about the description goes to standard error, one line each, as "
     "FILE:LINE: warning: ..., so that an editor can jump to the place. Warnings never change what "
     "is written, unless --strict makes them fail the run.",

@@ -213,6 +213,8 @@ void Load_Report::marks_end(std::string_view section, std::string_view key, cons
   if (view_ == nullptr) return;
   // Of a key that ends the marks, the message below says all.
   value(found, section, key, false);
+  end_key_ = index_of(key, kMarkKeys);
+  if (found) answered_lines_.push_back(found->line);
   const std::string end =
       ", so the marks end there: " + Diagnostics_Count(marks, "mark") + " converted";
   const std::string where = " in [" + std::string(section) + "]";
@@ -245,6 +247,7 @@ void Load_Report::after_marks(std::size_t last) {
   std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
   view_->for_each_named_header([&](std::string_view name, std::size_t where) {
     const auto number = INI_Mark_Number(name);
+    if (number && *number > last && *number < MAX_GEOMARK) unread_sections_ = true;
     if (!number || *number <= last || (first && std::pair(*number, where) >= lowest)) return;
     const std::size_t line = view_->line_at(where);
     if (std::binary_search(substitute_headers_.begin(), substitute_headers_.end(), line)) return;
@@ -389,6 +392,7 @@ void Load_Report::report_near_miss_keys() {
       const std::string_view head = without_blanks(line.name.substr(0, line.name.find(':')));
       if (line.no_equals && line.name.find(':') != std::string_view::npos && head == key &&
           inexact_.contains({std::string(section), std::string(key)})) {
+        said_lines_.push_back(line.number);
         say(line.number, Severity::warning, "near misses",
             Console_Quote(line.name) + " in [" + std::string(section) + "] is not read: a key " +
                 "and its value are joined by '=': write " +
@@ -399,6 +403,7 @@ void Load_Report::report_near_miss_keys() {
       if (line.no_equals) continue;
       const auto why = Map_Near_Miss(line.name, key, false);
       if (why && inexact_.contains({std::string(section), std::string(key)})) {
+        said_lines_.push_back(line.number);
         say(line.number, Severity::warning, "near misses",
             Console_Quote(line.name) + " in [" + std::string(section) + "] is not read as " +
                 std::string(key) + " (" + *why + "); write " + std::string(key) + "=...");
@@ -475,6 +480,99 @@ void Load_Report::report_encoding() {
   }
 }
 
+// What is off in a line of a mark section that the loader did not ask
+// about; nullopt when nothing is. k is the key the line is for, if any.
+std::optional<std::string> Load_Report::unread_slip(const Ini_View::Line& line,
+                                                    std::string_view section, std::size_t& k) {
+  const std::string in = " in [" + std::string(section) + "]";
+  for (k = 0; k < kMarkKeys.size(); ++k) {
+    const std::string_view key = kMarkKeys[k];
+    const std::string_view head = without_blanks(line.name.substr(0, line.name.find(':')));
+    if (line.no_equals) {
+      if (line.name.find(':') == std::string_view::npos || head != key) continue;
+      return Console_Quote(line.name) + in +
+             " is not read: a key and its value are joined by "
+             "'=': write " +
+             Console_Quote(std::string(key) + "=" +
+                           std::string(without_blanks(line.name.substr(line.name.find(':') + 1))));
+    }
+    if (const auto why = Map_Near_Miss(line.name, key, false);
+        why && line.name != key && without_blanks(line.name) != key) {
+      return Console_Quote(line.name) + in + " is not read as " + std::string(key) + " (" + *why +
+             "); write " + std::string(key) + "=...";
+    }
+    if (!comp_str(line.name, key)) continue;
+    const bool coordinate = k < 2;
+    if (coordinate && my_atoi(line.value) == INI_NO_VALUE) {
+      return not_an_integer(std::string(key) + in, line.value) +
+             (integer_fix(key, line.value) ? "; " + *integer_fix(key, line.value) : "");
+    }
+    if (!coordinate && line.value.empty()) return std::string(key) + in + " is empty";
+    return std::nullopt;
+  }
+  k = kMarkKeys.size();
+  return std::nullopt;
+}
+
+// Slips in the mark section that ended the marks (in the keys it was not
+// asked for) and in every mark section after it, which the loader never
+// reads: each named once, at its own line, so that one run shows them all.
+void Load_Report::report_unread_slips() {
+  // Most maps end where their sections end: then there is nothing to look at.
+  if (!last_ ||
+      (!unread_sections_ && (end_key_ >= kMarkKeys.size() ||
+                             !view_->exact_header_line("GeoMark" + std::to_string(*last_))))) {
+    return;
+  }
+  std::sort(answered_lines_.begin(), answered_lines_.end());
+  std::sort(said_lines_.begin(), said_lines_.end());
+  const auto said = [this](std::size_t line) {
+    return std::binary_search(answered_lines_.begin(), answered_lines_.end(), line) ||
+           std::binary_search(said_lines_.begin(), said_lines_.end(), line);
+  };
+  std::string_view section;  // the mark section we are in, when it is one to check
+  std::size_t header = 0, first_unasked = 0;
+  std::array<bool, 5> has{};
+  std::string tail;
+  const auto close = [&] {
+    std::vector<std::string_view> missing;
+    for (std::size_t k = first_unasked; !section.empty() && k < kMarkKeys.size(); ++k) {
+      if (!has[k]) missing.push_back(kMarkKeys[k]);
+    }
+    if (missing.empty()) return;
+    std::string keys(missing.front());
+    for (std::size_t m = 1; m < missing.size(); ++m) {
+      keys += (m + 1 == missing.size() ? " or " : ", ") + std::string(missing[m]);
+    }
+    say(header, Severity::warning, "slips in sections not read",
+        bracketed(section) + " has no " + keys + tail);
+  };
+  view_->for_each_line([&](const Ini_View::Line& line) {
+    if (line.header) {
+      close();
+      const auto n = INI_Mark_Number(line.name);
+      const bool ending = n && *n == *last_ && end_key_ < kMarkKeys.size();
+      section = (ending || (n && *n > *last_ && *n < MAX_GEOMARK)) ? line.name : std::string_view();
+      header = line.number;
+      has = {};
+      first_unasked = ending ? end_key_ + 1 : 0;
+      tail = ending
+                 ? std::string()
+                 : " ([" + std::string(line.name) + "] is never read: the marks end at [GeoMark" +
+                       std::to_string(*last_) + "])";
+      return;
+    }
+    if (section.empty()) return;
+    std::size_t k = 0;
+    const auto slip = unread_slip(line, section, k);
+    if (k < kMarkKeys.size()) has[k] = true;
+    if (slip && k >= first_unasked && !said(line.number)) {
+      say(line.number, Severity::warning, "slips in sections not read", *slip + tail);
+    }
+  });
+  close();
+}
+
 Diagnostics Load_Report::finish(const Map& map) {
   if (view_ != nullptr) {
     report_encoding();
@@ -482,6 +580,7 @@ Diagnostics Load_Report::finish(const Map& map) {
     report_repeated_sections();
     report_near_miss_headers();
     report_near_miss_keys();
+    report_unread_slips();
     report_shared_marks(map);
   }
   return std::move(messages_);

@@ -87,6 +87,9 @@ class Load_Report {
   void report_near_miss_headers();
   void report_near_miss_keys();
   void report_shared_marks(const Map& map);
+  void report_unread_slips();
+  std::optional<std::string> unread_slip(const Ini_View::Line& line, std::string_view section,
+                                         std::size_t& k);
 
   Ini_View* view_ = nullptr;  // null: say nothing
   std::string file_;
@@ -100,4 +103,7 @@ class Load_Report {
       inexact_;                              // (section, key) asked, not found exactly
   std::optional<std::size_t> last_;          // the last mark asked for
   std::vector<std::size_t> answered_lines_;  // lines whose entries the loader took
+  std::vector<std::size_t> said_lines_;      // lines the near-miss pass said of
+  std::size_t end_key_ = 5;                  // the key that ended the marks, in kMarkKeys
+  bool unread_sections_ = false;             // mark sections stand past the marks' end
 };

@@ -78,10 +78,12 @@ const Report_Case kCases[] = {
      "m.ini:14: warning: Name in [GeoMark1] is empty, so the marks end there: 1 mark converted\n",
      0},
     {"coordinate no integer", kHead + mark(0) + "[GeoMark1]\nX=1.5\n",
+     "m.ini:11: warning: [GeoMark1] has no Y, Name, Info or Tel\n"
      "m.ini:12: warning: X in [GeoMark1] is \"1.5\", not an integer, so the marks end there: 1 "
      "mark converted\n",
      0},
     {"control bytes are escaped", kHead + "[GeoMark0]\nX=\x1b[31m\n",
+     "m.ini:5: warning: [GeoMark0] has no Y, Name, Info or Tel\n"
      "m.ini:6: warning: X in [GeoMark0] is \"\\x1b[31m\", not an integer, so the marks end there: "
      "1 mark converted\n",
      0},
@@ -102,8 +104,9 @@ const Report_Case kCases[] = {
      "m.ini:6: warning: X in [GeoMark0] is \" 120\", not an integer, so the marks end there: 1 "
      "mark converted; write X=120 (a number has no blank or plus sign)\n"
      "m.ini:11: warning: [GeoMark1] is never read: the marks end at [GeoMark0], which is missing "
-     "or "
-     "incomplete\n",
+     "or incomplete\n"
+     "m.ini:12: warning: X in [GeoMark1] is \"+7\", not an integer; write X=7 (a number has no "
+     "blank or plus sign) ([GeoMark1] is never read: the marks end at [GeoMark0])\n",
      0},
     {"a key with blanks around '=' and a text starting with a blank",
      kHead + "[GeoMark0]\nX=1\nY=2\nName = Caf\xC3\xA9 am Markt\nInfo= Harbour side\nTel=T\n",
@@ -130,6 +133,28 @@ const Report_Case kCases[] = {
      1},
     {"random bytes with NULs", std::string("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\x00 text\n", 15),
      "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
+    {"slips in five sections, some after the marks' end, all in one run",
+     kHead + mark(0) + "[GeoMark1]\nX = 120\nY = -40\nName=Inn\nInfo=I\nTel=T\n" +
+         "[GeoMark2]\nX=3\nY=4\nName: Church\nInfo=I\nTel=T\n" +
+         "[GeoMark3]\nX=+7\nY=5\nname=Mill\nInfo=I\nTel=T\n" +
+         "[GeoMark4]\nX=1\nY=1\nName=W\nInfo=I\n",
+     "m.ini:12: warning: X in [GeoMark1] is \" 120\", not an integer, so the marks end there: 1 "
+     "mark converted; write X=120 (a number has no blank or plus sign)\n"
+     "m.ini:13: warning: Y in [GeoMark1] is \" -40\", not an integer; write Y=-40 (a number has no "
+     "blank or plus sign)\n"
+     "m.ini:17: warning: [GeoMark2] is never read: the marks end at [GeoMark1], which is missing "
+     "or "
+     "incomplete\n"
+     "m.ini:20: warning: \"Name: Church\" in [GeoMark2] is not read: a key and its value are "
+     "joined "
+     "by '=': write \"Name=Church\" ([GeoMark2] is never read: the marks end at [GeoMark1])\n"
+     "m.ini:24: warning: X in [GeoMark3] is \"+7\", not an integer; write X=7 (a number has no "
+     "blank or plus sign) ([GeoMark3] is never read: the marks end at [GeoMark1])\n"
+     "m.ini:26: warning: \"name\" in [GeoMark3] is not read as Name (written in another case); "
+     "write Name=... ([GeoMark3] is never read: the marks end at [GeoMark1])\n"
+     "m.ini:29: warning: [GeoMark4] has no Tel ([GeoMark4] is never read: the marks end at "
+     "[GeoMark1])\n",
+     0},
     {"gap", kHead + mark(0) + mark(1) + mark(3),
      "m.ini:17: warning: [GeoMark3] is never read: the marks end at [GeoMark2], which is missing "
      "or incomplete\n",

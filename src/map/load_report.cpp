@@ -238,6 +238,20 @@ void Load_Report::marks_end(std::string_view section, std::string_view key, cons
   }
 }
 
+// "[GeoMark01]" is no mark section at all: numbers have no leading zeros.
+void Load_Report::leading_zeros(std::string_view name, std::size_t where) {
+  if (name.size() < 9 || !name.starts_with("GeoMark0") ||
+      name.find_first_not_of("0123456789", 7) != std::string_view::npos) {
+    return;
+  }
+  const std::string_view digits = name.substr(7);
+  const std::string plain(
+      digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
+  say(view_->line_at(where), Severity::warning, "leading zeros",
+      bracketed(name) + " is never read: mark numbers have no leading zeros, write [GeoMark" +
+          plain + "]");
+}
+
 void Load_Report::after_marks(std::size_t last) {
   if (view_ == nullptr) return;
   last_ = last;
@@ -247,25 +261,13 @@ void Load_Report::after_marks(std::size_t last) {
   std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
   view_->for_each_named_header([&](std::string_view name, std::size_t where) {
     const auto number = INI_Mark_Number(name);
-    if (number && *number > last && *number < MAX_GEOMARK) unread_sections_ = true;
-    if (!number || *number <= last || (first && std::pair(*number, where) >= lowest)) return;
+    if (!number) return leading_zeros(name, where);
+    if (*number > last && *number < MAX_GEOMARK) unread_sections_ = true;
+    if (*number <= last || (first && std::pair(*number, where) >= lowest)) return;
     const std::size_t line = view_->line_at(where);
     if (std::binary_search(substitute_headers_.begin(), substitute_headers_.end(), line)) return;
     first = Ini_View::Header{name, line};
     lowest = {*number, where};
-  });
-  // "[GeoMark01]" is no mark section at all: numbers have no leading zeros.
-  view_->for_each_named_header([&](std::string_view name, std::size_t where) {
-    if (name.size() < 9 || !name.starts_with("GeoMark0") ||
-        name.find_first_not_of("0123456789", 7) != std::string_view::npos) {
-      return;
-    }
-    const std::string_view digits = name.substr(7);
-    const std::string plain(
-        digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
-    say(view_->line_at(where), Severity::warning, "leading zeros",
-        bracketed(name) + " is never read: mark numbers have no leading zeros, write [GeoMark" +
-            plain + "]");
   });
   const std::uint64_t first_number = lowest.first;
   if (!first) return;

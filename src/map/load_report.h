@@ -88,6 +88,7 @@ class Load_Report {
   void report_near_miss_keys();
   void report_shared_marks(const Map& map);
   void report_unread_slips();
+  void leading_zeros(std::string_view name, std::size_t where);
   std::optional<std::string> unread_slip(const Ini_View::Line& line, std::string_view section,
                                          std::size_t& k);
 

@@ -40,13 +40,16 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// Reads rows as they come, one mark each, and says what is off at its line.
+// Reads cells as they come, a row a mark, and says what is off at its line.
+// Of a row it keeps only the five cells it reads, so that no line, however
+// many cells it has, takes more memory than its longest cell.
 class Importer {
  public:
   Importer(Diagnostics& messages, std::string_view where) : messages_(messages), where_(where) {}
 
-  // Called for every row the parser ends, the header first.
-  void row(const std::vector<Csv_Cell>& cells);
+  // Called for every cell and every row's end that the parser finds, the header first.
+  void cell(std::string text, std::size_t line);
+  void row_end();
   // True once no further row can matter (a missing column, too many rows).
   bool done() const { return done_; }
   // After the last row: what needs them all; the marks.
@@ -63,8 +66,11 @@ class Importer {
   }
 
  private:
-  bool read_header(const std::vector<Csv_Cell>& header);
-  void read_row(const std::vector<Csv_Cell>& row);
+  static constexpr std::size_t kIgnoredShown = 10;  // ignored column names named in full
+
+  void header_cell(const std::string& text);
+  bool end_header();
+  void read_row();
   void text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
 
   Diagnostics& messages_;
@@ -72,31 +78,42 @@ class Importer {
   std::vector<QRLFS_Mark> marks_;
   bool header_read_ = false;
   bool done_ = false;
-  std::array<std::size_t, 5> index_{};  // the cell of each of kColumns
-  std::size_t header_cells_ = 0;        // up to the last named one
+  std::size_t column_ = 0;              // of the next cell in the row
+  std::array<std::size_t, 5> index_{};  // the column of each of kColumns
+  std::array<bool, 5> found_{};         // in the header
+  std::string ignored_;                 // the first ignored column names
+  std::size_t ignored_count_ = 0;
+  std::size_t header_cells_ = 0;  // up to the last named one
+  // The row being read: its five cells, where it starts, whether it has anything.
+  std::array<Csv_Cell, 5> row_{};
+  std::size_t row_line_ = 0;
+  bool row_blank_ = true;
+  bool row_longer_ = false;
   std::size_t longer_rows_ = 0;
   std::size_t first_longer_ = 0;
 };
 
-bool Importer::read_header(const std::vector<Csv_Cell>& header) {
-  std::array<bool, 5> found{};
-  std::string ignored, missing;
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    const std::string name = Csv_Trimmed(header[i].text);
-    if (name.empty()) continue;  // an empty header cell is no column
-    header_cells_ = i + 1;
-    const auto it = std::find_if(kColumns.begin(), kColumns.end(),
-                                 [&](std::string_view c) { return lower(c) == lower(name); });
-    const auto c = static_cast<std::size_t>(it - kColumns.begin());
-    if (it == kColumns.end() || found[c]) {
-      ignored += (ignored.empty() ? "" : ", ") + Console_Quote(header[i].text);
-      continue;
+void Importer::header_cell(const std::string& text) {
+  const std::string name = Csv_Trimmed(text);
+  if (name.empty()) return;  // an empty header cell is no column
+  header_cells_ = column_ + 1;
+  const auto it = std::find_if(kColumns.begin(), kColumns.end(),
+                               [&](std::string_view c) { return lower(c) == lower(name); });
+  const auto c = static_cast<std::size_t>(it - kColumns.begin());
+  if (it == kColumns.end() || found_[c]) {
+    if (ignored_count_++ < kIgnoredShown) {
+      ignored_ += (ignored_.empty() ? "" : ", ") + Console_Quote(text);
     }
-    found[c] = true;
-    index_[c] = i;
+    return;
   }
+  found_[c] = true;
+  index_[c] = column_;
+}
+
+bool Importer::end_header() {
+  std::string missing;
   for (std::size_t c = 0; c < kColumns.size(); ++c) {
-    if (!found[c]) missing += (missing.empty() ? "" : ", ") + std::string(kColumns[c]);
+    if (!found_[c]) missing += (missing.empty() ? "" : ", ") + std::string(kColumns[c]);
   }
   if (!missing.empty()) {
     error(1, "missing columns",
@@ -104,8 +121,42 @@ bool Importer::read_header(const std::vector<Csv_Cell>& header) {
               missing + ": the header must name X, Y, Name, Tel and Info (in any order, any case)");
     return false;
   }
-  if (!ignored.empty()) warning(1, "ignored columns", "ignoring the columns " + ignored);
+  if (ignored_count_ > kIgnoredShown) {
+    ignored_ += " and " + std::to_string(ignored_count_ - kIgnoredShown) + " more";
+  }
+  if (!ignored_.empty()) warning(1, "ignored columns", "ignoring the columns " + ignored_);
   return true;
+}
+
+void Importer::cell(std::string text, std::size_t line) {
+  if (done_) return;
+  if (column_ == 0) row_line_ = line;
+  if (!header_read_) {
+    header_cell(text);
+  } else {
+    const bool blank = Csv_Trimmed(text).empty();
+    row_blank_ = row_blank_ && blank;
+    row_longer_ = row_longer_ || (column_ >= header_cells_ && !blank);
+    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+      if (index_[c] == column_) row_[c] = {text, line};
+    }
+  }
+  ++column_;
+}
+
+void Importer::row_end() {
+  if (!done_ && column_ > 0) {
+    if (header_read_) {
+      read_row();
+    } else {
+      header_read_ = true;
+      done_ = !end_header();
+    }
+  }
+  column_ = 0;
+  row_ = {};
+  row_blank_ = true;
+  row_longer_ = false;
 }
 
 void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
@@ -143,46 +194,31 @@ void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<cha
   std::copy_n(value.begin(), length, field.begin());
 }
 
-void Importer::read_row(const std::vector<Csv_Cell>& row) {
-  const std::size_t line = row.front().line;
+void Importer::read_row() {
   // Rows of nothing but delimiters or blanks, as spreadsheets leave below the data.
-  if (std::all_of(row.begin(), row.end(),
-                  [](const Csv_Cell& cell) { return Csv_Trimmed(cell.text).empty(); })) {
-    return;
-  }
-  const bool longer =
-      std::any_of(row.begin() + static_cast<std::ptrdiff_t>(std::min(row.size(), header_cells_)),
-                  row.end(), [](const Csv_Cell& c) { return !Csv_Trimmed(c.text).empty(); });
-  if (longer && longer_rows_++ == 0) first_longer_ = line;
+  if (row_blank_) return;
+  if (row_longer_ && longer_rows_++ == 0) first_longer_ = row_line_;
   if (marks_.size() == MAX_GEOMARK) {
-    error(line, "rows beyond the limit",
+    error(row_line_, "rows beyond the limit",
           "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
               std::to_string(MAX_GEOMARK) + " marks");
     done_ = true;
     return;
   }
   // Missing trailing cells read as empty, as a spreadsheet leaves them off.
-  const auto cell = [&row, line](std::size_t c) {
-    return c < row.size() ? row[c] : Csv_Cell{"", line};
-  };
+  for (Csv_Cell& cell : row_) {
+    if (cell.line == 0) cell.line = row_line_;
+  }
   QRLFS_Mark mark{};
   for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
-    const Csv_Cell x = cell(index_[c]);
-    const Csv_Number number = Csv_Coordinate(kColumns[c], x.text, c == 0 ? mark.X : mark.Y);
-    if (number.error) error(x.line, "bad coordinates", *number.error);
-    if (number.note) note(x.line, "whole numbers written with a point", *number.note);
+    const Csv_Number number = Csv_Coordinate(kColumns[c], row_[c].text, c == 0 ? mark.X : mark.Y);
+    if (number.error) error(row_[c].line, "bad coordinates", *number.error);
+    if (number.note) note(row_[c].line, "whole numbers written with a point", *number.note);
   }
-  text(cell(index_[2]), "Name", mark.Name);
-  text(cell(index_[3]), "Tel", mark.Tel);
-  text(cell(index_[4]), "Info", mark.Info);
+  text(row_[2], "Name", mark.Name);
+  text(row_[3], "Tel", mark.Tel);
+  text(row_[4], "Info", mark.Info);
   marks_.push_back(mark);
-}
-
-void Importer::row(const std::vector<Csv_Cell>& cells) {
-  if (done_ || cells.empty()) return;
-  if (header_read_) return read_row(cells);
-  header_read_ = true;
-  done_ = !read_header(cells);
 }
 
 std::vector<QRLFS_Mark> Importer::finish() {
@@ -198,25 +234,23 @@ std::vector<QRLFS_Mark> Importer::finish() {
   return std::move(marks_);
 }
 
-// What the parser's callbacks need: the row being read, where it stands, and who takes it.
+// What the parser's callbacks need: where the parser stands, and who takes the cells.
 struct Parse_State {
   Importer* importer;
   std::size_t line = 1;             // the line being fed to the parser
   std::size_t next_field_line = 1;  // where the cell being read started
-  std::vector<Csv_Cell> row;
 };
 
 extern "C" void on_cell(void* data, std::size_t size, void* user) {
   auto& state = *static_cast<Parse_State*>(user);
-  std::string text(static_cast<const char*>(data), data == nullptr ? 0 : size);
-  state.row.push_back({std::move(text), state.next_field_line});
+  state.importer->cell(std::string(static_cast<const char*>(data), data == nullptr ? 0 : size),
+                       state.next_field_line);
   state.next_field_line = state.line;
 }
 
 extern "C" void on_row_end(int, void* user) {
   auto& state = *static_cast<Parse_State*>(user);
-  state.importer->row(state.row);
-  state.row.clear();
+  state.importer->row_end();
   state.next_field_line = state.line + 1;
 }
 
@@ -234,7 +268,7 @@ void parse(std::string_view text, Importer& importer) {
   }
   csv_set_delim(&parser, delimiter_of(text.substr(0, text.find('\n'))));
   csv_set_space_func(&parser, no_space);
-  Parse_State state{&importer, 1, 1, {}};
+  Parse_State state{&importer, 1, 1};
   bool parsed = true;
   while (!text.empty() && parsed && !importer.done()) {
     const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;

@@ -167,6 +167,35 @@ TEST(Reliability, MemoryIsBoundedByTheDescription) {
     const long limit_kb = static_cast<long>((3 * size + (std::size_t{8} << 20)) / 1024);
     EXPECT_LE(r.max_rss_kb, limit_kb) << s.shape;
   }
+  // The import, on the spreadsheet shapes that once took gigabytes.
+  std::string wide = "X,Y,Name,Tel,Info";
+  while (wide.size() < kSize) wide += ",column";
+  const struct {
+    const char* shape;
+    std::string head, line;
+  } csv_shapes[] = {
+      {"rows of delimiters", "X,Y,Name,Tel,Info\n", ",,,,\n"},
+      {"empty lines", "X,Y,Name,Tel,Info\n", "\n"},
+      {"valid rows", "X,Y,Name,Tel,Info\n", "1,2,Pier,111,Old stone pier\n"},
+      {"rows without a name", "X,Y,Name,Tel,Info\n", "1,2,,t,i\n"},
+      {"a header of many columns", wide + "\n1,2,n,t,i\n", "\n"},
+  };
+  for (const auto& s : csv_shapes) {
+    std::size_t size = 0;
+    {
+      std::string text = s.head;
+      text.reserve(kSize + s.line.size());
+      while (text.size() < kSize) text += s.line;
+      write_file(dir / "m.csv", text);
+      size = text.size();
+    }
+    malloc_trim(0);
+    const Run_Result r = run({QRLFS_IMPORT_BIN, "-o", "m.ini", "m.csv"}, {.cwd = dir.path()});
+    EXPECT_EQ(r.signal, 0) << s.shape;
+    EXPECT_LE(r.err.size(), 4096u) << s.shape << ": messages are capped";
+    const long limit_kb = static_cast<long>((3 * size + (std::size_t{8} << 20)) / 1024);
+    EXPECT_LE(r.max_rss_kb, limit_kb) << s.shape;
+  }
 }
 
 }  // namespace

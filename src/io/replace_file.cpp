@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -71,16 +72,8 @@ int descriptor_named(const std::string& path) {
 }
 
 bool write_all(int fd, std::initializer_list<std::span<const std::byte>> parts) {
-  for (auto part : parts) {
-    while (!part.empty()) {
-      const ssize_t wrote = Sys_Write(fd, part.data(), part.size());
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote == 0) errno = EIO;
-      if (wrote <= 0) return false;
-      part = part.subspan(static_cast<std::size_t>(wrote));
-    }
-  }
-  return true;
+  return std::all_of(parts.begin(), parts.end(),
+                     [fd](std::span<const std::byte> part) { return File_Write_All(fd, part); });
 }
 
 // Writes the parts in place into what path names when that is no regular

@@ -115,15 +115,19 @@ bool Temp_File::set_mode(mode_t mode) {
   return errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
 }
 
-bool Temp_File::write(std::span<const std::byte> bytes) {
+bool File_Write_All(int fd, std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = Sys_Write(fd_, bytes.data(), bytes.size());
+    const ssize_t wrote = Sys_Write(fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote == 0) errno = EIO;
     if (wrote <= 0) return false;
     bytes = bytes.subspan(static_cast<std::size_t>(wrote));
   }
   return true;
+}
+
+bool Temp_File::write(std::span<const std::byte> bytes) {
+  return File_Write_All(fd_, bytes);
 }
 
 bool Temp_File::flush() {

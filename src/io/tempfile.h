@@ -87,6 +87,10 @@ class Temp_File {
   std::string name_;  // empty until the file has a name of ours
 };
 
+// Writes all of bytes to fd (through io/syscalls.h), going on after a short
+// write or an interruption; false with errno set on failure.
+bool File_Write_All(int fd, std::span<const std::byte> bytes);
+
 // Prepares the process for Temp_File: SIGINT, SIGTERM and SIGHUP remove the
 // named temporary file before the process dies of the signal (so the shell
 // sees 128+N); SIGXFSZ and SIGPIPE are ignored, so that a file-size limit or

@@ -131,70 +131,56 @@ TEST(Reliability, DescriptionCapIsExact) {
             "cap.ini: error: cannot open the description: File too large\ncap.ini: 1 error\n");
 }
 
-// Peak memory stays within three times the description plus 8 MiB, whatever it holds.
-TEST(Reliability, MemoryIsBoundedByTheDescription) {
+// Runs argv on dir/name holding head and then line until it is about 24
+// MiB, and checks its peak memory against three times the file plus 8 MiB.
+Run_Result run_on_shape(const Temp_Dir& dir, const std::string& name, const std::string& head,
+                        const std::string& line, const std::vector<std::string>& argv) {
+  constexpr std::size_t kSize = std::size_t{24} << 20;
+  std::size_t size = 0;
+  {
+    std::string text = head;
+    text.reserve(kSize + line.size());
+    while (text.size() < kSize) text += line;
+    write_file(dir / name, text);
+    size = text.size();
+  }
+  // The child counts this process's pages until it execs: give back what the text took.
+  malloc_trim(0);
+  const Run_Result r = run(argv, {.cwd = dir.path()});
+  EXPECT_EQ(r.signal, 0) << name << ": " << line;
+  const long limit_kb = static_cast<long>((3 * size + (std::size_t{8} << 20)) / 1024);
+  EXPECT_LE(r.max_rss_kb, limit_kb) << name << ": " << line;
+  return r;
+}
+
+// Peak memory stays within three times the input plus 8 MiB, whatever it holds.
+TEST(Reliability, MemoryIsBoundedByTheInput) {
 #ifdef QRLFS_SANITIZED
   GTEST_SKIP() << "the sanitizers' shadow memory is no measure of the commands' own";
 #endif
+  Temp_Dir dir;
   const std::string head =
       "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=a\nInfo=b\nTel=c\n";
-  const struct {
-    const char* shape;
-    std::string line;
-  } shapes[] = {
-      {"headers", "[a\n"},
-      {"empty headers", "[\n"},
-      {"entries", "=\n"},
-      {"keys", "X=1\n"},
-      {"headers sharing a long prefix", "[GeoMark1" + std::string(40, '0') + "\n"},
-      {"one header repeated", "[GeoMark1]\n"},
-  };
-  constexpr std::size_t kSize = std::size_t{24} << 20;
-  Temp_Dir dir;
-  for (const auto& s : shapes) {
-    std::size_t size = 0;
-    {
-      std::string text = head;
-      text.reserve(kSize + s.line.size());
-      while (text.size() < kSize) text += s.line;
-      write_file(dir / "m.ini", text);
-      size = text.size();
-    }
-    // The child counts this process's pages until it execs: give back what the text took.
-    malloc_trim(0);
-    const Run_Result r = run({QRLFS_BIN, "--check", "-q", "m.ini"}, {.cwd = dir.path()});
-    EXPECT_EQ(r.signal, 0) << s.shape;
-    const long limit_kb = static_cast<long>((3 * size + (std::size_t{8} << 20)) / 1024);
-    EXPECT_LE(r.max_rss_kb, limit_kb) << s.shape;
+  for (const std::string line :
+       {"[a\n", "[\n", "=\n", "X=1\n", "[GeoMark1000000000000000000000000000000000000000\n",
+        "[GeoMark1]\n"}) {
+    run_on_shape(dir, "m.ini", head, line, {QRLFS_BIN, "--check", "-q", "m.ini"});
   }
   // The import, on the spreadsheet shapes that once took gigabytes.
+  const std::string header = "X,Y,Name,Tel,Info\n";
   std::string wide = "X,Y,Name,Tel,Info";
-  while (wide.size() < kSize) wide += ",column";
-  const struct {
-    const char* shape;
-    std::string head, line;
-  } csv_shapes[] = {
-      {"rows of delimiters", "X,Y,Name,Tel,Info\n", ",,,,\n"},
-      {"empty lines", "X,Y,Name,Tel,Info\n", "\n"},
-      {"valid rows", "X,Y,Name,Tel,Info\n", "1,2,Pier,111,Old stone pier\n"},
-      {"rows without a name", "X,Y,Name,Tel,Info\n", "1,2,,t,i\n"},
-      {"a header of many columns", wide + "\n1,2,n,t,i\n", "\n"},
+  while (wide.size() < (std::size_t{24} << 20)) wide += ",column";
+  const std::vector<std::pair<std::string, std::string>> csv_shapes{
+      {header, ",,,,\n"},                         // rows of delimiters
+      {header, "\n"},                             // empty lines
+      {header, "1,2,Pier,111,Old stone pier\n"},  // valid rows past the limit
+      {header, "1,2,,t,i\n"},                     // rows without a name
+      {wide + "\n1,2,n,t,i\n", "\n"},             // a header of many columns
   };
-  for (const auto& s : csv_shapes) {
-    std::size_t size = 0;
-    {
-      std::string text = s.head;
-      text.reserve(kSize + s.line.size());
-      while (text.size() < kSize) text += s.line;
-      write_file(dir / "m.csv", text);
-      size = text.size();
-    }
-    malloc_trim(0);
-    const Run_Result r = run({QRLFS_IMPORT_BIN, "-o", "m.ini", "m.csv"}, {.cwd = dir.path()});
-    EXPECT_EQ(r.signal, 0) << s.shape;
-    EXPECT_LE(r.err.size(), 4096u) << s.shape << ": messages are capped";
-    const long limit_kb = static_cast<long>((3 * size + (std::size_t{8} << 20)) / 1024);
-    EXPECT_LE(r.max_rss_kb, limit_kb) << s.shape;
+  for (const auto& [csv_head, line] : csv_shapes) {
+    const Run_Result r =
+        run_on_shape(dir, "m.csv", csv_head, line, {QRLFS_IMPORT_BIN, "-o", "m.ini", "m.csv"});
+    EXPECT_LE(r.err.size(), 4096u) << line << ": messages are capped";
   }
 }
 

@@ -42,7 +42,7 @@ struct Sample {
 // Runs argv with stdout and stderr sent to /dev/null; its wall time and peak
 // memory. fork, not posix_spawn: a child that shares this process's memory
 // until it execs would report this process's peak as its own.
-Sample time_run(const std::vector<std::string>& argv) {
+Sample time_run(const std::vector<std::string>& argv, bool must_succeed = true) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -63,7 +63,7 @@ Sample time_run(const std::vector<std::string>& argv) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || (must_succeed && WEXITSTATUS(status) != 0)) {
     std::fprintf(stderr, "%s failed\n", args[0]);
     std::exit(1);
   }
@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   const std::string peer =
       std::string(argv[3]) == "-" ? "" : std::filesystem::absolute(argv[3]).string();
   const int runs = argc > 4 ? std::max(3, std::atoi(argv[4])) : 31;
+  const std::string import = argc > 5 ? std::filesystem::absolute(argv[5]).string() : "";
   std::string pattern = (std::filesystem::temp_directory_path() / "qrlfs-vs-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
@@ -106,6 +107,18 @@ int main(int argc, char** argv) {
   write_text(file("headers.ini"), make_filler("[a\r\n", kFiller));
   write_text(file("entries.ini"), make_filler("X=1\r\n", kFiller));
   write_text(file("equals.ini"), make_filler("=\r\n", kFiller));
+  const auto repeat = [](const std::string& line, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes) text += line;
+    return text;
+  };
+  const std::string header = "X,Y,Name,Tel,Info\r\n";
+  write_text(file("commas.csv"), header + repeat(",,,,\r\n", kFiller));
+  write_text(file("empty.csv"), header + repeat("\r\n", kFiller));
+  write_text(file("rows.csv"), header + repeat("1,2,Pier,111,Old stone pier\r\n", kFiller));
+  write_text(file("wide.csv"),
+             "X,Y,Name,Tel,Info" + repeat(",column", kFiller) + "\r\n1,2,n,t,i\r\n");
 
   // A spawned child counts the parent's resident pages until it execs: give back what the
   // descriptions took, so that peak memory is the tool's own.
@@ -172,6 +185,23 @@ int main(int argc, char** argv) {
     std::printf("  %-11s %8.2f ms  %5.2f x a normal MB  peak %ld KiB = %.2f x the file\n", shape,
                 quantile(ms, 0.5), quantile(ms, 0.5) / bytes / normal, shape_peak,
                 static_cast<double>(shape_peak) * 1024.0 / bytes);
+  }
+  if (!import.empty()) {
+    std::printf("qrlfs-import on 16 MiB of one shape (median of 5; peak memory)\n");
+    for (const char* shape : {"commas.csv", "empty.csv", "rows.csv", "wide.csv"}) {
+      std::vector<double> ms;
+      long shape_peak = 0;
+      for (int i = 0; i < 5; ++i) {
+        // Most of these shapes are refused (no rows, too many): the time to say so is measured.
+        const Sample s = time_run({import, "-o", file("imported.ini"), file(shape)}, false);
+        ms.push_back(s.ms);
+        shape_peak = std::max(shape_peak, s.peak_kib);
+      }
+      const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
+      std::printf("  %-11s %8.2f ms  %5.2f x qrlfs's normal MB  peak %ld KiB = %.2f x the file\n",
+                  shape, quantile(ms, 0.5), quantile(ms, 0.5) / bytes / normal, shape_peak,
+                  static_cast<double>(shape_peak) * 1024.0 / bytes);
+    }
   }
   std::filesystem::remove_all(dir);
   return 0;

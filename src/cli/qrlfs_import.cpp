@@ -5,6 +5,7 @@
 // Writes the description to standard output, or to the --output file, which
 // it replaces safely. Any error writes nothing. Options and exit statuses:
 // cli/commands.cpp.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -25,6 +26,13 @@ std::optional<std::string> read_input(const std::string& path) {
   const File file = File_Open(path, "rb");
   if (!file) return std::nullopt;
   std::string bytes;
+  // Sized from the file where it tells its size, so that the text is held once, not grown.
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0)
+      bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(size), INI_FILE_MAX) + 1);
+    std::rewind(file.get());
+  }
   std::array<char, 65536> chunk{};
   std::size_t got = 0;
   while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {

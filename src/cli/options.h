@@ -55,3 +55,7 @@ std::string Cli_Help_Text(const Command& command);
 
 // The manual page in man(7) markup.
 std::string Cli_Manual_Page(const Command& command, std::string_view version);
+
+// A bash completion script: the options, the few words an argument can be
+// (formats, character sets), files for FILE, and the operand by its extension.
+std::string Cli_Bash_Completion(const Command& command);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, runs an installed command, and
 # renders every manual page: no warnings, and every option of the command's
-# --help is named on its page.
+# --help is named on its page. The installed programs are stripped, and each
+# has a bash completion that completes its options.
 #
 #   tests/cli/install_test.sh BUILD_DIR
 set -euo pipefail
@@ -24,5 +25,10 @@ for command in "$prefix"/bin/*; do
   for option in $("$command" --help | grep -Eo -- '--[a-z-]+' | sort -u); do
     grep -q -- "$option" <<<"$text" || { echo "$page does not name $option"; exit 1; }
   done
-  echo "$name: installed, page renders, every option named"
+  if readelf -S "$command" | grep -q '\.debug_info'; then echo "$name is not stripped"; exit 1; fi
+  completion=$prefix/share/bash-completion/completions/$name
+  words=$(bash -c 'source "$1"; COMP_WORDS=("$2" --he); COMP_CWORD=1; "_${2//-/_}"; echo "${COMPREPLY[*]}"' \
+          _ "$completion" "$name")
+  [[ $words == --help ]] || { echo "$completion completes --he as '$words'"; exit 1; }
+  echo "$name: installed stripped, page renders, every option named, completion works"
 done

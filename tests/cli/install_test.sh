@@ -32,3 +32,11 @@ for command in "$prefix"/bin/*; do
   [[ $words == --help ]] || { echo "$completion completes --he as '$words'"; exit 1; }
   echo "$name: installed stripped, page renders, every option named, completion works"
 done
+# The device-side reader: its header, found through pkg-config, compiles.
+[[ -f $prefix/include/qrlfs_reader.h ]] || { echo "no installed qrlfs_reader.h"; exit 1; }
+flags=$(PKG_CONFIG_PATH=$prefix/share/pkgconfig pkg-config --define-variable=prefix="$prefix" --cflags qrlfs_reader)
+printf '#include <qrlfs_reader.h>\nint main(void) { return qrlfs_count(0) == 0 ? 0 : 1; }\n' |
+  cc -std=c99 $flags -fsyntax-only -x c - || { echo "the installed header does not compile"; exit 1; }
+file -m "$prefix/share/misc/magic/qrlfs.magic" -b "$(dirname "$0")/../fixtures/convert/three.qrl" |
+  grep -qx 'QRLFS mark file, 3 marks' || { echo "the installed magic does not name a mark file"; exit 1; }
+echo "reader header, pkg-config file and magic installed"

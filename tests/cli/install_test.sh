@@ -34,7 +34,7 @@ for command in "$prefix"/bin/*; do
 done
 # The device-side reader: its header, found through pkg-config, compiles.
 [[ -f $prefix/include/qrlfs_reader.h ]] || { echo "no installed qrlfs_reader.h"; exit 1; }
-flags=$(PKG_CONFIG_PATH=$prefix/share/pkgconfig pkg-config --define-variable=prefix="$prefix" --cflags qrlfs_reader)
+flags=$(PKG_CONFIG_PATH=$prefix/share/pkgconfig pkg-config --cflags qrlfs_reader)
 printf '#include <qrlfs_reader.h>\nint main(void) { return qrlfs_count(0) == 0 ? 0 : 1; }\n' |
   cc -std=c99 $flags -fsyntax-only -x c - || { echo "the installed header does not compile"; exit 1; }
 file -m "$prefix/share/misc/magic/qrlfs.magic" -b "$(dirname "$0")/../fixtures/convert/three.qrl" |

@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
     perror(argv[1]);
     return 1;
   }
-  error = qrlfs_open(&reader, read_stdio, file, size > 0xFFFFFFFFL ? 0xFFFFFFFFu : (uint32_t)size);
+  error = qrlfs_open(&reader, read_stdio, file, (unsigned long)size > 0xFFFFFFFFul ? 0xFFFFFFFFu : (uint32_t)size);
   if (error == 0) error = qrlfs_read_mark(&reader, (uint32_t)strtoul(argv[2], NULL, 10), &mark);
   if (error != 0) {
     fprintf(stderr, "%s: %s\n", argv[1], qrlfs_strerror(error));

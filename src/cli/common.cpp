@@ -5,9 +5,11 @@
 #include <string>
 
 #include "io/console.h"
+#include "io/file.h"
 #include "io/tempfile.h"
 
 int Cli_Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv) {
+  Console_Start(argc, argv);
   Temp_File_Install_Handlers();
   try {
     return body(argc, argv);
@@ -53,7 +55,7 @@ void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& par
 bool Cli_Output_Is_Input(const Command& command, const std::string& input,
                          const std::string& output, std::string_view what) {
   std::error_code ignored;
-  if (!std::filesystem::equivalent(input, output, ignored)) return false;
+  if (!std::filesystem::equivalent(File_Path(input), File_Path(output), ignored)) return false;
   Console_Error_Line(std::string(command.name) + ": error: the output " + output + " is " +
                      std::string(what) + " itself");
   return true;

@@ -14,6 +14,7 @@
 #include "cli/common.h"
 #include "io/console.h"
 #include "io/diagnostics.h"
+#include "io/file.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
 
@@ -27,13 +28,14 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
   std::array<char, 32> name{}, tel{};
   std::array<char, 192> info{};
   std::error_code ignored;
-  if (written.get() < 0 && !std::filesystem::is_regular_file(output, ignored)) {
+  if (written.get() < 0 && !std::filesystem::is_regular_file(File_Path(output), ignored)) {
     const Mark_Text& first = map.mark_texts()[0];
     std::copy(first.Name.begin(), first.Name.end(), name.begin());
     std::copy(first.Tel.begin(), first.Tel.end(), tel.begin());
     std::copy(first.Info.begin(), first.Info.end(), info.begin());
-  } else if (!Read_Custom_QRLFS(written.get() >= 0 ? written.path() : output, 0, name,
-                                std::span(tel).first<31>(), info)) {
+  } else if (const File file =
+                 written.get() >= 0 ? written.read_stream() : File_Open(File_Path(output), "rb");
+             !file || !Read_Custom_QRLFS(file.get(), 0, name, std::span(tel).first<31>(), info)) {
     messages.add(output, std::nullopt, Severity::error, "read back", "cannot read mark 0 back");
     return false;
   }
@@ -47,7 +49,7 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
 Map load(const std::string& description, Diagnostics& messages) {
   Console_Out("Quarlo FileSystem Convert System v0.1\n");
   Console_Out("Reading " + description + "\n");
-  Map map = Map_Load(description, &messages);
+  Map map = Map_Load(File_Path(description), &messages);
   messages.print();
   messages.print_summary(description);
   return map;
@@ -56,8 +58,8 @@ Map load(const std::string& description, Diagnostics& messages) {
 // Writes the mark file and reads its first mark back.
 bool write(const std::string& output, const Map& map, Diagnostics& messages) {
   File_Descriptor written;
-  bool done =
-      QRLFS_Write(output, map.mark_coords(), map.mark_texts(), Console_Out, messages, &written);
+  bool done = QRLFS_Write(File_Path(output), map.mark_coords(), map.mark_texts(), Console_Out,
+                          messages, &written);
   if (done) {
     Console_Out("Done!\n");
     done = read_back(output, written, map, messages);

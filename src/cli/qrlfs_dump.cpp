@@ -13,6 +13,7 @@
 #include "cli/common.h"
 #include "export/export.h"
 #include "io/console.h"
+#include "io/file.h"
 #include "io/replace_file.h"
 #include "markfile/listing.h"
 #include "markfile/qrlfs_file.h"
@@ -26,8 +27,8 @@ bool write_output(const std::string& output, const std::string& text, bool named
     Console_Out_Text(text);
     return true;
   }
-  const auto failure = File_Replace(output, {std::as_bytes(std::span(text))}, "the output",
-                                    named ? Links::follow : Links::replace);
+  const auto failure = File_Replace(File_Path(output), {std::as_bytes(std::span(text))},
+                                    "the output", named ? Links::follow : Links::replace);
   if (failure) {
     messages.add(output, std::nullopt, Severity::error, "write",
                  failure->what + ": " + std::strerror(failure->error));
@@ -38,8 +39,8 @@ bool write_output(const std::string& output, const std::string& text, bool named
 // Writes the listing to a file, as the mark file module lists a file.
 bool write_listing(const std::string& output, std::span<const QRLFS_Mark> marks, bool named,
                    Diagnostics& messages) {
-  const auto failure =
-      QRLFS_Write_Listing(marks, output, named ? Links::follow : Links::replace, Console_Out);
+  const auto failure = QRLFS_Write_Listing(marks, File_Path(output),
+                                           named ? Links::follow : Links::replace, Console_Out);
   if (failure) {
     messages.add(output, std::nullopt, Severity::error, "write",
                  failure->what + ": " + std::strerror(failure->error));
@@ -75,7 +76,7 @@ int dump(int argc, char** argv) {
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
 
-  const QRLFS_Dump loaded = QRLFS_Load(path);
+  const QRLFS_Dump loaded = QRLFS_Load(File_Path(path));
   if (loaded.status != QRLFS_Status::loaded) {
     messages.add(path, std::nullopt, Severity::error, "unreadable", QRLFS_Failure_Text(loaded));
     messages.print();
@@ -88,7 +89,7 @@ int dump(int argc, char** argv) {
   }
   Export_Warnings warnings{messages, path};
   const Export_Options export_options{options.value("map-name").value_or(""),
-                                      std::filesystem::path(path).filename().string()};
+                                      File_Name(File_Path(path).filename())};
   const std::string text = format->write(loaded.marks, export_options, warnings);
   messages.print();
   messages.print_summary(path);

@@ -17,13 +17,14 @@
 #include "io/console.h"
 #include "io/diagnostics.h"
 #include "io/encoding.h"
+#include "io/file.h"
 #include "io/replace_file.h"
 
 namespace {
 
 // The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
 std::optional<std::string> read_input(const std::string& path) {
-  const File file = File_Open(path, "rb");
+  const File file = File_Open(File_Path(path), "rb");
   if (!file) return std::nullopt;
   std::string bytes;
   // Sized from the file where it tells its size, so that the text is held once, not grown.
@@ -89,7 +90,7 @@ int import(int argc, char** argv) {
     return Console_Finish("qrlfs-import", 0);
   }
   if (const auto failure =
-          File_Replace(*output, {std::as_bytes(std::span(text))}, "the description")) {
+          File_Replace(File_Path(*output), {std::as_bytes(std::span(text))}, "the description")) {
     messages.add(*output, std::nullopt, Severity::error, "write",
                  failure->what + ": " + std::strerror(failure->error));
     messages.print();

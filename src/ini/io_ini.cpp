@@ -10,10 +10,6 @@
 #include "ini/ini_line.h"
 #include "io/utf8.h"
 
-File File_Open(const std::filesystem::path& path, const char* mode) {
-  return File(std::fopen(path.c_str(), mode));
-}
-
 Ini_Line_Reader::Ini_Line_Reader(std::FILE* file)
     : file_(file), chunk_(std::make_unique_for_overwrite<char[]>(kChunk)), data_(chunk_.get()) {}
 

@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/file.h"
+
 // The integer answer that means "no usable integer": the file cannot be
 // opened, no entry matches, or the value is not a decimal integer. A stored
 // value of exactly 850206 cannot be told from a missing one.
@@ -45,15 +47,6 @@ inline constexpr std::size_t INI_LINE_MAX = 299;
 
 // The largest description Ini_View reads (the largest map takes a few MiB).
 inline constexpr std::uint64_t INI_FILE_MAX = std::uint64_t{64} << 20;
-
-// A file handle that closes itself.
-struct File_Closer {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, File_Closer>;
-
-// Opens path with an fopen mode; null when it cannot be opened (errno says why).
-File File_Open(const std::filesystem::path& path, const char* mode);
 
 // Looks up (section, key) in the file at path and stores the value as an
 // integer in out, or INI_NO_VALUE. Opens, scans from the top and closes the

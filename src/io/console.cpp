@@ -1,12 +1,20 @@
 #include "io/console.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "io/utf8.h"
 
@@ -22,17 +30,71 @@ constexpr std::size_t kShown = 60;  // bytes of a text shown in a message
 
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+
+UINT original_output_code_page = 0;
+
+void restore_code_page() {
+  if (original_output_code_page != 0) ::SetConsoleOutputCP(original_output_code_page);
+}
+
+BOOL WINAPI restore_on_break(DWORD) {
+  restore_code_page();
+  return FALSE;  // the next handler goes on
+}
+
+// The arguments as the system has them (UTF-16), in UTF-8.
+std::vector<std::string> utf8_arguments() {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide != nullptr && i < count; ++i) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string argument(static_cast<std::size_t>(std::max(size, 1)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
+    argument.pop_back();  // the terminating NUL
+    arguments.push_back(std::move(argument));
+  }
+  ::LocalFree(wide);
+  return arguments;
+}
+
+}  // namespace
+
+void Console_Start(int& argc, char**& argv) {
+  // Bytes pass unchanged: no LF becomes CR LF, no ^Z ends standard input.
+  ::_setmode(0, _O_BINARY);
+  ::_setmode(1, _O_BINARY);
+  ::_setmode(2, _O_BINARY);
+  original_output_code_page = ::GetConsoleOutputCP();
+  if (original_output_code_page != 0 && ::SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit(restore_code_page);
+    ::SetConsoleCtrlHandler(restore_on_break, TRUE);
+  }
+  static std::vector<std::string> arguments = utf8_arguments();
+  static std::vector<char*> pointers;
+  if (arguments.empty()) return;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+  argv = pointers.data();
+}
+#else
+void Console_Start(int&, char**&) {}
+#endif
+
 std::string Console_Escape(std::string_view text) {
   std::string out;
   // Cut before a character that would not fit whole, so a terminal shows no broken one.
   for (const char c : text.substr(0, Utf8_Fit(text, kShown))) {
-    const auto byte = static_cast<unsigned char>(c);
+    const auto code = static_cast<unsigned char>(c);
     if (c == '\t') {
       out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (code < 0x20 || code == 0x7F) {
       out += "\\x";
-      out += "0123456789abcdef"[byte >> 4];
-      out += "0123456789abcdef"[byte & 0xF];
+      out += "0123456789abcdef"[code >> 4];
+      out += "0123456789abcdef"[code & 0xF];
     } else if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -54,17 +116,17 @@ void Console_Out(std::string_view text) {
 }
 
 void Console_Out_Text(std::string_view text) {
-  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  static const bool terminal = ::isatty(1) != 0;
   if (!terminal) return Console_Out(text);
   std::string shown;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto code = static_cast<unsigned char>(text[i]);
     const bool line_end =
-        byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
-    if ((byte < 0x20 || byte == 0x7F) && byte != '\t' && !line_end) {
+        code == '\n' || (code == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    if ((code < 0x20 || code == 0x7F) && code != '\t' && !line_end) {
       shown += "\\x";
-      shown += "0123456789abcdef"[byte >> 4];
-      shown += "0123456789abcdef"[byte & 0xF];
+      shown += "0123456789abcdef"[code >> 4];
+      shown += "0123456789abcdef"[code & 0xF];
     } else {
       shown += text[i];
     }
@@ -81,10 +143,14 @@ void Console_Error_Line(std::string_view text) {
 
 void Console_Quiet() {
   note_stdout(std::fflush(stdout) == 0);
+#ifdef _WIN32
+  const int null = ::_open("NUL", _O_WRONLY | _O_BINARY);
+#else
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  // With standard output closed, /dev/null takes its place by itself.
-  if (null < 0 || null == STDOUT_FILENO) return;
-  ::dup2(null, STDOUT_FILENO);
+#endif
+  // With standard output closed, the null device takes its place by itself.
+  if (null < 0 || null == 1) return;
+  ::dup2(null, 1);
   ::close(null);
 }
 

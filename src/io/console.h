@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 
+// Prepares the console before a command starts. On Windows: standard input,
+// output and error pass bytes unchanged, the console shows UTF-8 (its code
+// page is restored at exit), and argc and argv are replaced by the
+// arguments in UTF-8, whatever the system's code page. Elsewhere: nothing.
+void Console_Start(int& argc, char**& argv);
+
 // Text from a user's file as a message may show it on a terminal: control
 // bytes, quotes and backslashes escaped, and cut with "..." after at most 60
 // bytes, before a UTF-8 character that would not fit whole.

@@ -1,28 +1,16 @@
 #include "io/encoding.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 
 namespace {
-
-// An iconv descriptor that closes itself.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) ::iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
 
 std::string upper(std::string_view name) {
   std::string out(name);
@@ -42,15 +30,28 @@ bool Encoding_Has_Utf16_Bom(std::string_view bytes) {
   return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
-std::optional<std::string> Encoding_To_Utf8(std::string_view bytes, std::string_view name,
-                                            std::size_t& bad_offset) {
-  std::string from = upper(name);
-  std::size_t skipped = 0;
-  if (from == "UTF-16") {
-    from = bytes.starts_with("\xFE\xFF") ? "UTF-16BE" : "UTF-16LE";
-    if (Encoding_Has_Utf16_Bom(bytes)) skipped = 2;
-    bytes.remove_prefix(skipped);
+#ifndef _WIN32
+namespace {
+
+// An iconv descriptor that closes itself.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) ::iconv_close(cd_);
   }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// bytes in the character set from (an iconv name) as UTF-8.
+std::optional<std::string> convert(std::string_view bytes, const std::string& from,
+                                   std::size_t& bad_offset) {
   const Converter converter("UTF-8", from.c_str());
   if (!converter.ok()) {
     bad_offset = 0;
@@ -63,9 +64,109 @@ std::optional<std::string> Encoding_To_Utf8(std::string_view bytes, std::string_
   char* at = out.data();
   std::size_t out_left = out.size();
   if (::iconv(converter.get(), &in, &in_left, &at, &out_left) == static_cast<std::size_t>(-1)) {
-    bad_offset = skipped + static_cast<std::size_t>(in - bytes.data());
+    bad_offset = static_cast<std::size_t>(in - bytes.data());
     return std::nullopt;
   }
   out.resize(out.size() - out_left);
   return out;
+}
+
+}  // namespace
+#else
+namespace {
+
+// UTF-16 in the byte order named ("UTF-16LE", "UTF-16BE") as UTF-8; a lone
+// surrogate or an odd last byte is refused at its offset, as iconv does.
+std::optional<std::string> from_utf16(std::string_view bytes, bool big_endian,
+                                      std::size_t& bad_offset) {
+  const auto unit = [&](std::size_t at) {
+    const auto high = static_cast<unsigned char>(bytes[at + (big_endian ? 0 : 1)]);
+    const auto low = static_cast<unsigned char>(bytes[at + (big_endian ? 1 : 0)]);
+    return static_cast<char32_t>(high << 8 | low);
+  };
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    bad_offset = at;
+    if (at + 2 > bytes.size()) return std::nullopt;
+    char32_t c = unit(at);
+    std::size_t size = 2;
+    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (at + 4 > bytes.size()) return std::nullopt;
+      const char32_t second = unit(at + 2);
+      if (second < 0xDC00 || second > 0xDFFF) return std::nullopt;
+      c = 0x10000 + ((c - 0xD800) << 10) + (second - 0xDC00);
+      size = 4;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    at += size;
+  }
+  return out;
+}
+
+// bytes in the character set from (an upper-case name) as UTF-8, through the
+// system's code pages.
+std::optional<std::string> convert(std::string_view bytes, const std::string& from,
+                                   std::size_t& bad_offset) {
+  bad_offset = 0;
+  if (from == "UTF-16LE" || from == "UTF-16BE") {
+    return from_utf16(bytes, from == "UTF-16BE", bad_offset);
+  }
+  const UINT page = from == "WINDOWS-1252"  ? 1252
+                    : from == "ISO-8859-1"  ? 28591
+                    : from == "ISO-8859-15" ? 28605
+                                            : 0;
+  if (page == 0) return std::nullopt;
+  // Five bytes have no character in Windows-1252; the system's table maps them to controls.
+  if (page == 1252) {
+    const std::size_t bad = bytes.find_first_of("\x81\x8D\x8F\x90\x9D");
+    if (bad != std::string_view::npos) {
+      bad_offset = bad;
+      return std::nullopt;
+    }
+  }
+  if (bytes.empty()) return std::string();
+  const int size = static_cast<int>(bytes.size());
+  std::wstring wide(bytes.size(), L'\0');
+  if (::MultiByteToWideChar(page, 0, bytes.data(), size, wide.data(), size) != size) {
+    return std::nullopt;
+  }
+  const int length = static_cast<int>(wide.size());
+  std::string out(wide.size() * 3, '\0');
+  const int wrote = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(),
+                                          static_cast<int>(out.size()), nullptr, nullptr);
+  if (wrote <= 0) return std::nullopt;
+  out.resize(static_cast<std::size_t>(wrote));
+  return out;
+}
+
+}  // namespace
+#endif
+
+std::optional<std::string> Encoding_To_Utf8(std::string_view bytes, std::string_view name,
+                                            std::size_t& bad_offset) {
+  std::string from = upper(name);
+  std::size_t skipped = 0;
+  if (from == "UTF-16") {
+    from = bytes.starts_with("\xFE\xFF") ? "UTF-16BE" : "UTF-16LE";
+    if (Encoding_Has_Utf16_Bom(bytes)) skipped = 2;
+    bytes.remove_prefix(skipped);
+  }
+  auto text = convert(bytes, from, bad_offset);
+  if (!text) bad_offset += skipped;
+  return text;
 }

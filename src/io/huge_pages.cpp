@@ -1,6 +1,10 @@
 #include "io/huge_pages.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <new>
@@ -13,6 +17,33 @@ constexpr std::size_t kPage = 4096;
 
 std::size_t round_up(std::size_t size, std::size_t to) {
   return (size + to - 1) / to * to;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows gives large pages only to a process with a privilege a user's
+// account lacks: plain committed pages, which the system zero-fills.
+namespace {
+
+void release(char* data, std::size_t) {
+  ::VirtualFree(data, 0, MEM_RELEASE);
+}
+
+}  // namespace
+
+Huge_Buffer::Huge_Buffer(std::size_t size) : size_(size) {
+  if (size == 0) return;
+  mapped_ = round_up(size, kPage);
+  data_ = static_cast<char*>(
+      ::VirtualAlloc(nullptr, mapped_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (data_ == nullptr) throw std::bad_alloc();
+}
+#else
+namespace {
+
+void release(char* data, std::size_t mapped) {
+  ::munmap(data, mapped);
 }
 
 }  // namespace
@@ -36,9 +67,10 @@ Huge_Buffer::Huge_Buffer(std::size_t size) : size_(size) {
   data_ = reinterpret_cast<char*>(aligned);
   ::madvise(data_, mapped_, MADV_HUGEPAGE);  // advice only: ordinary pages serve as well
 }
+#endif
 
 Huge_Buffer::~Huge_Buffer() {
-  if (data_ != nullptr) ::munmap(data_, mapped_);
+  if (data_ != nullptr) release(data_, mapped_);
 }
 
 Huge_Buffer::Huge_Buffer(Huge_Buffer&& other) noexcept
@@ -48,7 +80,7 @@ Huge_Buffer::Huge_Buffer(Huge_Buffer&& other) noexcept
 
 Huge_Buffer& Huge_Buffer::operator=(Huge_Buffer&& other) noexcept {
   if (this != &other) {
-    if (data_ != nullptr) ::munmap(data_, mapped_);
+    if (data_ != nullptr) release(data_, mapped_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     mapped_ = std::exchange(other.mapped_, 0);

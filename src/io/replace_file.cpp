@@ -1,8 +1,13 @@
 #include "io/replace_file.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +16,17 @@
 #include <system_error>
 #include <utility>
 
-#include "io/syscalls.h"
+#include "io/file.h"
 #include "io/tempfile.h"
 
 namespace {
 
+#ifdef _WIN32
+// Windows has no sticky, world-writable directories: its access rules decide.
+bool planted_by_another_user(const std::filesystem::path&) {
+  return false;
+}
+#else
 // True when the link at path stands in a sticky, world-writable directory
 // (such as /tmp) and belongs to neither us nor the directory's owner: the
 // kernel's protected_symlinks rule, which a path resolved here would bypass.
@@ -27,6 +38,7 @@ bool planted_by_another_user(const std::filesystem::path& link) {
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
   return shared && own.st_uid != ::geteuid() && own.st_uid != dir.st_uid;
 }
+#endif
 
 // Follows symlinks at path to the file they lead to (which need not exist);
 // a failure for a link another user planted in a shared directory.
@@ -36,7 +48,7 @@ std::optional<Replace_Failure> resolve(std::filesystem::path& path) {
     if (!std::filesystem::is_symlink(path, error)) return std::nullopt;
     if (planted_by_another_user(path)) {
       return Replace_Failure{
-          "will not follow " + path.string() + ", another user's link in a shared directory",
+          "will not follow " + File_Name(path) + ", another user's link in a shared directory",
           EACCES};
     }
     const std::filesystem::path next = std::filesystem::read_symlink(path, error);
@@ -46,6 +58,35 @@ std::optional<Replace_Failure> resolve(std::filesystem::path& path) {
   return std::nullopt;
 }
 
+bool write_all(int fd, std::initializer_list<std::span<const std::byte>> parts) {
+  return std::all_of(parts.begin(), parts.end(),
+                     [fd](std::span<const std::byte> part) { return File_Write_All(fd, part); });
+}
+
+#ifdef _WIN32
+// A Windows file has no permission bits to carry over.
+mode_t new_file_mode(const std::filesystem::path&) {
+  return 0666;
+}
+
+// Writes the parts in place into what path names when that is no disk file
+// (NUL, CON, a named pipe); nullopt when it is one, or none.
+std::optional<bool> write_in_place(const std::filesystem::path& path,
+                                   std::initializer_list<std::span<const std::byte>> parts) {
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (::GetFileType(handle) == FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return std::nullopt;
+  }
+  std::fflush(stdout);  // what a command printed before stays before
+  const File_Descriptor fd(
+      ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY));
+  return fd.get() >= 0 && write_all(fd.get(), parts);
+}
+#else
 // The mode for the new file: the old file's permission bits, or 0666 less the umask.
 mode_t new_file_mode(const std::filesystem::path& target) {
   struct stat old {};
@@ -71,16 +112,11 @@ int descriptor_named(const std::string& path) {
   return -1;
 }
 
-bool write_all(int fd, std::initializer_list<std::span<const std::byte>> parts) {
-  return std::all_of(parts.begin(), parts.end(),
-                     [fd](std::span<const std::byte> part) { return File_Write_All(fd, part); });
-}
-
 // Writes the parts in place into what path names when that is no regular
 // file (a device, a pipe, standard output); nullopt when it is one, or none.
 std::optional<bool> write_in_place(const std::filesystem::path& path,
                                    std::initializer_list<std::span<const std::byte>> parts) {
-  if (const int fd = descriptor_named(path.string()); fd >= 0) {
+  if (const int fd = descriptor_named(File_Name(path)); fd >= 0) {
     std::fflush(stdout);  // what a command printed before stays before
     return write_all(fd, parts);
   }
@@ -91,6 +127,7 @@ std::optional<bool> write_in_place(const std::filesystem::path& path,
   const File_Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   return fd.get() >= 0 && write_all(fd.get(), parts);
 }
+#endif
 
 }  // namespace
 
@@ -109,7 +146,7 @@ std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   const mode_t mode = new_file_mode(target);
   Temp_File file;
-  if (!file.create(dir)) return Replace_Failure{"cannot create a file in " + dir.string(), errno};
+  if (!file.create(dir)) return Replace_Failure{"cannot create a file in " + File_Name(dir), errno};
   bool ok = file.set_mode(mode);
   for (const auto part : parts) ok = ok && file.write(part);
   if (!ok || !file.flush()) return Replace_Failure{"cannot write " + std::string(noun), errno};

@@ -81,8 +81,8 @@ File_Descriptor& File_Descriptor::operator=(File_Descriptor&& other) noexcept {
   return *this;
 }
 
-std::string File_Descriptor::path() const {
-  return "/proc/self/fd/" + std::to_string(fd_);
+File File_Descriptor::read_stream() const {
+  return File_Open("/proc/self/fd/" + std::to_string(fd_), "rb");
 }
 
 Temp_File::~Temp_File() {

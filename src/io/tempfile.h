@@ -23,6 +23,11 @@
 //
 // A SIGKILL between flush() and commit() leaves the hidden file: that window
 // is two system calls long. All system calls go through io/syscalls.h.
+//
+// On Windows (tempfile_win32.cpp) the file is NAMED from the start, opened
+// so that it can be renamed and deleted while open; Ctrl-C, Ctrl-Break and
+// closing the console delete it, and commit() renames it with write-through,
+// retrying for a moment while another program (a virus scanner) holds it.
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +36,8 @@
 #include <filesystem>
 #include <span>
 #include <string>
+
+#include "io/file.h"
 
 // A file descriptor that closes itself.
 class File_Descriptor {
@@ -41,8 +48,9 @@ class File_Descriptor {
   File_Descriptor(File_Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   File_Descriptor& operator=(File_Descriptor&& other) noexcept;
   int get() const { return fd_; }
-  // A name that opens the same file, as long as this descriptor is open.
-  std::string path() const;
+  // A stream that reads the same file from its start, whatever names it has
+  // now; null (errno set) when it cannot be opened.
+  File read_stream() const;
 
  private:
   int fd_ = -1;
@@ -84,7 +92,7 @@ class Temp_File {
 
   std::filesystem::path dir_;
   int fd_ = -1;
-  std::string name_;  // empty until the file has a name of ours
+  std::filesystem::path name_;  // empty until the file has a name of ours
 };
 
 // Writes all of bytes to fd (through io/syscalls.h), going on after a short

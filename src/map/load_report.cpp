@@ -6,6 +6,7 @@
 #include <queue>
 
 #include "io/console.h"
+#include "io/file.h"
 #include "io/encoding.h"
 #include "io/utf8.h"
 #include "map/file_kind.h"
@@ -94,7 +95,7 @@ class First_In_File {
 }  // namespace
 
 Load_Report::Load_Report(Ini_View& view, const std::filesystem::path& path)
-    : view_(&view), file_(path.string()) {}
+    : view_(&view), file_(File_Name(path)) {}
 
 void Load_Report::stop_with(std::string error) {
   messages_.discard();

@@ -42,7 +42,7 @@ std::string hex(std::uint64_t value) {
 // Reports a failed write with the system's reason; always false.
 bool write_error(Diagnostics& messages, const std::filesystem::path& path, std::string_view what,
                  int error) {
-  messages.add(path.string(), std::nullopt, Severity::error, "write",
+  messages.add(File_Name(path), std::nullopt, Severity::error, "write",
                std::string(what) + ": " + std::strerror(error));
   return false;
 }
@@ -195,7 +195,7 @@ bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> 
   if (std::filesystem::is_regular_file(path, ignored)) {
     print("Delete old file.\n");
   }
-  print("Writing to " + path.string() + "\n\n");
+  print("Writing to " + File_Name(path) + "\n\n");
   print("Head offset=0x" + hex(QRLFS_HEAD_SIZE) + "\n");
   print("Info offset=0x" + hex(QRLFS_Info_Offset(n)) + "\n");
   print("Info size=0x" + hex(QRLFS_RECORD_SIZE * n) + "\n");
@@ -229,9 +229,13 @@ bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
                        std::span<char, 32> name, std::span<char, 31> tel,
                        std::span<char, 192> info) {
   const File file = File_Open(path, "rb");
-  if (!file) return false;
+  return file && Read_Custom_QRLFS(file.get(), index, name, tel, info);
+}
+
+bool Read_Custom_QRLFS(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
+                       std::span<char, 31> tel, std::span<char, 192> info) {
   std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
-  if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return false;
+  if (std::fread(head.data(), 1, head.size(), file) != head.size()) return false;
   if (!std::equal(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin())) return false;
   const std::uint64_t n = get_le(std::span(head).subspan(QRLFS_COUNT_OFFSET, 8));
   if (index >= n) return false;
@@ -240,8 +244,8 @@ bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
   if (n > (kMaxOffset - QRLFS_HEAD_SIZE) / (QRLFS_ENTRY_SIZE + QRLFS_RECORD_SIZE)) return false;
   const std::uint64_t offset = QRLFS_Info_Offset(n) + QRLFS_RECORD_SIZE * index;
   std::array<char, QRLFS_RECORD_SIZE> record{};
-  if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-  if (std::fread(record.data(), 1, record.size(), file.get()) != record.size()) return false;
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  if (std::fread(record.data(), 1, record.size(), file) != record.size()) return false;
   const std::span<const char> bytes(record);
   std::copy_n(bytes.begin(), name.size(), name.begin());
   std::copy_n(bytes.begin() + 32, tel.size(), tel.begin());

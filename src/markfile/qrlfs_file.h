@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -126,3 +127,7 @@ QRLFS_Dump Read_QRLFS(const std::filesystem::path& path);
 bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
                        std::span<char, 32> name, std::span<char, 31> tel,
                        std::span<char, 192> info);
+
+// The same from a stream open on the file (read from where it stands).
+bool Read_Custom_QRLFS(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
+                       std::span<char, 31> tel, std::span<char, 192> info);

@@ -21,7 +21,12 @@ for path in usr/bin/qrlfs-import usr/share/man/man1/qrlfs.1 \
             usr/share/bash-completion/completions/qrlfs-dump; do
   grep -q "\./$path\$" <<<"$contents" || { echo "package test: $deb lacks /$path" >&2; exit 1; }
 done
-dpkg -i "$deb" >/dev/null
+# Another install (apt on this machine) may hold dpkg's lock for a while: wait for it.
+for ((try = 0; ; try++)); do
+  if dpkg -i "$deb" >/dev/null 2>"$work/dpkg.err"; then break; fi
+  if ((try == 120)) || ! grep -q 'lock' "$work/dpkg.err"; then cat "$work/dpkg.err" >&2; exit 1; fi
+  sleep 2
+done
 /usr/bin/qrlfs --version | grep -Eqx 'qrlfs [0-9]+\.[0-9]+\.[0-9]+'
 cp "$example" "$work/harbour.ini"
 /usr/bin/qrlfs -q "$work/harbour.ini"

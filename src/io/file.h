@@ -1,0 +1,28 @@
+// file.h - files named by UTF-8 names, on every system.
+//
+// Names are UTF-8 throughout the program. On Windows a std::filesystem::path
+// made from a narrow string would read it in the code page, so every name
+// that comes from a user becomes a path through File_Path, and goes back
+// into a message through File_Name.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A file handle that closes itself.
+struct File_Closer {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, File_Closer>;
+
+// The path a UTF-8 name stands for.
+std::filesystem::path File_Path(std::string_view name);
+
+// A path as UTF-8, for messages and for names built from it.
+std::string File_Name(const std::filesystem::path& path);
+
+// Opens path with an fopen mode; null when it cannot be opened (errno says why).
+File File_Open(const std::filesystem::path& path, const char* mode);

@@ -1,0 +1,185 @@
+// The Windows temporary file: named from the start, removed by Ctrl-C.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "io/tempfile.h"
+#include "io/win32_error.h"
+
+namespace {
+
+// The temporary file that exists right now, for the console handler, which
+// runs on a thread of its own.
+std::mutex registered_lock;
+std::wstring registered_name;
+
+void register_name(const std::filesystem::path& name) {
+  const std::lock_guard lock(registered_lock);
+  registered_name = name.native();
+}
+
+BOOL WINAPI remove_on_break(DWORD) {
+  const std::lock_guard lock(registered_lock);
+  if (!registered_name.empty()) ::DeleteFileW(registered_name.c_str());
+  return FALSE;  // the next handler, in the end the system's, ends the process
+}
+
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+// Opens name so that it can be renamed and deleted while open (as POSIX allows).
+HANDLE open_shared(const std::filesystem::path& name, DWORD access, DWORD disposition) {
+  return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A descriptor for handle, or -1 with errno set (the handle is then closed).
+int descriptor_for(HANDLE handle, int flags) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+// A fresh hidden name in dir; random, so that two runs never pick the same.
+std::filesystem::path random_name(const std::filesystem::path& dir) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  static constexpr std::wstring_view kDigits = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring name = L".qrlfs-";
+  for (int i = 0; i < 10; ++i) name += kDigits[rng() % kDigits.size()];
+  return dir / name;
+}
+
+}  // namespace
+
+void Temp_File_Install_Handlers() {
+  ::SetConsoleCtrlHandler(remove_on_break, TRUE);
+}
+
+File_Descriptor::~File_Descriptor() {
+  if (fd_ >= 0) ::_close(fd_);
+}
+
+File_Descriptor& File_Descriptor::operator=(File_Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::_close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+File File_Descriptor::read_stream() const {
+  HANDLE copy = nullptr;
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, handle_of(fd_), process, &copy, GENERIC_READ, FALSE, 0)) {
+    errno = Win32_Errno(::GetLastError());
+    return File();
+  }
+  const int fd = descriptor_for(copy, _O_RDONLY);
+  if (fd < 0) return File();
+  File stream(::_fdopen(fd, "rb"));
+  if (!stream) {
+    ::_close(fd);
+    return File();
+  }
+  // The copy shares the descriptor's offset: reading starts from the start all the same.
+  if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return File();
+  return stream;
+}
+
+Temp_File::~Temp_File() {
+  remove_name();
+  if (fd_ >= 0) ::_close(fd_);
+}
+
+bool Temp_File::create(const std::filesystem::path& dir) {
+  dir_ = dir;
+  for (int tries = 0; tries < 100; ++tries) {
+    std::filesystem::path candidate = random_name(dir);
+    const HANDLE handle = open_shared(candidate, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      errno = Win32_Errno(::GetLastError());
+      return false;
+    }
+    name_ = std::move(candidate);
+    register_name(name_);
+    fd_ = descriptor_for(handle, _O_RDWR);
+    return fd_ >= 0;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool Temp_File::set_mode(mode_t) {
+  return true;  // a Windows file has no permission bits to carry over
+}
+
+bool File_Write_All(int fd, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX));
+    const int wrote = ::_write(fd, bytes.data(), size);
+    if (wrote == 0) errno = EIO;
+    if (wrote <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+bool Temp_File::write(std::span<const std::byte> bytes) {
+  return File_Write_All(fd_, bytes);
+}
+
+bool Temp_File::flush() {
+  if (::FlushFileBuffers(handle_of(fd_))) return true;
+  errno = Win32_Errno(::GetLastError());
+  return false;
+}
+
+File_Descriptor Temp_File::reader() const {
+  const HANDLE handle = open_shared(name_, GENERIC_READ, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) return File_Descriptor();
+  return File_Descriptor(descriptor_for(handle, _O_RDONLY));
+}
+
+bool Temp_File::commit(const std::filesystem::path& target) {
+  const int fd = std::exchange(fd_, -1);
+  if (::_close(fd) != 0) return false;
+  // A virus scanner or an indexer may hold a new file for a moment.
+  for (int tries = 0;; ++tries) {
+    if (::MoveFileExW(name_.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      error == ERROR_ACCESS_DENIED;
+    if (!held || tries == 20) {
+      errno = Win32_Errno(error);
+      return false;
+    }
+    ::Sleep(50);
+  }
+  register_name({});
+  name_.clear();
+  return true;
+}
+
+void Temp_File::remove_name() {
+  if (name_.empty()) return;
+  const int error = errno;
+  ::DeleteFileW(name_.c_str());
+  register_name({});
+  name_.clear();
+  errno = error;
+}

@@ -1,10 +1,18 @@
 #include "support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cwchar>
+#include <random>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,11 +24,23 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+Temp_Dir::Temp_Dir() {
+  std::mt19937_64 rng{std::random_device{}()};
+  for (int tries = 0; tries < 100; ++tries) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("qrlfs-test-" + std::to_string(rng() % 1000000000));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+#else
 Temp_Dir::Temp_Dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qrlfs-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
+#endif
 
 Temp_Dir::~Temp_Dir() {
   std::error_code ignored;
@@ -48,6 +68,107 @@ std::string crlf(std::string_view text) {
   return out;
 }
 
+#ifdef _WIN32
+namespace {
+
+std::wstring wide(std::string_view text) {
+  std::wstring out(text.size() + 1, L'\0');
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         out.data(), static_cast<int>(out.size()));
+  out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
+// One argument quoted as the C runtime splits a command line.
+std::wstring quoted(const std::string& argument) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : wide(argument)) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+// The environment block of this process with settings (NAME=VALUE) added.
+std::wstring environment_with(const std::vector<std::string>& settings) {
+  std::wstring block;
+  const LPWCH own = ::GetEnvironmentStringsW();
+  for (const wchar_t* entry = own; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    block.append(entry).push_back(L'\0');
+  }
+  ::FreeEnvironmentStringsW(own);
+  for (const std::string& setting : settings) block.append(wide(setting)).push_back(L'\0');
+  return block + L'\0';
+}
+
+std::thread reader(HANDLE pipe, std::string& sink) {
+  return std::thread([pipe, &sink] {
+    std::array<char, 4096> buf{};
+    DWORD got = 0;
+    while (::ReadFile(pipe, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) && got > 0) {
+      sink.append(buf.data(), got);
+    }
+    ::CloseHandle(pipe);
+  });
+}
+
+}  // namespace
+
+Run_Result run(const std::vector<std::string>& argv, const Run_Options& options) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
+  if (!::CreatePipe(&out_read, &out_write, &inherit, 0) ||
+      !::CreatePipe(&err_read, &err_write, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  if (!options.stdout_file.empty()) {
+    ::CloseHandle(out_write);
+    out_write = ::CreateFileW(options.stdout_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  const HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inherit, OPEN_EXISTING, 0, nullptr);
+  std::wstring command_line;
+  for (const std::string& argument : argv) command_line += quoted(argument) + L" ";
+  std::wstring environment = environment_with(options.env);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION process{};
+  const bool started = ::CreateProcessW(
+      nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+      environment.data(), options.cwd.empty() ? nullptr : options.cwd.c_str(), &startup, &process);
+  ::CloseHandle(out_write);
+  ::CloseHandle(err_write);
+  ::CloseHandle(input);
+  Run_Result result;
+  std::thread out_thread = reader(out_read, result.out);
+  std::thread err_thread = reader(err_read, result.err);
+  if (started) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    result.status = static_cast<int>(code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  out_thread.join();
+  err_thread.join();
+  return result;
+}
+#else
 namespace {
 
 // Reads both pipes to their end at once, so that neither can fill up and stall the child.
@@ -127,6 +248,8 @@ Run_Result run(const std::vector<std::string>& argv, const Run_Options& options)
   result.max_rss_kb = usage.ru_maxrss;
   return result;
 }
+
+#endif
 
 std::vector<std::string> list_dir(const std::filesystem::path& dir) {
   std::vector<std::string> names;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "io/tempfile.h"
@@ -162,6 +163,11 @@ bool Temp_File::commit(const std::filesystem::path& target) {
       break;
     }
     const DWORD error = ::GetLastError();
+    std::error_code ignored;
+    if (std::filesystem::is_directory(target, ignored)) {
+      errno = EISDIR;  // Windows says only that access is denied
+      return false;
+    }
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                       error == ERROR_ACCESS_DENIED;
     if (!held || tries == 20) {

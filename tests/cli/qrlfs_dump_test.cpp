@@ -111,9 +111,14 @@ TEST(Dump, NoCommandWritesOverItsInput) {
   EXPECT_EQ(read_file(dir / "output.log"), mark_file);
 
   write_file(dir / "m.csv", "X,Y,Name,Tel,Info\n1,2,n,t,i\n");
-  std::filesystem::create_symlink("m.csv", dir / "link.csv");
-  const Run_Result import = run({QRLFS_IMPORT_BIN, "-o", "link.csv", "m.csv"}, {.cwd = dir.path()});
-  EXPECT_EQ(import.err, "qrlfs-import: error: the output link.csv is the CSV file itself\n");
+#ifdef _WIN32
+  const std::string other = "./m.csv";  // Wine makes no symlinks
+#else
+  const std::string other = "link.csv";
+  std::filesystem::create_symlink("m.csv", dir / other);
+#endif
+  const Run_Result import = run({QRLFS_IMPORT_BIN, "-o", other, "m.csv"}, {.cwd = dir.path()});
+  EXPECT_EQ(import.err, "qrlfs-import: error: the output " + other + " is the CSV file itself\n");
   EXPECT_EQ(import.status, 2);
   EXPECT_EQ(read_file(dir / "m.csv"), "X,Y,Name,Tel,Info\n1,2,n,t,i\n");
 }

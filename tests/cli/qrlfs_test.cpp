@@ -142,6 +142,9 @@ TEST(Command_Faults, OutputPathIsADirectory) {
 }
 
 TEST(Command_Faults, WriteFailingPartWayKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file-size limit to set";
+#endif
   Temp_Dir dir;
   write_file(dir / "m.ini", kThreeMarks);
   const std::string old(700, 'o');

@@ -50,13 +50,18 @@ const std::array kDumpOptions{
            "the MAP_NAME of the ini format and the title of the html page (a mark file holds no "
            "map name)"},
     Option{0, "strict", "", "fail when the format cannot hold everything: exit 1, nothing written"},
+    Option{0, "background", "FILE",
+           "with --format html: draw the map picture FILE (PNG or JPEG) under the marks"},
+    Option{0, "background-at", "X,Y",
+           "the map point of the picture's top-left corner (default 0,0)"},
+    Option{0, "background-scale", "S", "map units a picture pixel (default 1)"},
 };
 
 constexpr std::array kDumpExits{
     Exit_Status{0, "the file was listed (a file of 0 marks included)"},
     Exit_Status{1,
-                "the mark file cannot be opened or is refused, the output cannot be written, or "
-                "--strict met a warning; nothing is written"},
+                "the mark file or the map picture cannot be opened or is refused, the output "
+                "cannot be written, or --strict met a warning; nothing is written"},
     Exit_Status{2, "the command line is wrong (no mark file, an unknown option or format)"},
 };
 
@@ -133,12 +138,16 @@ const Command QRLFS_DUMP_COMMAND{
     "\"name\", \"tel\", \"info\"}, ...]}; a text that is not valid UTF-8 is written with U+FFFD "
     "in place of the bad bytes, with a warning.\n\n"
     "Format html writes one self-contained web page (it loads nothing from the network) that "
-    "draws every mark as a dot at its X/Y, the same scale on both axes and Y growing downward, "
-    "with tick labels; the plot zooms with the wheel and pans by dragging, and pointing at a dot "
-    "shows its number, texts and coordinates. Below it, marks sharing a position or a name are "
-    "listed (and drawn in another colour), and a table of all marks has a search box that "
-    "filters the table and highlights the matching dots. Each dot carries "
-    "data-mark=\"<index>\".\n\n"
+    "draws every mark as a dot at its X/Y, the same scale on both axes and Y growing downward "
+    "(a checkbox flips it upward), with tick labels and the marks' labels placed where they "
+    "overlap nothing; marks at one place are one dot with a count. The plot zooms with the "
+    "wheel and pans by dragging; pointing at a dot shows its marks, a click keeps them. With "
+    "--background the map picture is drawn under the marks (a checkbox hides it): its top-left "
+    "corner at the map point --background-at, --background-scale map units a pixel. Below the "
+    "plot, marks sharing a position or a name are listed (and drawn in another colour), and a "
+    "table of all marks has a search box that filters the table and the plot as one types. "
+    "Each dot carries data-mark=\"<index>\", each label data-label=\"<index>\", and the "
+    "page's <html> element data-ready=\"1\" once it responds.\n\n"
     "A file named with --output is replaced safely: the new content is written to a new file in "
     "the same directory and renamed over the old one. A mark file that cannot be opened or is "
     "refused (a wrong magic, more than 8160 marks, shorter than its mark count needs) writes "

@@ -6,9 +6,13 @@
 // (output.log in the current directory) by default, any other format to
 // standard output; --output names another file, or - for standard output.
 // Options and exit statuses: cli/commands.cpp.
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/common.h"
 #include "export/export.h"
@@ -19,6 +23,61 @@
 #include "markfile/qrlfs_file.h"
 
 namespace {
+
+// A number as the command line gives it ("12", "-3.5"); nullopt when it is no finite number.
+std::optional<double> number(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Reads the map picture the options name into picture. An exit status when
+// the options are wrong (2) or the picture is refused (1, with its message).
+std::optional<int> read_background(const Parsed_Options& options, bool html,
+                                   std::optional<Export_Picture>& picture, Diagnostics& messages) {
+  const auto file = options.value("background");
+  if (!file) {
+    if (!options.has("background-at") && !options.has("background-scale")) return std::nullopt;
+    Console_Error_Line("qrlfs-dump: --background-at and --background-scale need --background");
+    return 2;
+  }
+  if (!html) {
+    Console_Error_Line("qrlfs-dump: --background is for --format html");
+    return 2;
+  }
+  Export_Picture read;
+  const std::string at = options.value("background-at").value_or("0,0");
+  const std::size_t comma = at.find(',');
+  const auto x = number(std::string_view(at).substr(0, comma));
+  const auto y =
+      comma == std::string::npos ? std::nullopt : number(std::string_view(at).substr(comma + 1));
+  const auto scale = number(options.value("background-scale").value_or("1"));
+  if (!x || !y) {
+    Console_Error_Line("qrlfs-dump: --background-at takes X,Y (two numbers), not '" + at + "'");
+    return 2;
+  }
+  if (!scale || *scale <= 0) {
+    Console_Error_Line("qrlfs-dump: --background-scale takes a number above 0");
+    return 2;
+  }
+  auto bytes = File_Read_All(File_Path(*file));
+  if (!bytes) {
+    messages.add(*file, std::nullopt, Severity::error, "picture",
+                 std::string("cannot open the map picture: ") + std::strerror(errno));
+    return 1;
+  }
+  const auto type = Export_Picture_Type(*bytes);
+  if (!type) {
+    messages.add(*file, std::nullopt, Severity::error, "picture",
+                 "the map picture is no PNG or JPEG file");
+    return 1;
+  }
+  picture = Export_Picture{std::move(*bytes), *type, *x, *y, *scale};
+  return std::nullopt;
+}
 
 // Writes text to output, or to standard output for "-".
 bool write_output(const std::string& output, const std::string& text, bool named,
@@ -75,6 +134,11 @@ int dump(int argc, char** argv) {
   }
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
+  std::optional<Export_Picture> background;
+  if (const auto refused = read_background(options, format->name == "html", background, messages)) {
+    messages.print();
+    return Console_Finish("qrlfs-dump", *refused);
+  }
 
   const QRLFS_Dump loaded = QRLFS_Load(File_Path(path));
   if (loaded.status != QRLFS_Status::loaded) {
@@ -89,7 +153,7 @@ int dump(int argc, char** argv) {
   }
   Export_Warnings warnings{messages, path};
   const Export_Options export_options{options.value("map-name").value_or(""),
-                                      File_Name(File_Path(path).filename())};
+                                      File_Name(File_Path(path).filename()), std::move(background)};
   const std::string text = format->write(loaded.marks, export_options, warnings);
   messages.print();
   messages.print_summary(path);

@@ -34,3 +34,9 @@ const Export_Format* Export_Find_Format(std::string_view name) {
                                [name](const Export_Format& f) { return f.name == name; });
   return it == kFormats.end() ? nullptr : &*it;
 }
+
+std::optional<std::string> Export_Picture_Type(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  return std::nullopt;
+}

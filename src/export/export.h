@@ -6,6 +6,7 @@
 // valid file of its format.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +15,22 @@
 #include "io/diagnostics.h"
 #include "markfile/qrlfs_file.h"
 
+// A map picture drawn under the marks of the html page.
+struct Export_Picture {
+  std::string bytes;      // the PNG or JPEG file, as it is
+  std::string mime_type;  // "image/png" or "image/jpeg"
+  double x = 0, y = 0;    // the map point of the picture's top-left corner
+  double scale = 1;       // map units a picture pixel
+};
+
 struct Export_Options {
   std::string map_name;  // the description's MAP_NAME (a mark file holds none)
   std::string source;    // the mark file's name, for the page's caption
+  std::optional<Export_Picture> background = std::nullopt;  // html only
 };
+
+// The picture's MIME type when bytes start as a PNG or a JPEG file does; nullopt otherwise.
+std::optional<std::string> Export_Picture_Type(std::string_view bytes);
 
 // Where a writer says what it cannot carry over: one warning of the mark
 // file for each thing lost, "mark N: ...", into the command's messages.

@@ -1,5 +1,6 @@
 #include "io/file.h"
 
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -18,6 +19,22 @@ std::string File_Name(const std::filesystem::path& path) {
 #else
   return path.string();
 #endif
+}
+
+std::optional<std::string> File_Read_All(const std::filesystem::path& path) {
+  const File file = File_Open(path, "rb");
+  if (!file) return std::nullopt;
+  std::string content;
+  std::array<char, 65536> chunk{};
+  std::size_t got = 0;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
+    content.append(chunk.data(), got);
+  }
+  if (std::ferror(file.get()) != 0) {
+    errno = EIO;
+    return std::nullopt;
+  }
+  return content;
 }
 
 File File_Open(const std::filesystem::path& path, const char* mode) {

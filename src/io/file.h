@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,3 +27,6 @@ std::string File_Name(const std::filesystem::path& path);
 
 // Opens path with an fopen mode; null when it cannot be opened (errno says why).
 File File_Open(const std::filesystem::path& path, const char* mode);
+
+// The whole content of the file at path; nullopt (errno set) when it cannot be read.
+std::optional<std::string> File_Read_All(const std::filesystem::path& path);

@@ -1,25 +1,31 @@
-#!/usr/bin/env python3
-"""The map page in a real browser (headless Chromium).
+#!/usr/bin/python3
+"""The map page in headless Chromium, driven through WebDriver with real input.
 
     html_browser_test.py QRLFS QRLFS_DUMP EXAMPLE_INI
 
-Checks, after the page's scripts ran: one data-mark element per mark for the
-example and for an 8160-mark map; a page of hostile texts holds no element
-that came from a text and shows the texts literally; a screenshot of the
-example is not blank.
+The wheel zooms, a drag pans, a click on a dot keeps its mark, typing in the
+search filters the plot and the table; labels never overlap (the example, a
+crowded town, and zoomed in on it) and are never cut at the plot's edge;
+marks at one place are one dot with a count; the map picture shows under the
+marks in a screenshot; Y flips upward; 8160 marks give 8160 data-mark dots;
+hostile texts stay inert and are shown literally.
 """
 import os
-import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
 QRLFS, DUMP, EXAMPLE = sys.argv[1:4]
-CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
 failures = []
 
 
@@ -29,54 +35,14 @@ def check(ok, what):
         failures.append(what)
 
 
-def chromium(work, *args):
-    profile = tempfile.mkdtemp(dir=work)
-    command = [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-               "--no-first-run", "--disable-background-networking", "--disable-component-update",
-               "--disable-sync", "--hide-scrollbars", "--user-data-dir=" + profile,
-               "--window-size=1200,1100", "--virtual-time-budget=20000", *args]
-    result = subprocess.run(command, capture_output=True, timeout=240)
-    return result.stdout.decode("utf-8", "replace")
-
-
-def page(work, name, *dump_args):
-    path = os.path.join(work, name + ".html")
-    subprocess.run([DUMP, "--format", "html", "-o", path, *dump_args], check=True)
-    return path
-
-
-# Loads the page in a frame, then searches, zooms and points at a dot the way
-# a user would, and writes what happened into its own body.
-DRIVER = """<!DOCTYPE html><html><body><iframe id="f" src="PAGE" width="1100" height="900"></iframe>
-<pre id="out"></pre><script>
-const out = [];
-const frame = document.getElementById("f");
-frame.addEventListener("load", () => setTimeout(() => {
-  const d = frame.contentDocument, w = frame.contentWindow;
-  const search = d.getElementById("search");
-  search.value = "anchor";
-  search.dispatchEvent(new w.Event("input"));
-  out.push("matches=" + d.querySelectorAll("circle.match").length);
-  out.push("match=" + d.querySelector("circle.match").getAttribute("data-mark"));
-  out.push("rows=" + [...d.querySelectorAll("#rows tr")].filter((r) => !r.hidden).length);
-  const dots = d.getElementById("dots"), before = dots.getAttribute("transform");
-  const plot = d.getElementById("plot").getBoundingClientRect();
-  d.getElementById("plot").dispatchEvent(new w.WheelEvent("wheel", {deltaY: -400, clientX: plot.left + 300,
-      clientY: plot.top + 200, bubbles: true, cancelable: true}));
-  setTimeout(() => {
-    out.push("zoomed=" + (dots.getAttribute("transform") !== before));
-    const dot = d.querySelector('circle[data-mark="8"]');
-    dot.dispatchEvent(new w.PointerEvent("pointerover", {bubbles: true, clientX: 10, clientY: 10}));
-    out.push("tip=" + d.getElementById("tip").textContent.split("\\n")[0]);
-    out.push("tipname=" + d.getElementById("tip").textContent.includes("The Anchor Inn"));
-    document.getElementById("out").textContent = "RESULT " + out.join(" ") + " END";
-  }, 300);
-}, 500));
-</script></body></html>"""
-
-
-def marks_in(dom):
-    return len(re.findall(r'<circle[^>]* data-mark="\d+"', dom))
+def browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1200,1100",
+                     "--disable-dev-shm-usage", "--no-first-run"):
+        options.add_argument(argument)
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                            options=options)
 
 
 def mark_file(marks):
@@ -88,79 +54,234 @@ def mark_file(marks):
     return head + coords + texts
 
 
-def not_blank(png):
-    """True when the screenshot has more than a handful of distinct byte values."""
-    with open(png, "rb") as f:
-        data = f.read()
+def png(width, height, pixel):
+    """A PNG of RGB pixels pixel(x, y)."""
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def pixels(data):
+    """(width, height, rows of RGBA bytes) of an 8-bit RGB or RGBA PNG, such as a screenshot."""
+    width, height, depth, kind = struct.unpack(">IIBB", data[16:26])
+    assert depth == 8 and kind in (2, 6)
+    size = 4 if kind == 6 else 3
     idat, at = b"", 8
     while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        if kind == b"IDAT":
+        length, name = struct.unpack(">I4s", data[at:at + 8])
+        if name == b"IDAT":
             idat += data[at + 8:at + 8 + length]
         at += 12 + length
-    return len(set(zlib.decompress(idat))) > 20
+    raw, rows, previous, stride = zlib.decompress(idat), [], bytearray(width * size), width * size
+    for y in range(height):
+        kind_of_filter, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - size] if i >= size else 0
+            b, c = previous[i], previous[i - size] if i >= size else 0
+            if kind_of_filter == 1: line[i] = (line[i] + a) & 255
+            elif kind_of_filter == 2: line[i] = (line[i] + b) & 255
+            elif kind_of_filter == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind_of_filter == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, size, rows
+
+
+def convert(work, name, text):
+    path = os.path.join(work, name + ".ini")
+    with open(path, "w", newline="\r\n", encoding="utf-8") as f:
+        f.write(text)
+    subprocess.run([QRLFS, "-q", path], check=True)
+    return path + ".qrl"
+
+
+def page(work, name, mark_file_path, *dump_args):
+    path = os.path.join(work, name + ".html")
+    subprocess.run([DUMP, "--format", "html", "-o", path, *dump_args, mark_file_path], check=True)
+    return path
+
+
+def open_page(driver, path):
+    driver.get("file://" + path)
+    WebDriverWait(driver, 120).until(
+        lambda d: d.execute_script("return document.documentElement.dataset.ready === '1'"))
+
+
+# Every label's box on screen, the pairs that overlap, and those outside the plot.
+LABEL_BOXES = """
+const plot = document.getElementById("plot").getBoundingClientRect();
+const boxes = [...document.querySelectorAll("[data-label]")].map((t) => {
+  const r = t.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom, t.getAttribute("data-label")];
+});
+const overlaps = [];
+for (let i = 0; i < boxes.length; i++) for (let j = i + 1; j < boxes.length; j++) {
+  const a = boxes[i], b = boxes[j];
+  if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) overlaps.push(a[4] + "/" + b[4]);
+}
+const cut = boxes.filter((b) => b[0] < plot.left || b[2] > plot.right || b[1] < plot.top || b[3] > plot.bottom);
+return [boxes.length, overlaps, cut.map((b) => b[4])];
+"""
+
+
+def labels_ok(driver, what):
+    shown, overlaps, cut = driver.execute_script(LABEL_BOXES)
+    check(not overlaps, "%s: no two of %d labels overlap %s" % (what, shown, overlaps[:5]))
+    check(not cut, "%s: no label cut at the plot's edge %s" % (what, cut[:5]))
+    return shown
+
+
+def count(driver, selector):
+    return len(driver.find_elements(By.CSS_SELECTOR, selector))
+
+
+def example_checks(driver, work):
+    html = page(work, "harbour", convert(work, "harbour", open(EXAMPLE, encoding="utf-8").read()),
+                "--map-name", "Port Aldwick Harbour")
+    open_page(driver, html)
+    check(count(driver, "circle[data-mark]") == 12, "example: 12 data-mark dots")
+    check(labels_ok(driver, "example") == 12, "example: all 12 labels shown")
+    check(count(driver, "tr[data-row]") == 12 and "Harbour Light" in driver.page_source,
+          "example: the table shows the marks")
+
+    dots = driver.find_element(By.ID, "dots")
+    plot = driver.find_element(By.ID, "plot")
+    before = dots.get_attribute("transform")
+    ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(plot), 0, -300).perform()
+    zoomed = dots.get_attribute("transform")
+    check(zoomed != before and "scale(" in zoomed, "example: the wheel zooms")
+    labels_ok(driver, "example zoomed")
+    ActionChains(driver).move_to_element_with_offset(plot, -200, -100).click_and_hold() \
+        .move_by_offset(120, 60).release().perform()
+    panned = dots.get_attribute("transform")
+    check(panned != zoomed and panned.split("scale")[1] == zoomed.split("scale")[1],
+          "example: a drag pans without zooming")
+
+    driver.execute_script("document.getElementById('plot').dispatchEvent(new MouseEvent('dblclick'))")
+    search = driver.find_element(By.ID, "search")
+    search.send_keys("anchor")
+    matches = driver.find_elements(By.CSS_SELECTOR, "circle.match")
+    check([m.get_attribute("data-mark") for m in matches] == ["8"], "example: typing highlights the one matching dot")
+    check([r.get_attribute("data-row") for r in driver.find_elements(By.CSS_SELECTOR, "tr[data-row]")] == ["8"],
+          "example: typing filters the table")
+    check([t.get_attribute("data-label") for t in driver.find_elements(By.CSS_SELECTOR, "[data-label]")] == ["8"],
+          "example: typing leaves the matching label")
+    search.clear()
+    search.send_keys(" ")  # clear() sends no input event; a blank does and matches all
+    check(count(driver, "tr[data-row]") == 12, "example: clearing the search shows every row")
+
+    driver.find_element(By.CSS_SELECTOR, 'circle[data-mark="8"]').click()
+    ActionChains(driver).move_to_element_with_offset(plot, 0, 200).perform()
+    tip = driver.find_element(By.ID, "tip")
+    check(tip.is_displayed() and tip.text.startswith("Mark 8") and "The Anchor Inn" in tip.text,
+          "example: a click on a dot keeps its mark shown")
+    check(count(driver, 'tr.picked[data-row="8"]') == 1, "example: the clicked mark's row is marked")
+
+    y_of = lambda i: float(driver.find_element(By.CSS_SELECTOR, 'circle[data-mark="%d"]' % i).get_attribute("cy"))
+    ys = {i: y_of(i) for i in range(12)}
+    driver.find_element(By.ID, "y-up").click()
+    flipped = {i: y_of(i) for i in range(12)}
+    pairs = [(i, j) for i in range(12) for j in range(12) if ys[i] < ys[j]]
+    check(pairs and all(flipped[i] > flipped[j] for i, j in pairs), "example: Y upward flips the plot")
+    labels_ok(driver, "example with Y upward")
+    driver.save_screenshot(os.path.join(work, "harbour.png"))
+
+
+def crowded_checks(driver, work):
+    text = "[MapInfo]\nMAP_NAME=Crowded\nB=1\nGeoMark=1\n"
+    for i in range(40):
+        x, y = (100 + (i * 7) % 13, 200 + (i * 5) % 11) if i != 19 else (100 + (2 * 7) % 13, 200 + (2 * 5) % 11)
+        text += "[GeoMark%d]\nX=%d\nY=%d\nName=Shop %d on the square\nInfo=Open daily\nTel=%d\n" % (i, x, y, i, i)
+    open_page(driver, page(work, "crowded", convert(work, "crowded", text)))
+    check(count(driver, "circle[data-mark]") == 40, "crowded: 40 data-mark dots")
+    shown = labels_ok(driver, "crowded")
+    check(count(driver, 'circle.stacked[data-mark="19"]') == 1 and count(driver, '[data-count="2"]') == 1,
+          "crowded: marks 2 and 19 at one place are one dot with a count")
+    ActionChains(driver).move_to_element(driver.find_element(By.CSS_SELECTOR, 'circle[data-mark="2"]')).perform()
+    tip = driver.find_element(By.ID, "tip").text
+    check("Mark 2\n" in tip and "Mark 19\n" in tip, "crowded: the tooltip lists both marks at one place")
+    labelled = {t.get_attribute("data-label") for t in driver.find_elements(By.CSS_SELECTOR, "[data-label]")}
+    left_out = [c for c in driver.find_elements(By.CSS_SELECTOR, "circle[data-mark]:not(.stacked)")
+                if c.get_attribute("data-mark") not in labelled]
+    check(left_out, "crowded: some labels find no room at first (%d shown)" % shown)
+    if left_out:
+        mark = left_out[0].get_attribute("data-mark")
+        for _ in range(6):
+            if count(driver, '[data-label="%s"]' % mark):
+                break
+            ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(left_out[0]), 0, -300).perform()
+        labels_ok(driver, "crowded zoomed in")
+        check(count(driver, '[data-label="%s"]' % mark) == 1,
+              "crowded: zooming in on mark %s brings its label" % mark)
+
+
+def picture_checks(driver, work):
+    picture = os.path.join(work, "map.png")
+    with open(picture, "wb") as f:
+        f.write(png(120, 80, lambda x, y: (230, 20, 20) if (x // 20 + y // 20) % 2 else (250, 200, 0)))
+    marks = convert(work, "pictured", "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=0\nY=0\nName=A\nInfo=a\nTel=1\n"
+                    "[GeoMark1]\nX=240\nY=160\nName=B\nInfo=b\nTel=2\n")
+    open_page(driver, page(work, "pictured", marks, "--background", picture, "--background-scale", "2"))
+    WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "image[data-loaded]"))
+    shot = os.path.join(work, "pictured.png")
+    driver.save_screenshot(shot)
+    width, height, size, rows = pixels(open(shot, "rb").read())
+    red = sum(1 for row in rows for x in range(0, width * size, size * 4)
+              if row[x] > 200 and row[x + 1] < 60 and row[x + 2] < 60)
+    check(red > 500, "picture: the map picture shows under the marks (%d red samples)" % red)
+    driver.find_element(By.ID, "show-picture").click()
+    check(not driver.find_element(By.ID, "picture").is_displayed() or
+          driver.execute_script("return getComputedStyle(document.getElementById('picture')).display") == "none",
+          "picture: the checkbox hides it")
+
+
+def largest_checks(driver, work):
+    text = "[MapInfo]\nB=1\nGeoMark=1\n"
+    for i in range(8160):
+        text += ("[GeoMark%d]\nX=%d\nY=%d\nName=Hof %d Mühlenweg\nInfo=%s\nTel=+49 30 %07d\n"
+                 % (i, (i * 7919) % 20000 - 10000, (i * 104729) % 15000, i,
+                    ("Open Mon-Fri 9-18, Sat 10-14. Ask for the yard entrance; parking behind the barn. " * 2)[:100 + i % 90], i))
+    open_page(driver, page(work, "largest", convert(work, "largest", text)))
+    check(count(driver, "circle[data-mark]") == 8160, "8160 marks: 8160 data-mark dots")
+    check(count(driver, "tr[data-row]") < 100, "8160 marks: only the rows in view are in the table")
+    labels_ok(driver, "8160 marks")
+    wrap = driver.find_element(By.ID, "table-wrap")
+    driver.execute_script("arguments[0].scrollTop = 25 * 5000", wrap)
+    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, 'tr[data-row="5005"]'))
+    check(True, "8160 marks: scrolling the table brings its rows")
+
+
+def hostile_checks(driver, work):
+    hostile = [
+        (1, 2, b"<script>alert(0)</script>", b"</script><b id=injected>", b"a & b"),
+        (3, 4, b"<img src=x onerror=alert(1)>", b"\"quoted\" 'single'", b"<svg onload=alert(2)>"),
+        (5, 6, b"Bad \xff byte", b"\xc3(", b"]]></script><!--"),
+    ]
+    path = os.path.join(work, "hostile.qrl")
+    with open(path, "wb") as f:
+        f.write(mark_file(hostile))
+    open_page(driver, page(work, "hostile", path))
+    check(count(driver, "circle[data-mark]") == 3, "hostile: 3 data-mark dots")
+    check(count(driver, "script") == 2 and count(driver, "img, b, #injected, #rows svg") == 0,
+          "hostile: no element from a text")
+    cells = [td.text for td in driver.find_elements(By.CSS_SELECTOR, "#rows td")]
+    check("<img src=x onerror=alert(1)>" in cells and "<script>alert(0)</script>" in cells,
+          "hostile: the texts appear literally")
+    check("Bad \ufffd byte" in cells, "hostile: invalid UTF-8 shows U+FFFD")
 
 
 def main():
-    if CHROMIUM is None:
-        print("chromium is not installed (scripts/install-deps installs it)")
-        return 1
     work = tempfile.mkdtemp(prefix="qrlfs-html-")
+    driver = browser()
     try:
-        example = os.path.join(work, "harbour.ini")
-        shutil.copy(EXAMPLE, example)
-        subprocess.run([QRLFS, "-q", example], check=True)
-        html = page(work, "harbour", "--map-name", "Port Aldwick Harbour", example + ".qrl")
-        dom = chromium(work, "--dump-dom", "file://" + html)
-        check(marks_in(dom) == 12, "example: 12 data-mark dots (found %d)" % marks_in(dom))
-        check("Harbour Light" in dom and "<tr" in dom, "example: the table of marks is there")
-        shot = os.path.join(work, "harbour.png")
-        chromium(work, "--screenshot=" + shot, "file://" + html)
-        check(os.path.exists(shot) and not_blank(shot), "example: the screenshot is not blank")
-        driver = os.path.join(work, "driver.html")
-        with open(driver, "w") as f:
-            f.write(DRIVER.replace("PAGE", "harbour.html"))
-        dom = chromium(work, "--allow-file-access-from-files", "--dump-dom", "file://" + driver)
-        result = re.search(r"RESULT (.*) END", dom)
-        result = result.group(1) if result else "no result: " + dom[-300:]
-        print("   interaction: " + result)
-        check("matches=1 match=8 rows=1" in result, "example: searching filters the table and highlights the dot")
-        check("zoomed=true" in result, "example: the wheel zooms the plot")
-        check("tip=Mark 8 tipname=true" in result, "example: pointing at a dot shows its mark")
-
-        largest = os.path.join(work, "largest.ini")
-        with open(largest, "w", newline="\r\n") as f:
-            f.write("[MapInfo]\nB=1\nGeoMark=1\n")
-            for i in range(8160):
-                f.write("[GeoMark%d]\nX=%d\nY=%d\nName=Mark %d\nInfo=Info %d\nTel=%d\n"
-                        % (i, (i * 7919) % 20000 - 10000, (i * 104729) % 15000, i, i, i))
-        subprocess.run([QRLFS, "-q", largest], check=True)
-        html = page(work, "largest", largest + ".qrl")
-        started = time.monotonic()
-        dom = chromium(work, "--dump-dom", "file://" + html)
-        seconds = time.monotonic() - started
-        check(marks_in(dom) == 8160, "8160 marks: 8160 data-mark dots (found %d)" % marks_in(dom))
-        print("8160 marks: page %d bytes, opened and drawn by chromium in %.1f s"
-              % (os.path.getsize(html), seconds))
-
-        hostile = [
-            (1, 2, b"<script>alert(0)</script>", b"</script><b id=injected>", b"a & b"),
-            (3, 4, b"<img src=x onerror=alert(1)>", b"\"quoted\" 'single'", b"<svg onload=alert(2)>"),
-            (5, 6, b"Bad \xff byte", b"\xc3(", b"]]></script><!--"),
-        ]
-        path = os.path.join(work, "hostile.qrl")
-        with open(path, "wb") as f:
-            f.write(mark_file(hostile))
-        html = page(work, "hostile", path)
-        dom = chromium(work, "--dump-dom", "file://" + html)
-        check(marks_in(dom) == 3, "hostile: 3 data-mark dots")
-        check(len(re.findall(r"<script\b", dom)) == 2, "hostile: no script element from a text")
-        check(not re.search(r"<(img|b|svg onload)\b", dom) and 'id="injected"' not in dom,
-              "hostile: no element from a text")
-        check("&lt;img src=x onerror=alert(1)&gt;" in dom and "&lt;script&gt;" in dom,
-              "hostile: the texts appear literally")
-        check("Bad \ufffd byte" in dom, "hostile: invalid UTF-8 shows U+FFFD")
+        for checks in (example_checks, crowded_checks, picture_checks, largest_checks, hostile_checks):
+            checks(driver, work)
     finally:
+        driver.quit()
         shutil.rmtree(work, ignore_errors=True)
     print("%d checks failed" % len(failures))
     return 1 if failures else 0

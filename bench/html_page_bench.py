@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""How long the map page takes to be ready, against the bundled example's.
+
+    html_page_bench.py BUILD_DIR EXAMPLE_INI [RUNS]
+
+Makes the 12-mark example's page and an 8160-mark page with realistic texts
+(names, telephone numbers, info texts of 100 to 190 bytes), then loads them
+alternately in one headless Chromium session through WebDriver, RUNS times
+each (default 9). A page's time is its "qrlfs-ready" performance mark:
+milliseconds from navigation start until the plot, the labels, the table
+and the search respond. Prints each page's median and spread and the
+paired ratios, large over small. Shared machines are noisy: the ratio of
+runs made side by side is the figure to read.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.support.ui import WebDriverWait
+
+BUILD, EXAMPLE = sys.argv[1:3]
+RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 9
+
+
+def page(work, name, text):
+    ini = os.path.join(work, name + ".ini")
+    with open(ini, "w", newline="\r\n", encoding="utf-8") as f:
+        f.write(text)
+    subprocess.run([os.path.join(BUILD, "qrlfs"), "-q", ini], check=True)
+    html = os.path.join(work, name + ".html")
+    subprocess.run([os.path.join(BUILD, "qrlfs-dump"), "--format", "html", "-o", html, ini + ".qrl"], check=True)
+    return html
+
+
+def largest():
+    info = ("Open Mon-Fri 9:00-18:00, Sat 10:00-14:00. Ask at the yard entrance; parking behind "
+            "the barn, bicycles welcome, cash only at the market stall. ")
+    text = "[MapInfo]\nMAP_NAME=Largest\nB=1\nGeoMark=1\n"
+    for i in range(8160):
+        text += ("[GeoMark%d]\nX=%d\nY=%d\nName=Hof %d am Mühlenweg\nInfo=%s\nTel=+49 30 %07d\n"
+                 % (i, (i * 7919) % 20000 - 10000, (i * 104729) % 15000, i, info[:100 + i % 91], i))
+    return text
+
+
+def ready_ms(driver, html):
+    """(the page's own time to ready, the time a WebDriver client waits for it), in ms."""
+    started = time.monotonic()
+    driver.get("file://" + html)
+    WebDriverWait(driver, 120, poll_frequency=0.01).until(
+        lambda d: d.execute_script("return document.documentElement.dataset.ready === '1'"))
+    waited = (time.monotonic() - started) * 1000
+    return driver.execute_script("return performance.getEntriesByName('qrlfs-ready')[0].startTime"), waited
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="qrlfs-page-bench-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1200,1100"):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                              options=options)
+    try:
+        small = page(work, "example", open(EXAMPLE, encoding="utf-8").read())
+        large = page(work, "largest", largest())
+        ready_ms(driver, small), ready_ms(driver, large)  # warm the browser up
+        pairs = [(ready_ms(driver, small), ready_ms(driver, large)) for _ in range(RUNS)]
+    finally:
+        driver.quit()
+    print("12 marks: %d bytes, 8160 marks: %d bytes" % (os.path.getsize(small), os.path.getsize(large)))
+    for k, what in ((0, "from navigation start to the ready mark"), (1, "as a WebDriver client waits (get, then ready)")):
+        smalls, larges = [p[0][k] for p in pairs], [p[1][k] for p in pairs]
+        ratios = sorted(l / s for s, l in ((p[0][k], p[1][k]) for p in pairs))
+        print("%s, ms: 12 marks %.0f [%.0f..%.0f], 8160 marks %.0f [%.0f..%.0f], ratio %.2f [%.2f..%.2f] over %d pairs"
+              % (what, statistics.median(smalls), min(smalls), max(smalls), statistics.median(larges),
+                 min(larges), max(larges), statistics.median(ratios), ratios[0], ratios[-1], RUNS))
+    shutil.rmtree(work, ignore_errors=True)
+
+
+main()

@@ -51,7 +51,12 @@ TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
   Temp_Dir dir;
   const auto path = dir / "d.ini";
   std::mt19937 rng(20261215);
-  for (int file = 0; file < 4000; ++file) {
+#ifdef _WIN32
+  constexpr int kFiles = 400;  // each lookup opens the file: slow under Wine, and the same logic
+#else
+  constexpr int kFiles = 4000;
+#endif
+  for (int file = 0; file < kFiles; ++file) {
     // Maps as people write them take the view's quick way through a file in order.
     const std::string text = file % 4 == 3 ? random_map(rng) : random_description(rng);
     write_file(path, text);

@@ -12,13 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Diagnostics messages;
-  const std::vector<QRLFS_Mark> marks =
+  const QRLFS_Marks marks =
       Import_Csv(std::string_view(reinterpret_cast<const char*>(data), size), "m.csv", messages);
   if (messages.fails(false)) return 0;
   if (marks.empty() || marks.size() > MAX_GEOMARK) finding("a count out of range");
   Export_Warnings warnings{messages, "m.csv"};
   const std::size_t import_warnings = messages.count(Severity::warning);
-  const std::string text = Export_Ini(marks, {}, warnings);
+  const Huge_String text = Export_Ini(marks, {}, warnings);
   if (messages.count(Severity::warning) != import_warnings) {
     finding("an accepted row the description cannot hold");
   }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Diagnostics messages;
   Export_Warnings warnings{messages, "map.ini.qrl"};
-  const std::string exported = Export_Ini(marks, {}, warnings);
+  const Huge_String exported = Export_Ini(marks, {}, warnings);
   if (messages.count(Severity::warning) > 0)
     finding("the export lost something of a file qrlfs wrote");
   const auto back = scratch_dir() / "back.ini";

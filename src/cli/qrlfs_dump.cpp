@@ -80,7 +80,7 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
 }
 
 // Writes text to output, or to standard output for "-".
-bool write_output(const std::string& output, const std::string& text, bool named,
+bool write_output(const std::string& output, std::string_view text, bool named,
                   Diagnostics& messages) {
   if (output == "-") {
     Console_Out_Text(text);
@@ -154,7 +154,7 @@ int dump(int argc, char** argv) {
   Export_Warnings warnings{messages, path};
   const Export_Options export_options{options.value("map-name").value_or(""),
                                       File_Name(File_Path(path).filename()), std::move(background)};
-  const std::string text = format->write(loaded.marks, export_options, warnings);
+  const Huge_String text = format->write(loaded.marks, export_options, warnings);
   messages.print();
   messages.print_summary(path);
   if (messages.fails(options.has("strict"))) {

@@ -23,10 +23,10 @@
 namespace {
 
 // The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
-std::optional<std::string> read_input(const std::string& path) {
+std::optional<Huge_String> read_input(const std::string& path) {
   const File file = File_Open(File_Path(path), "rb");
   if (!file) return std::nullopt;
-  std::string bytes;
+  Huge_String bytes;
   // Sized from the file where it tells its size, so that the text is held once, not grown.
   if (std::fseek(file.get(), 0, SEEK_END) == 0) {
     const long size = std::ftell(file.get());
@@ -77,14 +77,14 @@ int import(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-import", 1);
   }
-  const std::vector<QRLFS_Mark> marks = Import_Csv(*bytes, path, messages, encoding);
+  const QRLFS_Marks marks = Import_Csv(*bytes, path, messages, encoding);
   messages.print();
   messages.print_summary(path);
   if (messages.fails(false)) return Console_Finish("qrlfs-import", 1);
 
   // The import has refused everything a description cannot hold: no warning comes.
   Export_Warnings warnings{messages, path};
-  const std::string text = Export_Ini(marks, {map_name, path}, warnings);
+  const Huge_String text = Export_Ini(marks, {map_name, path}, warnings);
   if (!output || *output == "-") {
     Console_Out_Text(text);
     return Console_Finish("qrlfs-import", 0);

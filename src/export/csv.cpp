@@ -1,31 +1,47 @@
 #include "export/csv.h"
 
+#include <algorithm>
+
 #include "export/text_fields.h"
 
 namespace {
 
-// One field as RFC 4180 writes it.
-std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+// Appends one field as RFC 4180 writes it.
+void append_field(Huge_String& out, std::string_view text) {
+  const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += text;
+    return;
   }
-  return out + "\"";
+  out += '"';
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    out += text.substr(0, quote + 1);
+    out += '"';
+    text.remove_prefix(quote + 1);
+  }
+  out += text;
+  out += '"';
 }
 
 }  // namespace
 
-std::string Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options&,
+Huge_String Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options&,
                        Export_Warnings& warnings) {
-  std::string out = "X,Y,Name,Tel,Info\r\n";
+  Huge_String out;
+  out.reserve(32 + marks.size() * (QRLFS_RECORD_SIZE + 32));
+  out += "X,Y,Name,Tel,Info\r\n";
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
-    out += std::to_string(m.X) + "," + std::to_string(m.Y) + ",";
-    out += csv_field(Export_Field(m.Name, i, "Name", warnings)) + ",";
-    out += csv_field(Export_Field(m.Tel, i, "Tel", warnings)) + ",";
-    out += csv_field(Export_Field(m.Info, i, "Info", warnings)) + "\r\n";
+    Export_Append_Integer(out, m.X);
+    out += ',';
+    Export_Append_Integer(out, m.Y);
+    out += ',';
+    append_field(out, Export_Field(m.Name, i, "Name", warnings));
+    out += ',';
+    append_field(out, Export_Field(m.Tel, i, "Tel", warnings));
+    out += ',';
+    append_field(out, Export_Field(m.Info, i, "Info", warnings));
+    out += "\r\n";
   }
   return out;
 }

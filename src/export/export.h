@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "io/diagnostics.h"
+#include "io/huge_pages.h"
 #include "markfile/qrlfs_file.h"
 
 // A map picture drawn under the marks of the html page.
@@ -46,7 +47,7 @@ struct Export_Warnings {
 struct Export_Format {
   std::string_view name;   // as given to --format
   std::string_view brief;  // what it is, for --help and the manual page; may be empty
-  std::string (*write)(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+  Huge_String (*write)(std::span<const QRLFS_Mark> marks, const Export_Options& options,
                        Export_Warnings& warnings);
 };
 

@@ -2,35 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 
 #include "export/html_page.h"
+#include "export/json_text.h"
 #include "export/text_fields.h"
 
 namespace {
-
-// JSON that may stand inside <script>: no '<' can close the element, and no
-// '>' or '&' can be read as markup.
-std::string script_safe(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
-  for (const char c : json) {
-    switch (c) {
-      case '<':
-        out += "\\u003c";
-        break;
-      case '>':
-        out += "\\u003e";
-        break;
-      case '&':
-        out += "\\u0026";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // The bytes in base64, for a data: URL.
 std::string base64(std::string_view bytes) {
@@ -53,26 +30,46 @@ std::string base64(std::string_view bytes) {
 
 }  // namespace
 
-std::string Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options& options,
                         Export_Warnings& warnings) {
-  nlohmann::json list = nlohmann::json::array();
+  Huge_String out(HTML_PAGE_HEAD);
+  out.reserve(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + marks.size() * 200 +
+              (options.background ? options.background->bytes.size() / 3 * 4 + 64 : 0));
+  // The data, as JSON that may stand inside <script>: no '<' can close the
+  // element, and no '>' or '&' can be read as markup.
+  out += "{\"title\":";
+  Json_Append_String(out, options.map_name.empty() ? "Marks" : options.map_name, true);
+  out += ",\"source\":";
+  Json_Append_String(out, options.source, true);
+  out += ",\"marks\":[";
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
-    list.push_back({m.X, m.Y, Export_Utf8_Field(m.Name, i, "Name", warnings),
-                    Export_Utf8_Field(m.Tel, i, "Tel", warnings),
-                    Export_Utf8_Field(m.Info, i, "Info", warnings)});
+    out += i == 0 ? "[" : ",[";
+    Export_Append_Integer(out, m.X);
+    out += ',';
+    Export_Append_Integer(out, m.Y);
+    out += ',';
+    Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings), true);
+    out += ',';
+    Json_Append_String(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings), true);
+    out += ',';
+    Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings), true);
+    out += ']';
   }
-  nlohmann::ordered_json data = {
-      {"title", options.map_name.empty() ? std::string("Marks") : options.map_name},
-      {"source", options.source},
-      {"marks", std::move(list)}};
+  out += ']';
   if (options.background) {
     const Export_Picture& picture = *options.background;
-    data["background"] = {{"src", "data:" + picture.mime_type + ";base64," + base64(picture.bytes)},
-                          {"x", picture.x},
-                          {"y", picture.y},
-                          {"scale", picture.scale}};
+    out += ",\"background\":{\"src\":";
+    Json_Append_String(out, "data:" + picture.mime_type + ";base64," + base64(picture.bytes), true);
+    out += ",\"x\":";
+    Json_Append_Number(out, picture.x);
+    out += ",\"y\":";
+    Json_Append_Number(out, picture.y);
+    out += ",\"scale\":";
+    Json_Append_Number(out, picture.scale);
+    out += '}';
   }
-  const std::string json = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return std::string(HTML_PAGE_HEAD) + script_safe(json) + std::string(HTML_PAGE_TAIL);
+  out += '}';
+  out += HTML_PAGE_TAIL;
+  return out;
 }

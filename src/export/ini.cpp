@@ -9,61 +9,77 @@
 
 namespace {
 
-std::string coordinate(std::int32_t value, std::size_t index, std::string_view key,
-                       Export_Warnings& warnings) {
-  if (value != INI_NO_VALUE) return std::to_string(value);
+// The value a description can hold: 850206 stands for "no value" there.
+std::int64_t coordinate(std::int32_t value, std::size_t index, std::string_view key,
+                        Export_Warnings& warnings) {
+  if (value != INI_NO_VALUE) return value;
   warnings.add(
       "coordinates of 850206",
       Export_Mark_Warning(index, std::string(key) +
                                      " is 850206, which a description cannot hold (it stands for "
                                      "\"no value\"): written as 850207"));
-  return std::to_string(value + 1);
+  return std::int64_t{value} + 1;
 }
 
-// The text as a description can hold it: one line, and no longer than the field takes.
-std::string text_value(std::span<const char> field, std::size_t index, std::string_view key,
-                       Export_Warnings& warnings) {
-  std::string text(Export_Field(field, index, key, warnings));
-  if (text.size() == field.size()) {
-    text.resize(Utf8_Fit(text, field.size() - 1));
+// The text as a description can hold it: one line, and no longer than the
+// field takes. A text that must change is changed in scratch.
+std::string_view text_value(std::span<const char> field, std::size_t index, std::string_view key,
+                            Export_Warnings& warnings, std::string& scratch) {
+  const std::string_view field_text = Export_Field(field, index, key, warnings);
+  const bool full = field_text.size() == field.size();
+  const bool breaks = field_text.find('\r') != std::string_view::npos ||
+                      field_text.find('\n') != std::string_view::npos;
+  if (!full && !breaks) return field_text;
+  scratch.assign(field_text);
+  if (full) {
+    scratch.resize(Utf8_Fit(scratch, field.size() - 1));
     warnings.add(
         "texts without an end",
         Export_Mark_Warning(index, std::string(key) + " fills its field without an end: cut to " +
-                                       std::to_string(text.size()) + " bytes"));
+                                       std::to_string(scratch.size()) + " bytes"));
   }
-  if (text.find_first_of("\r\n") != std::string::npos) {
+  if (breaks) {
     std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        scratch.begin(), scratch.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     warnings.add(
         "line breaks",
         Export_Mark_Warning(index, std::string(key) +
                                        " holds a line break, which a description cannot hold: "
                                        "written as a blank"));
   }
-  return text;
+  return scratch;
 }
 
 }  // namespace
 
-std::string Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+Huge_String Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& options,
                        Export_Warnings& warnings) {
-  std::string out = "[MapInfo]\r\nMAP_NAME=" + options.map_name + "\r\nB=1\r\nGeoMark=1\r\n";
+  Huge_String out;
+  out.reserve(64 + options.map_name.size() + marks.size() * (QRLFS_RECORD_SIZE + 64));
+  out += "[MapInfo]\r\nMAP_NAME=";
+  out += options.map_name;
+  out += "\r\nB=1\r\nGeoMark=1\r\n";
   if (marks.empty()) {
     warnings.add("no marks", "the file holds no marks; its description converts to one empty mark");
   }
+  std::array<std::string, 3> scratch;
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
-    out += "\r\n[GeoMark" + std::to_string(i) + "]\r\n";
-    out += "X=" + coordinate(m.X, i, "X", warnings) + "\r\n";
-    out += "Y=" + coordinate(m.Y, i, "Y", warnings) + "\r\n";
+    out += "\r\n[GeoMark";
+    Export_Append_Integer(out, static_cast<std::int64_t>(i));
+    out += "]\r\nX=";
+    Export_Append_Integer(out, coordinate(m.X, i, "X", warnings));
+    out += "\r\nY=";
+    Export_Append_Integer(out, coordinate(m.Y, i, "Y", warnings));
+    out += "\r\n";
     // In the order the converter reads them: the first empty one ends the marks.
-    const std::array<std::pair<std::string_view, std::string>, 3> texts{{
-        {"Name", text_value(m.Name, i, "Name", warnings)},
-        {"Info", text_value(m.Info, i, "Info", warnings)},
-        {"Tel", text_value(m.Tel, i, "Tel", warnings)},
+    const std::array<std::pair<std::string_view, std::string_view>, 3> texts{{
+        {"Name", text_value(m.Name, i, "Name", warnings, scratch[0])},
+        {"Info", text_value(m.Info, i, "Info", warnings, scratch[1])},
+        {"Tel", text_value(m.Tel, i, "Tel", warnings, scratch[2])},
     }};
     for (std::size_t t = 0; t < texts.size(); ++t) {
-      std::string value = texts[t].second;
+      std::string_view value = texts[t].second;
       const bool later = std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(t) + 1,
                                      texts.end(), [](const auto& x) { return !x.second.empty(); });
       if (value.empty() && (i > 0 || marks.size() > 1 || later)) {
@@ -74,7 +90,10 @@ std::string Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& 
                 i, std::string(texts[t].first) +
                        " is empty, which would end the marks there: written as one blank"));
       }
-      out += std::string(texts[t].first) + "=" + value + "\r\n";
+      out += texts[t].first;
+      out += '=';
+      out += value;
+      out += "\r\n";
     }
   }
   return out;

@@ -1,21 +1,29 @@
 #include "export/json.h"
 
-#include <nlohmann/json.hpp>
-
+#include "export/json_text.h"
 #include "export/text_fields.h"
 
-std::string Export_Json(std::span<const QRLFS_Mark> marks, const Export_Options&,
+Huge_String Export_Json(std::span<const QRLFS_Mark> marks, const Export_Options&,
                         Export_Warnings& warnings) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  Huge_String out;
+  out.reserve(32 + marks.size() * (QRLFS_RECORD_SIZE + 128));
+  out += "{\n  \"marks\": [";
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
-    list.push_back({{"index", i},
-                    {"x", m.X},
-                    {"y", m.Y},
-                    {"name", Export_Utf8_Field(m.Name, i, "Name", warnings)},
-                    {"tel", Export_Utf8_Field(m.Tel, i, "Tel", warnings)},
-                    {"info", Export_Utf8_Field(m.Info, i, "Info", warnings)}});
+    out += i == 0 ? "\n    {\n      \"index\": " : ",\n    {\n      \"index\": ";
+    Export_Append_Integer(out, static_cast<std::int64_t>(i));
+    out += ",\n      \"x\": ";
+    Export_Append_Integer(out, m.X);
+    out += ",\n      \"y\": ";
+    Export_Append_Integer(out, m.Y);
+    out += ",\n      \"name\": ";
+    Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
+    out += ",\n      \"tel\": ";
+    Json_Append_String(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings));
+    out += ",\n      \"info\": ";
+    Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
+    out += "\n    }";
   }
-  const nlohmann::ordered_json document = {{"marks", std::move(list)}};
-  return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  out += marks.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
 }

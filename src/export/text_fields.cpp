@@ -1,9 +1,17 @@
 #include "export/text_fields.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "io/utf8.h"
 #include "map/map.h"
+
+void Export_Append_Integer(Huge_String& out, std::int64_t value) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), result.ptr);
+}
 
 std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
   return "mark " + std::to_string(index) + ": " + std::string(what);
@@ -25,8 +33,8 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
   return text;
 }
 
-std::string Export_Utf8_Field(std::span<const char> field, std::size_t index, std::string_view key,
-                              Export_Warnings& warnings) {
+std::string_view Export_Utf8_Field(std::span<const char> field, std::size_t index,
+                                   std::string_view key, Export_Warnings& warnings) {
   const std::string_view value = Export_Field(field, index, key, warnings);
   if (!Utf8_Valid(value)) {
     warnings.add("texts not UTF-8",
@@ -34,5 +42,5 @@ std::string Export_Utf8_Field(std::span<const char> field, std::size_t index, st
                      index, std::string(key) +
                                 " is not valid UTF-8: written with U+FFFD for the bad bytes"));
   }
-  return std::string(value);
+  return value;
 }

@@ -124,7 +124,8 @@ Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::i
   const std::string text = Csv_Trimmed(cell);
   std::string_view number = text;
   if (number.starts_with('+')) number.remove_prefix(1);
-  const std::string head = std::string(column) + " is " + Csv_Shown(cell);
+  // The message's start, made only when there is a message.
+  const auto head = [&] { return std::string(column) + " is " + Csv_Shown(cell); };
   std::optional<std::string> note;
   // 12.0 is the whole number 12, as a spreadsheet may write it; 12.000 could be twelve thousand.
   if (const std::size_t point = number.find('.');
@@ -132,7 +133,7 @@ Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::i
       number.find_first_not_of('0', point + 1) == std::string_view::npos &&
       point + 1 < number.size()) {
     number = number.substr(0, point);
-    note = head + ": taken as the whole number " + std::string(number);
+    note = head() + ": taken as the whole number " + std::string(number);
   }
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
@@ -140,11 +141,12 @@ Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::i
   if (error == std::errc::result_out_of_range ||
       (whole && (value < std::numeric_limits<std::int32_t>::min() ||
                  value > std::numeric_limits<std::int32_t>::max()))) {
-    return {head + ", outside the 32-bit range -2147483648 to 2147483647", std::nullopt};
+    return {head() + ", outside the 32-bit range -2147483648 to 2147483647", std::nullopt};
   }
-  if (!whole || error != std::errc()) return {not_an_integer(head, text), std::nullopt};
+  if (!whole || error != std::errc()) return {not_an_integer(head(), text), std::nullopt};
   if (value == INI_NO_VALUE) {
-    return {head + ", which a description cannot hold (it stands for \"no value\")", std::nullopt};
+    return {head() + ", which a description cannot hold (it stands for \"no value\")",
+            std::nullopt};
   }
   out = static_cast<std::int32_t>(value);
   return {std::nullopt, note};

@@ -53,7 +53,7 @@ class Importer {
   // True once no further row can matter (a missing column, too many rows).
   bool done() const { return done_; }
   // After the last row: what needs them all; the marks.
-  std::vector<QRLFS_Mark> finish();
+  QRLFS_Marks finish();
 
   void error(std::size_t line, std::string_view kind, std::string text) {
     messages_.add(where_, line, Severity::error, kind, std::move(text));
@@ -75,7 +75,7 @@ class Importer {
 
   Diagnostics& messages_;
   std::string where_;
-  std::vector<QRLFS_Mark> marks_;
+  QRLFS_Marks marks_;
   bool header_read_ = false;
   bool done_ = false;
   std::size_t column_ = 0;              // of the next cell in the row
@@ -178,7 +178,7 @@ void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<cha
               "with --encoding (windows-1252 for most spreadsheets on Windows)");
     return;
   }
-  if (value.find_first_of("\r\n") != std::string::npos) {
+  if (value.find('\r') != std::string::npos || value.find('\n') != std::string::npos) {
     std::replace_if(
         value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     warning(cell.line, "line breaks",
@@ -221,7 +221,7 @@ void Importer::read_row() {
   marks_.push_back(mark);
 }
 
-std::vector<QRLFS_Mark> Importer::finish() {
+QRLFS_Marks Importer::finish() {
   if (!header_read_) error(1, "no rows", "no header line: the file is empty");
   if (header_read_ && !done_ && marks_.empty()) {
     error(1, "no rows", "no rows after the header: there is nothing to import");
@@ -300,8 +300,8 @@ std::size_t line_at(std::string_view bytes, std::size_t offset) {
 
 }  // namespace
 
-std::vector<QRLFS_Mark> Import_Csv(std::string_view bytes, std::string_view where,
-                                   Diagnostics& messages, std::string_view encoding) {
+QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
+                       std::string_view encoding) {
   Importer importer(messages, where);
   std::optional<std::string> decoded;
   if (encoding.empty() && Encoding_Has_Utf16_Bom(bytes)) encoding = "utf-16";

@@ -31,5 +31,5 @@
 // The marks of the CSV file whose bytes these are; its messages go to
 // messages, as of the file where, each at its line counted from 1. The
 // marks are complete only when there is no error.
-std::vector<QRLFS_Mark> Import_Csv(std::string_view bytes, std::string_view where,
-                                   Diagnostics& messages, std::string_view encoding = "");
+QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
+                       std::string_view encoding = "");

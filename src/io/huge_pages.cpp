@@ -19,58 +19,77 @@ std::size_t round_up(std::size_t size, std::size_t to) {
   return (size + to - 1) / to * to;
 }
 
-}  // namespace
-
 #ifdef _WIN32
 // Windows gives large pages only to a process with a privilege a user's
 // account lacks: plain committed pages, which the system zero-fills.
-namespace {
+std::size_t mapped_size(std::size_t size) {
+  return round_up(size, kPage);
+}
 
-void release(char* data, std::size_t) {
+char* map_region(std::size_t mapped) {
+  void* data = ::VirtualAlloc(nullptr, mapped, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (data == nullptr) throw std::bad_alloc();
+  return static_cast<char*>(data);
+}
+
+void unmap_region(void* data, std::size_t) noexcept {
   ::VirtualFree(data, 0, MEM_RELEASE);
 }
-
-}  // namespace
-
-Huge_Buffer::Huge_Buffer(std::size_t size) : size_(size) {
-  if (size == 0) return;
-  mapped_ = round_up(size, kPage);
-  data_ = static_cast<char*>(
-      ::VirtualAlloc(nullptr, mapped_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  if (data_ == nullptr) throw std::bad_alloc();
-}
 #else
-namespace {
-
-void release(char* data, std::size_t mapped) {
-  ::munmap(data, mapped);
+// Only whole 2 MiB pages can be huge: a tail of more than half of one is
+// rounded up to a whole one, a smaller tail stays in ordinary pages, so
+// that no more than half a huge page is ever mapped for nothing.
+std::size_t mapped_size(std::size_t size) {
+  std::size_t mapped = round_up(size, kPage);
+  if (mapped % kHugePage > kHugePage / 2) mapped = round_up(mapped, kHugePage);
+  return mapped;
 }
 
-}  // namespace
-
-Huge_Buffer::Huge_Buffer(std::size_t size) : size_(size) {
-  if (size == 0) return;
-  // Only whole 2 MiB pages can be huge: a tail of more than half of one is
-  // rounded up to a whole one, a smaller tail stays in ordinary pages, so
-  // that no more than half a huge page is ever mapped for nothing.
-  mapped_ = round_up(size, kPage);
-  if (mapped_ % kHugePage > kHugePage / 2) mapped_ = round_up(mapped_, kHugePage);
+char* map_region(std::size_t mapped) {
   // Map one huge page more, then trim the ends so that the region starts on a 2 MiB boundary.
-  const std::size_t extra = mapped_ + kHugePage;
+  const std::size_t extra = mapped + kHugePage;
   void* raw = ::mmap(nullptr, extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = round_up(start, kHugePage);
   if (aligned > start) ::munmap(raw, aligned - start);
-  const std::size_t tail = extra - (aligned - start) - mapped_;
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + mapped_), tail);
-  data_ = reinterpret_cast<char*>(aligned);
-  ::madvise(data_, mapped_, MADV_HUGEPAGE);  // advice only: ordinary pages serve as well
+  const std::size_t tail = extra - (aligned - start) - mapped;
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + mapped), tail);
+  char* data = reinterpret_cast<char*>(aligned);
+  ::madvise(data, mapped, MADV_HUGEPAGE);  // advice only: ordinary pages serve as well
+  return data;
+}
+
+void unmap_region(void* data, std::size_t mapped) noexcept {
+  ::munmap(data, mapped);
 }
 #endif
 
+// Below this, memory comes from the ordinary allocator: a region of its own would not pay.
+constexpr std::size_t kRegionFrom = std::size_t{1} << 20;
+
+}  // namespace
+
+Huge_Buffer::Huge_Buffer(std::size_t size) : size_(size) {
+  if (size == 0) return;
+  mapped_ = mapped_size(size);
+  data_ = map_region(mapped_);
+}
+
+void* Huge_Allocate(std::size_t bytes) {
+  return bytes < kRegionFrom ? ::operator new(bytes) : map_region(mapped_size(bytes));
+}
+
+void Huge_Free(void* data, std::size_t bytes) noexcept {
+  if (bytes < kRegionFrom) {
+    ::operator delete(data);
+  } else {
+    unmap_region(data, mapped_size(bytes));
+  }
+}
+
 Huge_Buffer::~Huge_Buffer() {
-  if (data_ != nullptr) release(data_, mapped_);
+  if (data_ != nullptr) unmap_region(data_, mapped_);
 }
 
 Huge_Buffer::Huge_Buffer(Huge_Buffer&& other) noexcept
@@ -80,7 +99,7 @@ Huge_Buffer::Huge_Buffer(Huge_Buffer&& other) noexcept
 
 Huge_Buffer& Huge_Buffer::operator=(Huge_Buffer&& other) noexcept {
   if (this != &other) {
-    if (data_ != nullptr) release(data_, mapped_);
+    if (data_ != nullptr) unmap_region(data_, mapped_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     mapped_ = std::exchange(other.mapped_, 0);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class Huge_Buffer {
  public:
@@ -29,3 +30,23 @@ class Huge_Buffer {
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;  // the length of the mapping at data_
 };
+
+// Memory for a container that may grow large: a request of 1 MiB or more
+// takes a region of its own, as a Huge_Buffer does; a smaller one comes
+// from operator new. Huge_Free takes the size Huge_Allocate was given.
+void* Huge_Allocate(std::size_t bytes);
+void Huge_Free(void* data, std::size_t bytes) noexcept;
+
+template <class T>
+struct Huge_Allocator {
+  using value_type = T;
+  Huge_Allocator() = default;
+  template <class U>
+  Huge_Allocator(const Huge_Allocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(Huge_Allocate(n * sizeof(T))); }
+  void deallocate(T* data, std::size_t n) noexcept { Huge_Free(data, n * sizeof(T)); }
+  friend bool operator==(const Huge_Allocator&, const Huge_Allocator&) { return true; }
+};
+
+// Text that may grow to megabytes: an export's output, a file read whole.
+using Huge_String = std::basic_string<char, std::char_traits<char>, Huge_Allocator<char>>;

@@ -1,11 +1,31 @@
 #include "markfile/listing.h"
 
-std::string QRLFS_Listing(std::span<const QRLFS_Mark> marks) {
-  std::string out;
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+void append_integer(Huge_String& out, std::int64_t value) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), result.ptr);
+}
+
+}  // namespace
+
+Huge_String QRLFS_Listing(std::span<const QRLFS_Mark> marks) {
+  Huge_String out;
+  out.reserve(marks.size() * (QRLFS_RECORD_SIZE + 64));
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
-    out += "Num=" + std::to_string(i) + "    X=" + std::to_string(m.X) +
-           "      Y=" + std::to_string(m.Y) + "\nName=";
+    out += "Num=";
+    append_integer(out, static_cast<std::int64_t>(i));
+    out += "    X=";
+    append_integer(out, m.X);
+    out += "      Y=";
+    append_integer(out, m.Y);
+    out += "\nName=";
     out += Map_Field_Text(m.Name);
     out += "\nTel=";
     out += Map_Field_Text(m.Tel);
@@ -20,6 +40,6 @@ std::optional<Replace_Failure> QRLFS_Write_Listing(
     std::span<const QRLFS_Mark> marks, const std::filesystem::path& output, Links links,
     const std::function<void(std::string_view)>& print) {
   if (!marks.empty()) print("Read Size " + std::to_string(marks.size()) + "\n");
-  const std::string text = QRLFS_Listing(marks);
+  const Huge_String text = QRLFS_Listing(marks);
   return File_Replace(output, {std::as_bytes(std::span(text))}, "the listing", links);
 }

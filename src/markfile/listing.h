@@ -15,11 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "io/huge_pages.h"
 #include "io/replace_file.h"
 #include "markfile/qrlfs_file.h"
 
 // The listing of marks.
-std::string QRLFS_Listing(std::span<const QRLFS_Mark> marks);
+Huge_String QRLFS_Listing(std::span<const QRLFS_Mark> marks);
 
 // Prints "Read Size <n>\n" through print when there are n > 0 marks, and
 // replaces the file at output with their listing (links as File_Replace takes them).

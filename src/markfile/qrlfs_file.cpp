@@ -79,7 +79,8 @@ QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
 // Loads the n checked marks that follow the header into dump's marks; false
 // (with the bytes there were counted) when the file ends before them.
 bool load_marks(std::FILE* file, std::size_t n, QRLFS_Dump& dump) {
-  std::vector<unsigned char> tables(QRLFS_File_Size(n) - QRLFS_HEAD_SIZE);
+  std::vector<unsigned char, Huge_Allocator<unsigned char>> tables(QRLFS_File_Size(n) -
+                                                                   QRLFS_HEAD_SIZE);
   const std::size_t got = std::fread(tables.data(), 1, tables.size(), file);
   if (got < tables.size()) {
     dump.file_size = QRLFS_HEAD_SIZE + got;

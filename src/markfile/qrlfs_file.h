@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "io/diagnostics.h"
+#include "io/huge_pages.h"
 #include "io/tempfile.h"
 #include "map/map.h"
 
@@ -83,6 +84,9 @@ struct QRLFS_Mark {
   std::int32_t Y;
 };
 
+// Marks as a command holds them: 2 MiB for the largest map, in huge pages.
+using QRLFS_Marks = std::vector<QRLFS_Mark, Huge_Allocator<QRLFS_Mark>>;
+
 // The marks of the file last loaded by Read_QRLFS; zero-filled at start.
 extern std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS;
 
@@ -97,10 +101,10 @@ enum class QRLFS_Status {
 
 struct QRLFS_Dump {
   QRLFS_Status status;
-  std::uint64_t count = 0;          // MarkCount, once the magic was seen
-  std::uint64_t file_size = 0;      // the file's length, once it was opened
-  int error = 0;                    // errno for cannot_open and cannot_list
-  std::vector<QRLFS_Mark> marks{};  // all of the file's marks when loaded
+  std::uint64_t count = 0;      // MarkCount, once the magic was seen
+  std::uint64_t file_size = 0;  // the file's length, once it was opened
+  int error = 0;                // errno for cannot_open and cannot_list
+  QRLFS_Marks marks{};          // all of the file's marks when loaded
 };
 
 // Loads the mark file at path; the result holds its count marks when its

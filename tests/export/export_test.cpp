@@ -53,7 +53,7 @@ TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
     marks += static_cast<int>(map.count());
     Diagnostics messages;
     Export_Warnings warnings{messages, "d.qrl"};
-    const std::string exported = Export_Ini(marks_of(map), {"Map"}, warnings);
+    const Huge_String exported = Export_Ini(marks_of(map), {"Map"}, warnings);
     EXPECT_EQ(messages.lines(), std::vector<std::string>{});
     write_file(dir / "e.ini", exported);
     ASSERT_EQ(image_of(Map_Load(dir / "e.ini")), image) << "file " << file << "\n"
@@ -192,7 +192,7 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
 TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
-  const std::string text = Export_Ini(std::vector{mark(-5, 6, "", "", "")}, {}, warnings);
+  const Huge_String text = Export_Ini(std::vector{mark(-5, 6, "", "", "")}, {}, warnings);
   EXPECT_EQ(messages.count(Severity::warning), 0u);
   EXPECT_EQ(text,
             "[MapInfo]\r\nMAP_NAME=\r\nB=1\r\nGeoMark=1\r\n\r\n[GeoMark0]\r\nX=-5\r\nY=6\r\n"
@@ -202,7 +202,7 @@ TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
 TEST(Export_Csv, QuotesOnlyWhatNeedsIt) {
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
-  const std::string text = Export_Csv(
+  const Huge_String text = Export_Csv(
       std::vector{mark(-2147483648, 2147483647, "Pier, north", "+44 \"1\"", "Line\r\nbreak"),
                   mark(0, -1, "Caf\xC3\xA9", "1;2", "plain")},
       {}, warnings);

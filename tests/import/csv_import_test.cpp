@@ -322,7 +322,8 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
     ASSERT_EQ(back.status, 0) << back.err;
     Diagnostics messages;
     Export_Warnings none{messages, "m.ini.qrl"};
-    EXPECT_EQ(back.out, Export_Csv(expected, {}, none)) << "file " << file << "\n" << csv;
+    EXPECT_EQ(back.out, std::string_view(Export_Csv(expected, {}, none))) << "file " << file << "\n"
+                                                                          << csv;
   }
 }
 

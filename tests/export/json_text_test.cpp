@@ -1,0 +1,132 @@
+// The one-pass JSON of the json export and the map page against the same
+// documents built and written by a JSON library, on generated marks full of
+// what escaping and UTF-8 repair must get right.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export/html.h"
+#include "export/html_page.h"
+#include "export/json.h"
+#include "io/diagnostics.h"
+
+namespace {
+
+using Ordered = nlohmann::ordered_json;
+constexpr auto kReplace = Ordered::error_handler_t::replace;
+
+std::string field_text(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+std::string library_json(const std::vector<QRLFS_Mark>& marks) {
+  Ordered list = Ordered::array();
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const QRLFS_Mark& m = marks[i];
+    list.push_back({{"index", i},
+                    {"x", m.X},
+                    {"y", m.Y},
+                    {"name", field_text(m.Name.data(), m.Name.size())},
+                    {"tel", field_text(m.Tel.data(), m.Tel.size())},
+                    {"info", field_text(m.Info.data(), m.Info.size())}});
+  }
+  return Ordered{{"marks", std::move(list)}}.dump(2, ' ', false, kReplace) + "\n";
+}
+
+std::string library_page(const std::vector<QRLFS_Mark>& marks, const Export_Options& options) {
+  Ordered list = Ordered::array();
+  for (const QRLFS_Mark& m : marks) {
+    list.push_back({m.X, m.Y, field_text(m.Name.data(), m.Name.size()),
+                    field_text(m.Tel.data(), m.Tel.size()),
+                    field_text(m.Info.data(), m.Info.size())});
+  }
+  const Ordered data = {{"title", options.map_name.empty() ? "Marks" : options.map_name},
+                        {"source", options.source},
+                        {"marks", std::move(list)}};
+  std::string safe;
+  for (const char c : data.dump(-1, ' ', false, kReplace)) {
+    safe += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : c == '&' ? "\\u0026" : std::string(1, c);
+  }
+  return std::string(HTML_PAGE_HEAD) + safe + std::string(HTML_PAGE_TAIL);
+}
+
+// A text of hard bytes: quotes, backslashes, control bytes, markup, valid
+// UTF-8 of every length, stray and cut sequences, overlong forms, surrogates.
+template <std::size_t N>
+void fill(std::array<char, N>& field, std::mt19937& rng) {
+  static const std::vector<std::string> kPieces = {"a",
+                                                   "Hof ",
+                                                   "\"",
+                                                   "\\",
+                                                   "/",
+                                                   "\b",
+                                                   "\f",
+                                                   "\n",
+                                                   "\r",
+                                                   "\t",
+                                                   "\x01",
+                                                   "\x1f",
+                                                   "\x7f",
+                                                   "<",
+                                                   ">",
+                                                   "&",
+                                                   "</script>",
+                                                   "\xc3\xa9",
+                                                   "\xe2\x82\xac",
+                                                   "\xf0\x9f\x98\x80",
+                                                   "\xc3",
+                                                   "\xe2\x82",
+                                                   "\xf0\x9f\x98",
+                                                   "\x80",
+                                                   "\xbf",
+                                                   "\xc0\xaf",
+                                                   "\xc1\xbf",
+                                                   "\xe0\x80\xaf",
+                                                   "\xed\xa0\x80",
+                                                   "\xf4\x90\x80\x80",
+                                                   "\xf5",
+                                                   "\xff",
+                                                   "\xfe",
+                                                   "\xe0\xa0",
+                                                   "\xf0\x90"};
+  field.fill('\0');
+  const std::size_t length = rng() % (N + 1);
+  std::string text;
+  while (text.size() < length) text += kPieces[rng() % kPieces.size()];
+  // Sometimes the field is full (no NUL), sometimes bytes hide after the NUL.
+  for (std::size_t i = 0; i < N && i < text.size(); ++i) field[i] = text[i];
+  if (length < N && rng() % 4 == 0) field[N - 1] = 'x';
+}
+
+std::vector<QRLFS_Mark> generated_marks(std::mt19937& rng) {
+  std::vector<QRLFS_Mark> marks(rng() % 6);
+  for (QRLFS_Mark& m : marks) {
+    fill(m.Name, rng);
+    fill(m.Tel, rng);
+    fill(m.Info, rng);
+    m.X = static_cast<std::int32_t>(rng());
+    m.Y = static_cast<std::int32_t>(rng());
+  }
+  return marks;
+}
+
+TEST(Json_Text, ExportsMatchTheLibraryByteForByte) {
+  std::mt19937 rng(20261215);
+  for (int round = 0; round < 3000; ++round) {
+    const std::vector<QRLFS_Mark> marks = generated_marks(rng);
+    Diagnostics messages;
+    Export_Warnings warnings{messages, "m.qrl"};
+    Export_Options options{round % 3 == 0 ? "" : "Caf\xc3\xa9 <b>&\x01", "m\xff.qrl"};
+    ASSERT_EQ(std::string_view(Export_Json(marks, options, warnings)), library_json(marks))
+        << "round " << round;
+    ASSERT_EQ(std::string_view(Export_Html(marks, options, warnings)), library_page(marks, options))
+        << "round " << round;
+  }
+}
+
+}  // namespace

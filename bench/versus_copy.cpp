@@ -2,7 +2,7 @@
 // description durably and against other converters, all measured in one
 // interleaved run.
 //
-//   qrlfs-versus-copy QRLFS FLOOR PEER|- [RUNS]
+//   qrlfs-versus-copy QRLFS FLOOR PEER|- [RUNS [IMPORT [DUMP]]]
 //
 // Writes the descriptions to a temporary directory, then runs, RUNS rounds,
 // each tool once a round in an order that turns with the round:
@@ -13,7 +13,9 @@
 //   FLOOR map.ini                              (read, fill the image, write durably; no parsing)
 // and prints each one's median wall time and the medians of the ratios taken
 // within each round, with their interquartile spread; then qrlfs on 100, 816
-// and 8160 marks and on hard shapes, with peak memory.
+// and 8160 marks and on hard shapes, with peak memory. With DUMP, each
+// export of the converted map and the import of its CSV are paired the same
+// way with a durable dd copy of what each one wrote.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
       std::string(argv[3]) == "-" ? "" : std::filesystem::absolute(argv[3]).string();
   const int runs = argc > 4 ? std::max(3, std::atoi(argv[4])) : 31;
   const std::string import = argc > 5 ? std::filesystem::absolute(argv[5]).string() : "";
+  const std::string dump = argc > 6 ? std::filesystem::absolute(argv[6]).string() : "";
   std::string pattern = (std::filesystem::temp_directory_path() / "qrlfs-vs-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
@@ -201,6 +204,41 @@ int main(int argc, char** argv) {
       std::printf("  %-11s %8.2f ms  %5.2f x qrlfs's normal MB  peak %ld KiB = %.2f x the file\n",
                   shape, quantile(ms, 0.5), quantile(ms, 0.5) / bytes / normal, shape_peak,
                   static_cast<double>(shape_peak) * 1024.0 / bytes);
+    }
+  }
+  if (!dump.empty()) {
+    // Each command against a durable copy of its own output, the pair run side by side.
+    std::printf(
+        "each command / dd conv=fsync of its own output (%d rounds): median [25%% .. 75%%]\n",
+        runs);
+    struct Command {
+      std::string name;
+      std::vector<std::string> argv;
+      std::string output;
+    };
+    std::vector<Command> commands;
+    for (const char* format : {"log", "ini", "csv", "json", "html"}) {
+      const std::string output = file("out.") + format;
+      commands.push_back({format, {dump, "--format", format, "-o", output, map + ".qrl"}, output});
+    }
+    commands.push_back(
+        {"import", {import, "-o", file("imported.ini"), file("out.csv")}, file("imported.ini")});
+    time_run({qrlfs, map});  // the floor and the peer wrote map.ini.qrl last: the real one again
+    std::map<std::string, std::vector<double>> own;
+    for (int round = 0; round < runs; ++round) {
+      for (std::size_t c = 0; c < commands.size(); ++c) {
+        const Command& command = commands[(c + static_cast<std::size_t>(round)) % commands.size()];
+        const double ms = time_run(command.argv).ms;
+        const double copy_ms =
+            time_run({"dd", "if=" + command.output, "of=" + copy, "bs=1M", "conv=fsync"}).ms;
+        own[command.name].push_back(ms / copy_ms);
+      }
+    }
+    for (const Command& command : commands) {
+      const auto& r = own[command.name];
+      std::printf("  %-6s %9ju bytes  %5.2f  [%.2f .. %.2f]\n", command.name.c_str(),
+                  static_cast<std::uintmax_t>(std::filesystem::file_size(command.output)),
+                  quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75));
     }
   }
   std::filesystem::remove_all(dir);

@@ -1,4 +1,5 @@
-// CSV in: the import never reads or writes out of bounds, and whatever it
+// CSV in: the import never reads or writes out of bounds, reads plain lines
+// its quick way exactly as the CSV parser reads them, and whatever it
 // accepts converts to exactly the marks it read.
 #include <cstring>
 #include <string_view>
@@ -11,9 +12,17 @@
 #include "map/map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Diagnostics messages;
-  const QRLFS_Marks marks =
-      Import_Csv(std::string_view(reinterpret_cast<const char*>(data), size), "m.csv", messages);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Diagnostics messages, parser_messages;
+  const QRLFS_Marks marks = Import_Csv(bytes, "m.csv", messages);
+  Import_Csv_Plain_Lines(false);
+  const QRLFS_Marks parser_marks = Import_Csv(bytes, "m.csv", parser_messages);
+  Import_Csv_Plain_Lines(true);
+  if (messages.lines() != parser_messages.lines() || marks.size() != parser_marks.size() ||
+      (!marks.empty() &&
+       std::memcmp(marks.data(), parser_marks.data(), marks.size() * sizeof(QRLFS_Mark)) != 0)) {
+    finding("a plain line read otherwise than the parser reads it");
+  }
   if (messages.fails(false)) return 0;
   if (marks.empty() || marks.size() > MAX_GEOMARK) finding("a count out of range");
   Export_Warnings warnings{messages, "m.csv"};

@@ -82,10 +82,10 @@ std::string not_an_integer(const std::string& head, std::string_view text) {
 
 }  // namespace
 
-std::string Csv_Trimmed(std::string_view text) {
+std::string_view Csv_Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::string Csv_Shown(std::string_view text) {
@@ -121,7 +121,7 @@ std::string Csv_Shown(std::string_view text) {
 }
 
 Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::int32_t& out) {
-  const std::string text = Csv_Trimmed(cell);
+  const std::string_view text = Csv_Trimmed(cell);
   std::string_view number = text;
   if (number.starts_with('+')) number.remove_prefix(1);
   // The message's start, made only when there is a message.

@@ -17,7 +17,7 @@ struct Csv_Cell {
 };
 
 // The text without blanks and tabs around it.
-std::string Csv_Trimmed(std::string_view text);
+std::string_view Csv_Trimmed(std::string_view text);
 
 // A cell as a message shows it: quoted, control bytes and bytes that are not
 // UTF-8 as \xNN, invisible blanks (no-break spaces and the like) as \uNNNN.

@@ -45,10 +45,14 @@ std::string lower(std::string_view text) {
 // many cells it has, takes more memory than its longest cell.
 class Importer {
  public:
-  Importer(Diagnostics& messages, std::string_view where) : messages_(messages), where_(where) {}
+  // rows: about how many rows there are, so that the marks are held in one piece from the start.
+  Importer(Diagnostics& messages, std::string_view where, std::size_t rows)
+      : messages_(messages), where_(where) {
+    marks_.reserve(std::min<std::size_t>(rows, MAX_GEOMARK));
+  }
 
   // Called for every cell and every row's end that the parser finds, the header first.
-  void cell(std::string text, std::size_t line);
+  void cell(std::string_view text, std::size_t line);
   void row_end();
   // True once no further row can matter (a missing column, too many rows).
   bool done() const { return done_; }
@@ -68,7 +72,7 @@ class Importer {
  private:
   static constexpr std::size_t kIgnoredShown = 10;  // ignored column names named in full
 
-  void header_cell(const std::string& text);
+  void header_cell(std::string_view text);
   bool end_header();
   void read_row();
   void text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
@@ -93,8 +97,8 @@ class Importer {
   std::size_t first_longer_ = 0;
 };
 
-void Importer::header_cell(const std::string& text) {
-  const std::string name = Csv_Trimmed(text);
+void Importer::header_cell(std::string_view text) {
+  const std::string name(Csv_Trimmed(text));
   if (name.empty()) return;  // an empty header cell is no column
   header_cells_ = column_ + 1;
   const auto it = std::find_if(kColumns.begin(), kColumns.end(),
@@ -128,7 +132,7 @@ bool Importer::end_header() {
   return true;
 }
 
-void Importer::cell(std::string text, std::size_t line) {
+void Importer::cell(std::string_view text, std::size_t line) {
   if (done_) return;
   if (column_ == 0) row_line_ = line;
   if (!header_read_) {
@@ -138,7 +142,10 @@ void Importer::cell(std::string text, std::size_t line) {
     row_blank_ = row_blank_ && blank;
     row_longer_ = row_longer_ || (column_ >= header_cells_ && !blank);
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
-      if (index_[c] == column_) row_[c] = {text, line};
+      if (index_[c] == column_) {
+        row_[c].text.assign(text);  // into the room the last row's cell left
+        row_[c].line = line;
+      }
     }
   }
   ++column_;
@@ -154,13 +161,17 @@ void Importer::row_end() {
     }
   }
   column_ = 0;
-  row_ = {};
+  for (Csv_Cell& cell : row_) {  // emptied, the room kept for the next row
+    cell.text.clear();
+    cell.line = 0;
+  }
   row_blank_ = true;
   row_longer_ = false;
 }
 
 void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
-  std::string value = cell.text;
+  std::string_view value = cell.text;
+  std::string unbroken;  // the text with its line breaks made blanks, when it has any
   if (value.empty()) {
     error(cell.line, "empty cells",
           std::string(column) + " is empty, which would end the marks there");
@@ -179,8 +190,10 @@ void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<cha
     return;
   }
   if (value.find('\r') != std::string::npos || value.find('\n') != std::string::npos) {
+    unbroken.assign(value);
     std::replace_if(
-        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        unbroken.begin(), unbroken.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    value = unbroken;
     warning(cell.line, "line breaks",
             std::string(column) +
                 " holds a line break, which a description cannot hold: written as a blank");
@@ -243,8 +256,9 @@ struct Parse_State {
 
 extern "C" void on_cell(void* data, std::size_t size, void* user) {
   auto& state = *static_cast<Parse_State*>(user);
-  state.importer->cell(std::string(static_cast<const char*>(data), data == nullptr ? 0 : size),
-                       state.next_field_line);
+  state.importer->cell(
+      data == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(data), size),
+      state.next_field_line);
   state.next_field_line = state.line;
 }
 
@@ -259,6 +273,54 @@ extern "C" int no_space(unsigned char) {
   return 0;
 }
 
+bool quick_plain_lines = true;  // see Import_Csv_Plain_Lines
+
+// Gives the cells of line (which ends in LF) to the callbacks as libcsv
+// would, when the line is plain: no row open in the parser, no CR but one
+// before the LF, and each cell either without quotes or quoted whole with
+// no quote inside ("a, b"). Nearly every line a spreadsheet writes is
+// plain, and splitting it here spares the parser's byte-by-byte state
+// machine. False, with nothing given, for any other line, and for a line of
+// more than kPlainCells cells, whose cells would take more room than the
+// line. cells is room for the line's cells, kept from line to line.
+bool plain_line(std::string_view line, char delimiter, const csv_parser& parser, Parse_State& state,
+                std::vector<std::string_view>& cells) {
+  constexpr int kRowNotBegun = 0;
+  if (!quick_plain_lines || parser.pstate != kRowNotBegun || !line.ends_with('\n')) return false;
+  line.remove_suffix(line.ends_with("\r\n") ? 2 : 1);
+  if (line.find('\r') != std::string_view::npos) return false;
+  if (line.empty()) return true;  // libcsv skips an empty line
+  constexpr std::size_t kPlainCells = 256;
+  cells.clear();
+  for (std::size_t start = 0;;) {
+    if (cells.size() == kPlainCells) return false;
+    std::size_t end = 0;
+    if (line[start] == '"') {
+      const std::size_t close = line.find('"', start + 1);
+      end = close + 1;
+      if (close == std::string_view::npos || (end < line.size() && line[end] != delimiter)) {
+        return false;
+      }
+      cells.push_back(line.substr(start + 1, close - start - 1));
+    } else {
+      end = std::min(line.find(delimiter, start), line.size());
+      const std::string_view cell = line.substr(start, end - start);
+      if (cell.find('"') != std::string_view::npos) return false;
+      cells.push_back(cell);
+    }
+    if (end == line.size()) break;
+    start = end + 1;
+    if (start == line.size()) {  // a delimiter at the end leaves one more, empty cell
+      cells.emplace_back();
+      break;
+    }
+  }
+  for (const std::string_view cell : cells)
+    on_cell(const_cast<char*>(cell.data()), cell.size(), &state);
+  on_row_end('\n', &state);
+  return true;
+}
+
 // Feeds the text to libcsv one line at a time, so that every cell knows its line.
 void parse(std::string_view text, Importer& importer) {
   csv_parser parser{};
@@ -266,13 +328,16 @@ void parse(std::string_view text, Importer& importer) {
     importer.error(1, "memory", "out of memory");
     return;
   }
-  csv_set_delim(&parser, delimiter_of(text.substr(0, text.find('\n'))));
+  const auto delimiter = static_cast<char>(delimiter_of(text.substr(0, text.find('\n'))));
+  csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
   csv_set_space_func(&parser, no_space);
   Parse_State state{&importer, 1, 1};
+  std::vector<std::string_view> cells;
   bool parsed = true;
   while (!text.empty() && parsed && !importer.done()) {
     const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    parsed = csv_parse(&parser, text.data(), end, on_cell, on_row_end, &state) == end;
+    parsed = plain_line(text.substr(0, end), delimiter, parser, state, cells) ||
+             csv_parse(&parser, text.data(), end, on_cell, on_row_end, &state) == end;
     text.remove_prefix(end);
     ++state.line;
   }
@@ -302,7 +367,8 @@ std::size_t line_at(std::string_view bytes, std::size_t offset) {
 
 QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
                        std::string_view encoding) {
-  Importer importer(messages, where);
+  Importer importer(messages, where,
+                    static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
   std::optional<std::string> decoded;
   if (encoding.empty() && Encoding_Has_Utf16_Bom(bytes)) encoding = "utf-16";
   if (!encoding.empty()) {
@@ -319,4 +385,8 @@ QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnosti
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   parse(bytes, importer);
   return importer.finish();
+}
+
+void Import_Csv_Plain_Lines(bool quick) {
+  quick_plain_lines = quick;
 }

@@ -33,3 +33,7 @@
 // marks are complete only when there is no error.
 QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
                        std::string_view encoding = "");
+
+// With false, every line goes through the CSV parser itself, not the quick
+// way for plain lines: for a test that holds the one against the other.
+void Import_Csv_Plain_Lines(bool quick);

@@ -1,8 +1,11 @@
 // qrlfs-import end to end: a table of CSV files with the description or the
 // messages each must give, and the round trip back through qrlfs and
 // qrlfs-dump on random rows.
+#include "import/csv_import.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <regex>
 #include <string>
@@ -324,6 +327,44 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
     Export_Warnings none{messages, "m.ini.qrl"};
     EXPECT_EQ(back.out, std::string_view(Export_Csv(expected, {}, none))) << "file " << file << "\n"
                                                                           << csv;
+  }
+}
+
+// The quick way for plain lines against the CSV parser alone, on generated
+// files of every kind of line: quoted and bare cells, empty ones, stray and
+// doubled quotes, line breaks in quotes, stray CRs, trailing delimiters,
+// blank lines and a last line without its end.
+TEST(Csv_Import, PlainLinesReadAsTheParserReadsThem) {
+  static const std::vector<std::string> kCells = {
+      "",       "abc",         "12",   "-7",         " a b ",          "\"a, b; c\"",
+      "\"\"",   "\"x\"",       "a\"b", "\"a\"\"b\"", "\"two\nlines\"", "x\ry",
+      "\"open", "Caf\xc3\xa9", "\t",   "\"q\"z"};
+  std::mt19937 rng(20261215);
+  for (int file = 0; file < 2000; ++file) {
+    const char delimiter = ",;\t"[pick(rng, 3)];
+    const std::string d(1, delimiter);
+    std::string csv =
+        pick(rng, 4) ? "X" + d + "Y" + d + "Name" + d + "Tel" + d + "Info" : "X" + d + "\"Y\"";
+    csv += pick(rng, 2) ? "\r\n" : "\n";
+    for (std::size_t row = 0, rows = pick(rng, 8); row < rows; ++row) {
+      for (std::size_t c = 0, cells = 1 + pick(rng, 7); c < cells; ++c) {
+        csv += (c ? d : "") + kCells[pick(rng, kCells.size())];
+      }
+      if (row + 1 < rows || pick(rng, 2))
+        csv += pick(rng, 3) ? "\n" : pick(rng, 2) ? "\r\n" : "\n\n";
+    }
+    std::array<std::string, 2> marks, messages;
+    for (const bool quick : {true, false}) {
+      Import_Csv_Plain_Lines(quick);
+      Diagnostics diagnostics;
+      const QRLFS_Marks read = Import_Csv(csv, "m.csv", diagnostics);
+      marks[quick] =
+          std::string(reinterpret_cast<const char*>(read.data()), read.size() * sizeof(QRLFS_Mark));
+      for (const std::string& line : diagnostics.lines()) messages[quick] += line + "\n";
+    }
+    Import_Csv_Plain_Lines(true);
+    ASSERT_EQ(messages[1], messages[0]) << "file " << file << ":\n" << csv;
+    ASSERT_EQ(marks[1], marks[0]) << "file " << file << ":\n" << csv;
   }
 }
 

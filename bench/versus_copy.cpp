@@ -106,6 +106,14 @@ int main(int argc, char** argv) {
   write_text(file("m816.ini"), make_map(816));
   write_text(file("prefix.ini"), make_map_shared_prefixes(8160));
   write_text(file("dup.ini"), make_map_duplicate_headers(8160));
+  {
+    // 16 MiB of sections whose names start like mark names, in front of the largest map.
+    std::string junk;
+    for (int i = 1000000; junk.size() < (std::size_t{16} << 20); ++i) {
+      junk += "[GeoMark" + std::to_string(i) + "]\r\nColour=blue\r\n";
+    }
+    write_text(file("junk.ini"), junk + make_map(8160));
+  }
   constexpr std::size_t kFiller = std::size_t{16} << 20;
   write_text(file("headers.ini"), make_filler("[a\r\n", kFiller));
   write_text(file("entries.ini"), make_filler("X=1\r\n", kFiller));
@@ -151,7 +159,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, ms] : now) {
       if (name != "qrlfs") ratios[name].push_back(now["qrlfs"] / ms);
     }
-    for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini"}) {
+    for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini", "junk.ini"}) {
       shapes[shape].push_back(time_run({qrlfs, file(shape)}).ms);
     }
   }
@@ -170,7 +178,7 @@ int main(int argc, char** argv) {
               static_cast<double>(peak) * 1024.0 / static_cast<double>(size));
   const double normal = quantile(times["qrlfs"], 0.5) / static_cast<double>(size);
   std::printf("qrlfs by size and shape (median ms; ms a MB against the normal map's)\n");
-  for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini"}) {
+  for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini", "junk.ini"}) {
     const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
     const double ms = quantile(shapes[shape], 0.5);
     std::printf("  %-10s %9.0f bytes %8.2f ms  %5.2f x\n", shape, bytes, ms, ms / bytes / normal);

@@ -244,10 +244,7 @@ std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::str
     return entry;
   }
   if (!all_candidates_) ask_all(section);
-  for (std::size_t c = 1; c < candidates_.size(); ++c) {
-    if (auto entry = find_in(candidates_[c], key)) return entry;
-  }
-  return std::nullopt;
+  return find_after_first(key);
 }
 
 std::optional<Ini_View::Entry> Ini_View::read_int(std::string_view section, std::string_view key,

@@ -172,8 +172,9 @@ class Ini_View {
   }
   // The line number of the line that holds offset.
   std::size_t line_of(std::size_t offset) const;
-  // Makes candidates_ the headers that start with section, in file order,
-  // or only the first of them when the file's order tells it (see in_order_).
+  // Makes candidates_ the first header that starts with section and holds
+  // an entry, found through the file's order when it tells it (see
+  // in_order_), else through the name index, with the run of all of them.
   void ask(std::string_view section);
   // With the cursor past the last header in order: true, with no
   // candidates, when no header before it can start with section.
@@ -215,14 +216,34 @@ class Ini_View {
   bool by_name_ = false;            // headers_ is the name index
   std::span<std::uint32_t> lines_;  // LFs before each block of kBlock bytes
   std::optional<std::string> asked_;  // the section last asked for
-  std::vector<std::uint32_t>
-      candidates_;  // the offsets of the headers that match it, in file order
+  // The first header that matches it and holds an entry (or, in order, the
+  // one the file's order tells): the candidate that nearly always answers.
+  std::vector<std::uint32_t> candidates_;
+  // With the name index: for each header (in its order), what its section
+  // holds, read when a run first reaches it (0 until then, and for a
+  // section without entries): kAnyEntry when it holds an entry, and one bit
+  // for the low three bits of each key's first byte. A section whose bits
+  // lack a key's cannot hold it: a lookup passes it by without reading it.
+  std::vector<std::uint8_t> key_bits_;
+  static constexpr std::uint8_t kAnyEntry = 1U << 7;
+  static std::uint8_t key_bit(std::string_view key) {
+    return key.empty() ? kAnyEntry
+                       : static_cast<std::uint8_t>(1U << (static_cast<unsigned char>(key[0]) & 7U));
+  }
+  // The bits of the header at index i of headers_, read on first use.
+  std::uint8_t bits_at(std::size_t i);
+  // The headers (by index in headers_) that start with the section asked
+  // for, once the name index found them.
+  std::size_t run_begin_ = 0, run_end_ = 0;
+  // The first entry whose key starts with key in the sections of the run
+  // after the first candidate, in file order.
+  std::optional<Entry> find_after_first(std::string_view key);
   // The entries of the first of them, which nearly always answers, when it
   // holds no more than kKeptEntries; first_entries_complete_ tells whether they are all there.
   static constexpr std::size_t kKeptEntries = 32;
   std::vector<Entry> first_entries_;
   bool first_entries_complete_ = false;
-  bool all_candidates_ = false;  // candidates_ holds them all, not just the first
+  bool all_candidates_ = false;  // the run of all candidates is known, not just the first
   // See in_order(). Then the first header in file order that starts with
   // such a name is the one named exactly so, and the loader, asking for
   // sections in file order, finds each at cursor_ without the name index.

@@ -42,51 +42,88 @@ void Ini_View::build_name_index() {
   // headers is sorted in place, within its memory bound.
   if (keys_.size() < headers_.size()) {
     std::sort(headers_.begin(), headers_.end(), by_name);
-    return;
+  } else {
+    const auto keys = keys_.first(headers_.size());
+    for (std::size_t i = 0; i < headers_.size(); ++i) {
+      keys[i] = {name_key(name_of(headers_[i])), headers_[i]};
+    }
+    std::sort(keys.begin(), keys.end(), [&by_name](const Sort_Key& a, const Sort_Key& b) {
+      if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+      if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+      return by_name(a.header, b.header);
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) headers_[i] = keys[i].header;
   }
-  const auto keys = keys_.first(headers_.size());
-  for (std::size_t i = 0; i < headers_.size(); ++i) {
-    keys[i] = {name_key(name_of(headers_[i])), headers_[i]};
-  }
-  std::sort(keys.begin(), keys.end(), [&by_name](const Sort_Key& a, const Sort_Key& b) {
-    if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-    if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-    return by_name(a.header, b.header);
+  key_bits_.assign(headers_.size(), 0);
+}
+
+std::uint8_t Ini_View::bits_at(std::size_t i) {
+  if (key_bits_[i] != 0) return key_bits_[i];
+  // One walk over the section (line numbers are not needed for it).
+  std::uint8_t bits = 0;
+  walk_section(Place{offset_of(headers_[i]), 0}, [&bits](const Entry& entry) {
+    bits = static_cast<std::uint8_t>(bits | kAnyEntry | key_bit(entry.key));
+    return true;
   });
-  for (std::size_t i = 0; i < keys.size(); ++i) headers_[i] = keys[i].header;
+  return key_bits_[i] = bits;
 }
 
 void Ini_View::ask_all(std::string_view section) {
   build_name_index();
   // Headers that start with section form one run in name order.
-  auto it = std::lower_bound(headers_.begin(), headers_.end(), section,
-                             [this](std::uint32_t header, std::string_view wanted) {
-                               return compare_names(name_of(header), wanted) < 0;
-                             });
-  candidates_.clear();
-  for (; it != headers_.end() && comp_str(name_of(*it), section); ++it) {
-    candidates_.push_back(offset_of(*it));
-  }
-  std::sort(candidates_.begin(), candidates_.end());
+  const auto begin = std::lower_bound(headers_.begin(), headers_.end(), section,
+                                      [this](std::uint32_t header, std::string_view wanted) {
+                                        return compare_names(name_of(header), wanted) < 0;
+                                      });
+  const auto end = std::partition_point(
+      begin, headers_.end(),
+      [this, section](std::uint32_t header) { return comp_str(name_of(header), section); });
+  run_begin_ = static_cast<std::size_t>(begin - headers_.begin());
+  run_end_ = static_cast<std::size_t>(end - headers_.begin());
   asked_ = section;
-  // The entries of the first candidate are kept at hand (all of them, when
-  // there are no more than kKeptEntries). Candidates in front of it without a
-  // single entry can answer nothing and are dropped.
+  // The first candidate is the first in file order that holds an entry: one
+  // without a single entry can answer nothing. Its entries are kept at hand
+  // (all of them, when there are no more than kKeptEntries).
+  candidates_.clear();
+  std::uint32_t first = ~0U;
+  for (std::size_t i = run_begin_; i < run_end_; ++i) {
+    if ((bits_at(i) & kAnyEntry) != 0) first = std::min(first, offset_of(headers_[i]));
+  }
   first_entries_.clear();
   first_entries_complete_ = false;
-  std::size_t empty = 0;
-  for (; empty < candidates_.size(); ++empty) {
-    first_entries_complete_ =
-        walk_section(place_of(candidates_[empty]), [this](const Entry& entry) {
-          if (first_entries_.size() == kKeptEntries) return false;
-          first_entries_.push_back(entry);
-          return true;
-        });
-    if (!first_entries_.empty()) break;
+  if (first != ~0U) {
+    candidates_.push_back(first);
+    first_entries_complete_ = walk_section(place_of(first), [this](const Entry& entry) {
+      if (first_entries_.size() == kKeptEntries) return false;
+      first_entries_.push_back(entry);
+      return true;
+    });
   }
-  if (first_entries_.empty()) first_entries_complete_ = false;
-  candidates_.erase(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(empty));
   all_candidates_ = true;
+}
+
+std::optional<Ini_View::Entry> Ini_View::find_after_first(std::string_view key) {
+  if (candidates_.empty()) return std::nullopt;
+  const std::uint32_t first = candidates_.front();
+  const std::uint8_t bit = key_bit(key);
+  // Nearly always the earliest section that may hold key does: try it alone first.
+  std::uint32_t earliest = ~0U;
+  for (std::size_t i = run_begin_; i < run_end_; ++i) {
+    const std::uint32_t offset = offset_of(headers_[i]);
+    if (offset > first && (bits_at(i) & bit) != 0) earliest = std::min(earliest, offset);
+  }
+  if (earliest == ~0U) return std::nullopt;
+  if (auto entry = find_in(earliest, key)) return entry;
+  std::vector<std::uint32_t> later;
+  for (std::size_t i = run_begin_; i < run_end_; ++i) {
+    const std::uint32_t offset = offset_of(headers_[i]);
+    if (offset > earliest && (bits_at(i) & bit) != 0) later.push_back(offset);
+  }
+  std::sort(later.begin(), later.end());
+  for (const std::uint32_t offset : later) {
+    if (auto entry = find_in(offset, key)) return entry;
+  }
+  return std::nullopt;
 }
 
 void Ini_View::for_each_named_header(

@@ -32,9 +32,9 @@ Huge_String Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options&,
   out += "X,Y,Name,Tel,Info\r\n";
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
-    Export_Append_Integer(out, m.X);
+    Huge_Append_Integer(out, m.X);
     out += ',';
-    Export_Append_Integer(out, m.Y);
+    Huge_Append_Integer(out, m.Y);
     out += ',';
     append_field(out, Export_Field(m.Name, i, "Name", warnings));
     out += ',';

@@ -45,9 +45,9 @@ Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options&
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
     out += i == 0 ? "[" : ",[";
-    Export_Append_Integer(out, m.X);
+    Huge_Append_Integer(out, m.X);
     out += ',';
-    Export_Append_Integer(out, m.Y);
+    Huge_Append_Integer(out, m.Y);
     out += ',';
     Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings), true);
     out += ',';

@@ -66,11 +66,11 @@ Huge_String Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& 
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
     out += "\r\n[GeoMark";
-    Export_Append_Integer(out, static_cast<std::int64_t>(i));
+    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
     out += "]\r\nX=";
-    Export_Append_Integer(out, coordinate(m.X, i, "X", warnings));
+    Huge_Append_Integer(out, coordinate(m.X, i, "X", warnings));
     out += "\r\nY=";
-    Export_Append_Integer(out, coordinate(m.Y, i, "Y", warnings));
+    Huge_Append_Integer(out, coordinate(m.Y, i, "Y", warnings));
     out += "\r\n";
     // In the order the converter reads them: the first empty one ends the marks.
     const std::array<std::pair<std::string_view, std::string_view>, 3> texts{{

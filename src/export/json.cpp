@@ -11,11 +11,11 @@ Huge_String Export_Json(std::span<const QRLFS_Mark> marks, const Export_Options&
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
     out += i == 0 ? "\n    {\n      \"index\": " : ",\n    {\n      \"index\": ";
-    Export_Append_Integer(out, static_cast<std::int64_t>(i));
+    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
     out += ",\n      \"x\": ";
-    Export_Append_Integer(out, m.X);
+    Huge_Append_Integer(out, m.X);
     out += ",\n      \"y\": ";
-    Export_Append_Integer(out, m.Y);
+    Huge_Append_Integer(out, m.Y);
     out += ",\n      \"name\": ";
     Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
     out += ",\n      \"tel\": ";

@@ -1,17 +1,9 @@
 #include "export/text_fields.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 
 #include "io/utf8.h"
 #include "map/map.h"
-
-void Export_Append_Integer(Huge_String& out, std::int64_t value) {
-  std::array<char, 24> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
-}
 
 std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
   return "mark " + std::to_string(index) + ": " + std::string(what);

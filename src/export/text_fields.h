@@ -1,13 +1,11 @@
 // text_fields.h - reading a mark's text fields for export, saying what is lost.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "export/export.h"
-#include "io/huge_pages.h"
 
 // The text of a field (up to its NUL, or all of it when it has none). When
 // bytes other than zero follow the NUL, adds a warning for mark index that
@@ -20,9 +18,6 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
 // the writer then puts U+FFFD in place of the bad bytes.
 std::string_view Export_Utf8_Field(std::span<const char> field, std::size_t index,
                                    std::string_view key, Export_Warnings& warnings);
-
-// Appends a whole number in decimal.
-void Export_Append_Integer(Huge_String& out, std::int64_t value);
 
 // Lines "mark N: <what>".
 std::string Export_Mark_Warning(std::size_t index, std::string_view what);

@@ -6,6 +6,8 @@
 #include <sys/mman.h>
 #endif
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -105,4 +107,10 @@ Huge_Buffer& Huge_Buffer::operator=(Huge_Buffer&& other) noexcept {
     mapped_ = std::exchange(other.mapped_, 0);
   }
   return *this;
+}
+
+void Huge_Append_Integer(Huge_String& out, std::int64_t value) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), result.ptr);
 }

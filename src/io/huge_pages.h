@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class Huge_Buffer {
@@ -50,3 +51,6 @@ struct Huge_Allocator {
 
 // Text that may grow to megabytes: an export's output, a file read whole.
 using Huge_String = std::basic_string<char, std::char_traits<char>, Huge_Allocator<char>>;
+
+// Appends a whole number in decimal, as the writers of such text do.
+void Huge_Append_Integer(Huge_String& out, std::int64_t value);

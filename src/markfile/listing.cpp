@@ -1,18 +1,6 @@
 #include "markfile/listing.h"
 
-#include <array>
-#include <charconv>
 #include <cstdint>
-
-namespace {
-
-void append_integer(Huge_String& out, std::int64_t value) {
-  std::array<char, 24> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
-}
-
-}  // namespace
 
 Huge_String QRLFS_Listing(std::span<const QRLFS_Mark> marks) {
   Huge_String out;
@@ -20,11 +8,11 @@ Huge_String QRLFS_Listing(std::span<const QRLFS_Mark> marks) {
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];
     out += "Num=";
-    append_integer(out, static_cast<std::int64_t>(i));
+    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
     out += "    X=";
-    append_integer(out, m.X);
+    Huge_Append_Integer(out, m.X);
     out += "      Y=";
-    append_integer(out, m.Y);
+    Huge_Append_Integer(out, m.Y);
     out += "\nName=";
     out += Map_Field_Text(m.Name);
     out += "\nTel=";

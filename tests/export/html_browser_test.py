@@ -7,8 +7,9 @@ The wheel zooms, a drag pans, a click on a dot keeps its mark, typing in the
 search filters the plot and the table; labels never overlap (the example, a
 crowded town, and zoomed in on it) and are never cut at the plot's edge;
 marks at one place are one dot with a count; the map picture shows under the
-marks in a screenshot; Y flips upward; 8160 marks give 8160 data-mark dots;
-hostile texts stay inert and are shown literally.
+marks in a screenshot; Y flips upward; 8160 marks give 8160 data-mark
+elements; hostile texts stay inert and are shown literally. Dots are found
+where the page's window.qrlfs.dot(i) says they are drawn.
 """
 import os
 import shutil
@@ -139,32 +140,53 @@ def count(driver, selector):
     return len(driver.find_elements(By.CSS_SELECTOR, selector))
 
 
+def dot(driver, i):
+    """Where mark i's dot is in the viewport, as the page tells tools: (x, y) or None."""
+    place = driver.execute_script("return window.qrlfs.dot(arguments[0])", i)
+    return (place["x"], place["y"]) if place else None
+
+
+def view(driver):
+    """The plot's scale and offsets, as the page shows them."""
+    return [float(v) for v in driver.find_element(By.ID, "plot").get_attribute("data-view").split()]
+
+
+def at_dot(driver, i):
+    """Actions that start with the pointer on mark i's dot (the plot scrolled into view)."""
+    driver.execute_script("document.getElementById('plot').scrollIntoView()")
+    x, y = dot(driver, i)
+    actions = ActionChains(driver)
+    actions.w3c_actions.pointer_action.move_to_location(int(round(x)), int(round(y)))
+    return actions
+
+
 def example_checks(driver, work):
     html = page(work, "harbour", convert(work, "harbour", open(EXAMPLE, encoding="utf-8").read()),
                 "--map-name", "Port Aldwick Harbour")
     open_page(driver, html)
-    check(count(driver, "circle[data-mark]") == 12, "example: 12 data-mark dots")
+    driver.execute_script("window.scrollTo(0, 0)")
+    check(count(driver, "[data-mark]") == 12, "example: 12 data-mark elements")
     check(labels_ok(driver, "example") == 12, "example: all 12 labels shown")
     check(count(driver, "tr[data-row]") == 12 and "Harbour Light" in driver.page_source,
           "example: the table shows the marks")
 
-    dots = driver.find_element(By.ID, "dots")
     plot = driver.find_element(By.ID, "plot")
-    before = dots.get_attribute("transform")
+    before, (x0, y0), (x1, y1) = view(driver), dot(driver, 0), dot(driver, 1)
     ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(plot), 0, -300).perform()
-    zoomed = dots.get_attribute("transform")
-    check(zoomed != before and "scale(" in zoomed, "example: the wheel zooms")
+    zoomed, (u0, v0), (u1, v1) = view(driver), dot(driver, 0), dot(driver, 1)
+    check(zoomed[0] > before[0] * 1.2 and abs(u1 - u0) > abs(x1 - x0) * 1.2,
+          "example: the wheel zooms (dots drawn further apart)")
     labels_ok(driver, "example zoomed")
     ActionChains(driver).move_to_element_with_offset(plot, -200, -100).click_and_hold() \
         .move_by_offset(120, 60).release().perform()
-    panned = dots.get_attribute("transform")
-    check(panned != zoomed and panned.split("scale")[1] == zoomed.split("scale")[1],
+    panned, (p0, q0) = view(driver), dot(driver, 0)
+    check(panned[0] == zoomed[0] and abs(p0 - u0 - 120) < 1 and abs(q0 - v0 - 60) < 1,
           "example: a drag pans without zooming")
 
     driver.execute_script("document.getElementById('plot').dispatchEvent(new MouseEvent('dblclick'))")
     search = driver.find_element(By.ID, "search")
     search.send_keys("anchor")
-    matches = driver.find_elements(By.CSS_SELECTOR, "circle.match")
+    matches = driver.find_elements(By.CSS_SELECTOR, "[data-mark].match")
     check([m.get_attribute("data-mark") for m in matches] == ["8"], "example: typing highlights the one matching dot")
     check([r.get_attribute("data-row") for r in driver.find_elements(By.CSS_SELECTOR, "tr[data-row]")] == ["8"],
           "example: typing filters the table")
@@ -174,17 +196,16 @@ def example_checks(driver, work):
     search.send_keys(" ")  # clear() sends no input event; a blank does and matches all
     check(count(driver, "tr[data-row]") == 12, "example: clearing the search shows every row")
 
-    driver.find_element(By.CSS_SELECTOR, 'circle[data-mark="8"]').click()
+    at_dot(driver, 8).click().perform()
     ActionChains(driver).move_to_element_with_offset(plot, 0, 200).perform()
     tip = driver.find_element(By.ID, "tip")
     check(tip.is_displayed() and tip.text.startswith("Mark 8") and "The Anchor Inn" in tip.text,
           "example: a click on a dot keeps its mark shown")
     check(count(driver, 'tr.picked[data-row="8"]') == 1, "example: the clicked mark's row is marked")
 
-    y_of = lambda i: float(driver.find_element(By.CSS_SELECTOR, 'circle[data-mark="%d"]' % i).get_attribute("cy"))
-    ys = {i: y_of(i) for i in range(12)}
+    ys = {i: dot(driver, i)[1] for i in range(12)}
     driver.find_element(By.ID, "y-up").click()
-    flipped = {i: y_of(i) for i in range(12)}
+    flipped = {i: dot(driver, i)[1] for i in range(12)}
     pairs = [(i, j) for i in range(12) for j in range(12) if ys[i] < ys[j]]
     check(pairs and all(flipped[i] > flipped[j] for i, j in pairs), "example: Y upward flips the plot")
     labels_ok(driver, "example with Y upward")
@@ -197,23 +218,24 @@ def crowded_checks(driver, work):
         x, y = (100 + (i * 7) % 13, 200 + (i * 5) % 11) if i != 19 else (100 + (2 * 7) % 13, 200 + (2 * 5) % 11)
         text += "[GeoMark%d]\nX=%d\nY=%d\nName=Shop %d on the square\nInfo=Open daily\nTel=%d\n" % (i, x, y, i, i)
     open_page(driver, page(work, "crowded", convert(work, "crowded", text)))
-    check(count(driver, "circle[data-mark]") == 40, "crowded: 40 data-mark dots")
+    check(count(driver, "[data-mark]") == 40, "crowded: 40 data-mark elements")
     shown = labels_ok(driver, "crowded")
-    check(count(driver, 'circle.stacked[data-mark="19"]') == 1 and count(driver, '[data-count="2"]') == 1,
+    check(count(driver, '[data-mark="19"].stacked') == 1 and count(driver, '[data-count="2"]') == 1,
           "crowded: marks 2 and 19 at one place are one dot with a count")
-    ActionChains(driver).move_to_element(driver.find_element(By.CSS_SELECTOR, 'circle[data-mark="2"]')).perform()
+    at_dot(driver, 2).perform()
     tip = driver.find_element(By.ID, "tip").text
     check("Mark 2\n" in tip and "Mark 19\n" in tip, "crowded: the tooltip lists both marks at one place")
     labelled = {t.get_attribute("data-label") for t in driver.find_elements(By.CSS_SELECTOR, "[data-label]")}
-    left_out = [c for c in driver.find_elements(By.CSS_SELECTOR, "circle[data-mark]:not(.stacked)")
+    left_out = [c.get_attribute("data-mark") for c in driver.find_elements(By.CSS_SELECTOR, "[data-mark]:not(.stacked)")
                 if c.get_attribute("data-mark") not in labelled]
     check(left_out, "crowded: some labels find no room at first (%d shown)" % shown)
     if left_out:
-        mark = left_out[0].get_attribute("data-mark")
+        mark = left_out[0]
         for _ in range(6):
             if count(driver, '[data-label="%s"]' % mark):
                 break
-            ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(left_out[0]), 0, -300).perform()
+            x, y = dot(driver, int(mark))
+            ActionChains(driver).scroll_from_origin(ScrollOrigin.from_viewport(int(x), int(y)), 0, -300).perform()
         labels_ok(driver, "crowded zoomed in")
         check(count(driver, '[data-label="%s"]' % mark) == 1,
               "crowded: zooming in on mark %s brings its label" % mark)
@@ -226,7 +248,7 @@ def picture_checks(driver, work):
     marks = convert(work, "pictured", "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=0\nY=0\nName=A\nInfo=a\nTel=1\n"
                     "[GeoMark1]\nX=240\nY=160\nName=B\nInfo=b\nTel=2\n")
     open_page(driver, page(work, "pictured", marks, "--background", picture, "--background-scale", "2"))
-    WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "image[data-loaded]"))
+    WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "img[data-background][data-loaded]"))
     shot = os.path.join(work, "pictured.png")
     driver.save_screenshot(shot)
     width, height, size, rows = pixels(open(shot, "rb").read())
@@ -234,9 +256,7 @@ def picture_checks(driver, work):
               if row[x] > 200 and row[x + 1] < 60 and row[x + 2] < 60)
     check(red > 500, "picture: the map picture shows under the marks (%d red samples)" % red)
     driver.find_element(By.ID, "show-picture").click()
-    check(not driver.find_element(By.ID, "picture").is_displayed() or
-          driver.execute_script("return getComputedStyle(document.getElementById('picture')).display") == "none",
-          "picture: the checkbox hides it")
+    check(not driver.find_element(By.ID, "picture").is_displayed(), "picture: the checkbox hides it")
 
 
 def largest_checks(driver, work):
@@ -246,7 +266,8 @@ def largest_checks(driver, work):
                  % (i, (i * 7919) % 20000 - 10000, (i * 104729) % 15000, i,
                     ("Open Mon-Fri 9-18, Sat 10-14. Ask for the yard entrance; parking behind the barn. " * 2)[:100 + i % 90], i))
     open_page(driver, page(work, "largest", convert(work, "largest", text)))
-    check(count(driver, "circle[data-mark]") == 8160, "8160 marks: 8160 data-mark dots")
+    check(count(driver, "[data-mark]") == 8160, "8160 marks: 8160 data-mark elements")
+    check(all(dot(driver, i) for i in (0, 4000, 8159)), "8160 marks: tools find the dots")
     check(count(driver, "tr[data-row]") < 100, "8160 marks: only the rows in view are in the table")
     labels_ok(driver, "8160 marks")
     wrap = driver.find_element(By.ID, "table-wrap")
@@ -265,7 +286,7 @@ def hostile_checks(driver, work):
     with open(path, "wb") as f:
         f.write(mark_file(hostile))
     open_page(driver, page(work, "hostile", path))
-    check(count(driver, "circle[data-mark]") == 3, "hostile: 3 data-mark dots")
+    check(count(driver, "[data-mark]") == 3, "hostile: 3 data-mark elements")
     check(count(driver, "script") == 2 and count(driver, "img, b, #injected, #rows svg") == 0,
           "hostile: no element from a text")
     cells = [td.text for td in driver.find_elements(By.CSS_SELECTOR, "#rows td")]

@@ -4,7 +4,8 @@
     html_page_bench.py BUILD_DIR EXAMPLE_INI [RUNS]
 
 Makes the 12-mark example's page and an 8160-mark page with realistic texts
-(names, telephone numbers, info texts of 100 to 190 bytes), then loads them
+(names, telephone numbers, info texts of 100 to 190 bytes of words drawn at
+random, so the page's data compresses as real texts do), then loads them
 alternately in one headless Chromium session through WebDriver, RUNS times
 each (default 9). A page's time is its "qrlfs-ready" performance mark:
 milliseconds from navigation start until the plot, the labels, the table
@@ -13,6 +14,7 @@ paired ratios, large over small. Shared machines are noisy: the ratio of
 runs made side by side is the figure to read.
 """
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -39,12 +41,27 @@ def page(work, name, text):
 
 
 def largest():
-    info = ("Open Mon-Fri 9:00-18:00, Sat 10:00-14:00. Ask at the yard entrance; parking behind "
-            "the barn, bicycles welcome, cash only at the market stall. ")
+    """8160 marks with texts as varied as real ones: words drawn at random (seeded),
+    so that the page's data compresses as real texts do, not as one sentence repeated."""
+    rng = random.Random(8160)
+    words = ("open daily closed on mondays ask at the yard entrance parking behind barn bicycles welcome "
+             "cash only market stall fresh eggs honey cheese apples cider bread farm shop guided tours "
+             "by appointment groups of ten ring the bell at gate two dogs on a lead please no entry "
+             "after dark toilets cafe playground picnic tables view over the valley footpath to the "
+             "river mill pond ducks geese orchard vineyard tasting room bakery butcher smokehouse "
+             "herbs flowers plants nursery garden centre summer winter spring autumn hours vary call "
+             "first Mühle Straße Ärztehaus café crêpes 9:00-18:00 10:00-14:00 Sat Sun holidays").split()
+    streets = ("Mühlenweg", "Dorfstraße", "Am Anger", "Kirchgasse", "Feldweg", "Lindenallee", "Hauptstraße")
     text = "[MapInfo]\nMAP_NAME=Largest\nB=1\nGeoMark=1\n"
     for i in range(8160):
-        text += ("[GeoMark%d]\nX=%d\nY=%d\nName=Hof %d am Mühlenweg\nInfo=%s\nTel=+49 30 %07d\n"
-                 % (i, (i * 7919) % 20000 - 10000, (i * 104729) % 15000, i, info[:100 + i % 91], i))
+        length, info = 100 + rng.randrange(91), ""
+        while len(info.encode()) < length:
+            info += rng.choice(words) + " "
+        info = info.encode()[:length].decode(errors="ignore").strip()
+        name = "%s %s %d" % (rng.choice(("Hof", "Laden", "Café", "Praxis", "Werkstatt")), rng.choice(streets), i + 1)
+        text += ("[GeoMark%d]\nX=%d\nY=%d\nName=%s\nInfo=%s\nTel=+49 %d %07d\n"
+                 % (i, rng.randrange(-10000, 10000), rng.randrange(0, 15000), name, info,
+                    rng.randrange(30, 9999), rng.randrange(10 ** 7)))
     return text
 
 

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 #include "export/html_page.h"
 #include "export/json_text.h"
@@ -41,6 +45,34 @@ Huge_String zlib_compress(std::string_view text) {
   return packed;
 }
 
+// Appends, as JSON, the lists of marks that share a key (a position, a
+// name): each list in ascending order, the lists in the order of their first
+// marks. The page draws each position's marks as one dot and lists both as
+// problems; sorting here spares the browser hashing 8160 keys.
+template <typename Key>
+void append_sharing(Huge_String& out, std::size_t count, Key key) {
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // [begin, end) in order, two marks or more
+  for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+    for (end = begin + 1; end < count && key(order[end]) == key(order[begin]); ++end) {
+    }
+    if (end - begin > 1) runs.emplace_back(begin, end);
+  }
+  std::sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) { return order[a.first] < order[b.first]; });
+  out += '[';
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    out += r == 0 ? "[" : ",[";
+    for (std::size_t k = runs[r].first; k < runs[r].second; ++k) {
+      if (k != runs[r].first) out += ',';
+      Huge_Append_Integer(out, order[k]);
+    }
+    out += ']';
+  }
+  out += ']';
+}
+
 }  // namespace
 
 Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options& options,
@@ -67,7 +99,13 @@ Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options&
     Json_Append_String(json, Export_Utf8_Field(m.Info, i, "Info", warnings), false);
     json += ']';
   }
-  json += "]}";
+  json += "],\"together\":";
+  append_sharing(json, marks.size(), [&](std::size_t i) { return std::pair(marks[i].X, marks[i].Y); });
+  json += ",\"sameName\":";
+  append_sharing(json, marks.size(), [&](std::size_t i) {
+    return std::string_view(marks[i].Name.data(), strnlen(marks[i].Name.data(), marks[i].Name.size()));
+  });
+  json += '}';
   const Huge_String packed = zlib_compress(json);
 
   Huge_String out(HTML_PAGE_HEAD);

@@ -3,7 +3,9 @@
 // The page is self-contained: it loads nothing. The marks arrive in
 // <script type="application/octet-stream" id="marks-data"> as the base64 of
 // the zlib-compressed (RFC 1950) JSON text
-//   {"title": "...", "source": "...", "marks": [[x, y, name, tel, info], ...]}
+//   {"title": "...", "source": "...", "marks": [[x, y, name, tel, info], ...],
+//    "together": [[i, j, ...], ...], "sameName": [[i, j, ...], ...]}
+// (the marks sharing a position, and a name: ascending, by first mark)
 // which the browser unpacks (DecompressionStream): the browser takes in a page
 // at roughly 20 MB/s, so a page a fifth of the size is ready sooner. A map
 // picture arrives beside it in <script type="application/json"
@@ -132,30 +134,17 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   const nx = (x) => (x - minX) * unit, ny = (y) => (yUp ? maxY - y : y - minY) * unit;
 
   // Marks at one place: one dot, the first mark's (its lead), with a count.
-  // An open-addressing table on the coordinates finds each place's lead.
-  const lead = new Int32Array(count), size = new Int32Array(count), together = new Map();
-  const slots = 1 << Math.ceil(Math.log2(2 * count + 2)), slot = new Int32Array(slots).fill(-1);
-  for (let i = 0; i < count; i++) {
-    let h = (Math.imul(X[i] | 0, 73856093) ^ Math.imul(Y[i] | 0, 19349663)) & (slots - 1);
-    while (slot[h] >= 0 && (X[slot[h]] !== X[i] || Y[slot[h]] !== Y[i])) h = (h + 1) & (slots - 1);
-    if (slot[h] < 0) slot[h] = i;
-    const first = lead[i] = slot[h];
-    if (++size[first] === 2) together.set(first, [first]);
-    if (first !== i) together.get(first).push(i);
+  // The lists of marks sharing a place or a name come with the data.
+  const lead = new Int32Array(count), size = new Int32Array(count).fill(1), together = new Map();
+  for (let i = 0; i < count; i++) lead[i] = i;
+  const problem = new Uint8Array(count), lines = [];
+  for (const g of data.together) {
+    together.set(g[0], g); size[g[0]] = g.length;
+    for (const i of g) { lead[i] = g[0]; problem[i] = 1; }
+    lines.push("Same position (" + X[g[0]] + ", " + Y[g[0]] + "): marks " + g.join(", "));
   }
   const group = (i) => together.get(lead[i]) || [i];
-  const firstNamed = new Map(), sameName = new Map();
-  for (let i = 0; i < count; i++) {
-    const first = firstNamed.get(marks[i][2]);
-    if (first === undefined) firstNamed.set(marks[i][2], i);
-    else if (sameName.has(first)) sameName.get(first).push(i); else sameName.set(first, [first, i]);
-  }
-  const problem = new Uint8Array(count), lines = [];
-  for (const g of together.values()) {
-    lines.push("Same position (" + X[g[0]] + ", " + Y[g[0]] + "): marks " + g.join(", "));
-    for (const i of g) problem[i] = 1;
-  }
-  for (const g of sameName.values()) {
+  for (const g of data.sameName) {
     lines.push("Same name \u201c" + marks[g[0]][2] + "\u201d: marks " + g.join(", "));
     for (const i of g) problem[i] = 1;
   }
@@ -221,6 +210,8 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   let query = "";
   const matching = new Uint8Array(count);
   const radius = (i) => (size[i] > 1 ? 7.2 : 4);
+  // Whether a dot matches the search: for marks at one place, whether any of them does.
+  const matches = (i) => (size[i] > 1 ? group(i).some((j) => matching[j]) : matching[i] === 1);
   function locate() {
     columns = Math.ceil(width / CELL) + 1; cellCount = columns * (Math.ceil(height / CELL) + 1);
     head = new Int32Array(cellCount).fill(-1); shown = [];
@@ -276,21 +267,26 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
     const floor = Math.min(h, Math.round((height - bottom) * ratio)), side = Math.round(left * ratio);
     for (const [px] of ticksX) for (let x = Math.round(px * ratio), y = 0; x < w && y < floor; y++) pixels[y * w + x] = GRID;
     for (const [py] of ticksY) { const y = Math.round(py * ratio); if (y < h) pixels.fill(GRID, y * w + side, (y + 1) * w); }
-    const small = sprite(4 * ratio, w), large = sprite(7.2 * ratio, w), byLook = [[], [], [], [], []];
-    for (const i of shown) {
-      const hit = query ? (size[i] > 1 ? group(i).some((j) => matching[j]) : matching[i]) : 0;
-      byLook[hit ? 4 : (query ? 0 : 2) + problem[i]].push(i);
+    // The dots in view in the order of their looks (a counting sort), then
+    // each dot's pixels: plain loops, which the script engine makes fast at once.
+    const n = shown.length, look = new Uint8Array(n), end = new Int32Array(LOOKS.length), order = new Int32Array(n);
+    for (let k = 0; k < n; k++) {
+      const i = shown[k];
+      look[k] = query ? (matches(i) ? 4 : problem[i]) : 2 + problem[i];
+      end[look[k]]++;
     }
-    byLook.forEach((ids, look) => {
-      const colour = LOOKS[look];
-      for (const i of ids) {
-        const [fill, ring, R] = size[i] > 1 ? large : small;
-        const cx = Math.round(SX[i] * ratio), cy = Math.round(SY[i] * ratio), at = cy * w + cx;
-        if (cx < R || cy < R || cx >= w - R || cy >= h - R) continue;  // at the very edge: in the axes' margin
-        for (let k = 0; k < fill.length; k++) pixels[at + fill[k]] = colour;
-        for (let k = 0; k < ring.length; k++) pixels[at + ring[k]] = RING;
-      }
-    });
+    for (let l = 1; l < end.length; l++) end[l] += end[l - 1];
+    for (let k = n - 1; k >= 0; k--) order[--end[look[k]]] = shown[k];
+    const [smallFill, smallRing, smallR] = sprite(4 * ratio, w), [largeFill, largeRing, largeR] = sprite(7.2 * ratio, w);
+    for (let k = 0, l = 0; k < n; k++) {
+      while (l + 1 < end.length && k >= end[l + 1]) l++;
+      const i = order[k], colour = LOOKS[l], large = size[i] > 1;
+      const fill = large ? largeFill : smallFill, ring = large ? largeRing : smallRing, R = large ? largeR : smallR;
+      const cx = Math.round(SX[i] * ratio), cy = Math.round(SY[i] * ratio), at = cy * w + cx;
+      if (cx < R || cy < R || cx >= w - R || cy >= h - R) continue;  // at the very edge: in the axes' margin
+      for (let f = 0; f < fill.length; f++) pixels[at + fill[f]] = colour;
+      for (let f = 0; f < ring.length; f++) pixels[at + ring[f]] = RING;
+    }
     ctx.putImageData(frame, 0, 0);
     if (picked >= 0) {
       const i = lead[picked];
@@ -349,7 +345,7 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
     labels.replaceChildren(); counts.replaceChildren();
     const candidates = [], isolation = new Map();
     for (const i of shown) {
-      if (query && !(size[i] > 1 ? group(i).some((j) => matching[j]) : matching[i])) continue;
+      if (query && !matches(i)) continue;
       let best = Infinity;
       const cx = Math.floor(SX[i] / CELL), cy = Math.floor(SY[i] / CELL);
       near: for (let y = cy - 1; y <= cy + 1; y++) for (let x = cx - 1; x <= cx + 1; x++) {

@@ -47,9 +47,26 @@ std::string library_page_json(const std::vector<QRLFS_Mark>& marks, const Export
                     field_text(m.Tel.data(), m.Tel.size()),
                     field_text(m.Info.data(), m.Info.size())});
   }
-  const Ordered data = {{"title", options.map_name.empty() ? "Marks" : options.map_name},
-                        {"source", options.source},
-                        {"marks", std::move(list)}};
+  // The marks sharing a position, and a name: found pair by pair.
+  const auto sharing = [&](auto same) {
+    Ordered lists = Ordered::array();
+    std::vector<bool> listed(marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      Ordered shared = {i};
+      for (std::size_t j = i + 1; j < marks.size(); ++j) {
+        if (!listed[i] && same(marks[i], marks[j])) shared.push_back(j), listed[j] = true;
+      }
+      if (shared.size() > 1) lists.push_back(std::move(shared));
+    }
+    return lists;
+  };
+  const auto name = [](const QRLFS_Mark& m) { return field_text(m.Name.data(), m.Name.size()); };
+  const Ordered data = {
+      {"title", options.map_name.empty() ? "Marks" : options.map_name},
+      {"source", options.source},
+      {"marks", std::move(list)},
+      {"together", sharing([](const QRLFS_Mark& a, const QRLFS_Mark& b) { return a.X == b.X && a.Y == b.Y; })},
+      {"sameName", sharing([&](const QRLFS_Mark& a, const QRLFS_Mark& b) { return name(a) == name(b); })}};
   return data.dump(-1, ' ', false, kReplace);
 }
 
@@ -129,12 +146,20 @@ void fill(std::array<char, N>& field, std::mt19937& rng) {
 
 std::vector<QRLFS_Mark> generated_marks(std::mt19937& rng) {
   std::vector<QRLFS_Mark> marks(rng() % 6);
-  for (QRLFS_Mark& m : marks) {
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    QRLFS_Mark& m = marks[i];
     fill(m.Name, rng);
     fill(m.Tel, rng);
     fill(m.Info, rng);
     m.X = static_cast<std::int32_t>(rng());
     m.Y = static_cast<std::int32_t>(rng());
+    // Now and then the place or the name of an earlier mark, for the page's problems.
+    if (i > 0 && rng() % 3 == 0) {
+      const QRLFS_Mark& other = marks[rng() % i];
+      m.X = other.X;
+      m.Y = other.Y;
+    }
+    if (i > 0 && rng() % 3 == 0) m.Name = marks[rng() % i].Name;
   }
   return marks;
 }

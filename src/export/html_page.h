@@ -340,21 +340,25 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   const labelText = (i) => (marks[i][2] ? i + " " + marks[i][2] : String(i)) + (size[i] > 1 ? " (+" + (size[i] - 1) + ")" : "");
   const widths = new Map();
   const LABEL_H = 14, PAD = 1, MAX_LABELS = 600, TOO_NEAR = (LABEL_H / 2 + 4) ** 2;
+  const AROUND_X = Int8Array.of(0, -1, 0, 1, -1, 1, -1, 0, 1), AROUND_Y = Int8Array.of(0, -1, -1, -1, 0, 0, 1, 1, 1);
   function drawLabels() {
     ctx.font = "11px system-ui, sans-serif";  // the labels' font, for measuring
     labels.replaceChildren(); counts.replaceChildren();
     const candidates = [], isolation = new Map();
     for (const i of shown) {
       if (query && !matches(i)) continue;
+      // The dot's own cell first: in a crowd the first dot too near ends the search.
       let best = Infinity;
       const cx = Math.floor(SX[i] / CELL), cy = Math.floor(SY[i] / CELL);
-      near: for (let y = cy - 1; y <= cy + 1; y++) for (let x = cx - 1; x <= cx + 1; x++) {
+      near: for (let c = 0; c < 9; c++) {
+        const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
         if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
         for (let j = head[x + columns * y]; j >= 0; j = next[j]) {
           const ex = SX[j] - SX[i], ey = SY[j] - SY[i], d = ex * ex + ey * ey;
-          if (j !== i && d < best) best = d;
+          if (j === i || d >= best) continue;
+          best = d;
+          if (best < TOO_NEAR) break near;  // no room: how near does not matter
         }
-        if (best < TOO_NEAR) break near;  // no room: how near does not matter
       }
       if (best >= TOO_NEAR) { candidates.push(i); isolation.set(i, best); }
     }
@@ -484,8 +488,8 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   }
   function renderRows() {
     const total = order ? order.length : count;
-    const first = Math.max(0, Math.floor(wrap.scrollTop / ROW) - 10);
-    const last = Math.min(total, first + Math.ceil((wrap.clientHeight || 420) / ROW) + 20);
+    const first = Math.max(0, Math.floor(wrap.scrollTop / ROW) - 4);
+    const last = Math.min(total, first + Math.ceil((wrap.clientHeight || 420) / ROW) + 8);
     const batch = document.createDocumentFragment();
     batch.appendChild(spacer(first * ROW));
     for (let k = first; k < last; k++) {
@@ -536,8 +540,11 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
 
   window.addEventListener("resize", () => { fit(); redraw(); renderRows(); });
   renderRows(); fit(); redraw();
-  document.documentElement.setAttribute("data-ready", "1");
-  performance.mark("qrlfs-ready");  // for timing tools: milliseconds from navigation to ready
+  // Ready once the browser has drawn the frame that shows the marks.
+  requestAnimationFrame(() => setTimeout(() => {
+    document.documentElement.setAttribute("data-ready", "1");
+    performance.mark("qrlfs-ready");  // for timing tools: milliseconds from navigation to ready
+  }));
   }
 })();
 </script>

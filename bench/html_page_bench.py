@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """How long the map page takes to be ready, against the bundled example's.
 
-    html_page_bench.py BUILD_DIR EXAMPLE_INI [RUNS]
+    html_page_bench.py BUILD_DIR EXAMPLE_INI [RUNS] [words|sentence]
 
 Makes the 12-mark example's page and an 8160-mark page with realistic texts
 (names, telephone numbers, info texts of 100 to 190 bytes of words drawn at
-random, so the page's data compresses as real texts do), then loads them
+random, so the page's data compresses as real texts do; "sentence" takes
+each info text from the start of one sentence instead, as texts copied from
+mark to mark are), then loads them
 alternately in one headless Chromium session through WebDriver, RUNS times
 each (default 9). A page's time is its "qrlfs-ready" performance mark:
-milliseconds from navigation start until the plot, the labels, the table
-and the search respond. Prints each page's median and spread and the
+milliseconds from navigation start until the browser has drawn the frame
+showing the plot, its labels and the table, with the search responding. Prints each page's median and spread and the
 paired ratios, large over small. Shared machines are noisy: the ratio of
 runs made side by side is the figure to read.
 """
@@ -28,6 +30,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 BUILD, EXAMPLE = sys.argv[1:3]
 RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 9
+TEXTS = sys.argv[4] if len(sys.argv) > 4 else "words"
 
 
 def page(work, name, text):
@@ -58,6 +61,9 @@ def largest():
         while len(info.encode()) < length:
             info += rng.choice(words) + " "
         info = info.encode()[:length].decode(errors="ignore").strip()
+        if TEXTS == "sentence":
+            info = ("Open Mon-Fri 9:00-18:00, Sat 10:00-14:00. Ask at the yard entrance; parking behind "
+                    "the barn, bicycles welcome, cash only at the market stall. ")[:100 + i % 91]
         name = "%s %s %d" % (rng.choice(("Hof", "Laden", "Café", "Praxis", "Werkstatt")), rng.choice(streets), i + 1)
         text += ("[GeoMark%d]\nX=%d\nY=%d\nName=%s\nInfo=%s\nTel=+49 %d %07d\n"
                  % (i, rng.randrange(-10000, 10000), rng.randrange(0, 15000), name, info,

@@ -1,11 +1,8 @@
 #include "export/html.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -16,7 +13,7 @@
 
 namespace {
 
-// Appends the bytes in base64.
+// Appends the bytes in base64, for a data: URL.
 void append_base64(Huge_String& out, std::string_view bytes) {
   static constexpr std::string_view kDigits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -33,18 +30,6 @@ void append_base64(Huge_String& out, std::string_view bytes) {
   }
 }
 
-// The text compressed as a zlib stream (RFC 1950), which browsers unpack as "deflate".
-Huge_String zlib_compress(std::string_view text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  Huge_String packed(size, '\0');
-  const int result = compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                               reinterpret_cast<const Bytef*>(text.data()),
-                               static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
-  if (result != Z_OK) throw std::bad_alloc();  // the bound always fits: only memory can run out
-  packed.resize(size);
-  return packed;
-}
-
 // Appends, as JSON, the lists of marks that share a key (a position, a
 // name): each list in ascending order, the lists in the order of their first
 // marks. The page draws each position's marks as one dot and lists both as
@@ -53,14 +38,16 @@ template <typename Key>
 void append_sharing(Huge_String& out, std::size_t count, Key key) {
   std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
   std::vector<std::pair<std::size_t, std::size_t>> runs;  // [begin, end) in order, two marks or more
   for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
     for (end = begin + 1; end < count && key(order[end]) == key(order[begin]); ++end) {
     }
     if (end - begin > 1) runs.emplace_back(begin, end);
   }
-  std::sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) { return order[a.first] < order[b.first]; });
+  std::sort(runs.begin(), runs.end(),
+            [&](const auto& a, const auto& b) { return order[a.first] < order[b.first]; });
   out += '[';
   for (std::size_t r = 0; r < runs.size(); ++r) {
     out += r == 0 ? "[" : ",[";
@@ -77,43 +64,39 @@ void append_sharing(Huge_String& out, std::size_t count, Key key) {
 
 Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options& options,
                         Export_Warnings& warnings) {
-  // The data, as JSON; compressed, its characters never reach the page's markup.
-  Huge_String json;
-  json.reserve(64 + marks.size() * 200);
-  json += "{\"title\":";
-  Json_Append_String(json, options.map_name.empty() ? "Marks" : options.map_name, false);
-  json += ",\"source\":";
-  Json_Append_String(json, options.source, false);
-  json += ",\"marks\":[";
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    const QRLFS_Mark& m = marks[i];
-    json += i == 0 ? "[" : ",[";
-    Huge_Append_Integer(json, m.X);
-    json += ',';
-    Huge_Append_Integer(json, m.Y);
-    json += ',';
-    Json_Append_String(json, Export_Utf8_Field(m.Name, i, "Name", warnings), false);
-    json += ',';
-    Json_Append_String(json, Export_Utf8_Field(m.Tel, i, "Tel", warnings), false);
-    json += ',';
-    Json_Append_String(json, Export_Utf8_Field(m.Info, i, "Info", warnings), false);
-    json += ']';
-  }
-  json += "],\"together\":";
-  append_sharing(json, marks.size(), [&](std::size_t i) { return std::pair(marks[i].X, marks[i].Y); });
-  json += ",\"sameName\":";
-  append_sharing(json, marks.size(), [&](std::size_t i) {
+  Huge_String out(HTML_PAGE_HEAD);
+  out.reserve(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + marks.size() * 220 +
+              (options.background ? options.background->bytes.size() / 3 * 4 + 128 : 0));
+  // JSON that may stand inside <script>: no '<' can close the element, and
+  // no '>' or '&' can be read as markup.
+  out += "{\"title\":";
+  Json_Append_String(out, options.map_name.empty() ? "Marks" : options.map_name, true);
+  out += ",\"source\":";
+  Json_Append_String(out, options.source, true);
+  out += ",\"together\":";
+  append_sharing(out, marks.size(), [&](std::size_t i) { return std::pair(marks[i].X, marks[i].Y); });
+  out += ",\"sameName\":";
+  append_sharing(out, marks.size(), [&](std::size_t i) {
     return std::string_view(marks[i].Name.data(), strnlen(marks[i].Name.data(), marks[i].Name.size()));
   });
-  json += '}';
-  const Huge_String packed = zlib_compress(json);
-
-  Huge_String out(HTML_PAGE_HEAD);
-  out.reserve(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + packed.size() / 3 * 4 + 8 +
-              (options.background ? options.background->bytes.size() / 3 * 4 + 128 : 0));
-  append_base64(out, packed);
+  out += '}';
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const QRLFS_Mark& m = marks[i];
+    if (i % HTML_MARKS_A_PIECE == 0) out += HTML_PAGE_MARKS;
+    out += i % HTML_MARKS_A_PIECE == 0 ? "[[" : ",[";
+    Huge_Append_Integer(out, m.X);
+    out += ',';
+    Huge_Append_Integer(out, m.Y);
+    out += ',';
+    Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings), true);
+    out += ',';
+    Json_Append_String(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings), true);
+    out += ',';
+    Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings), true);
+    out += ']';
+    if (i % HTML_MARKS_A_PIECE == HTML_MARKS_A_PIECE - 1 || i + 1 == marks.size()) out += ']';
+  }
   if (options.background) {
-    // JSON that may stand inside <script>: no '<' can close the element.
     const Export_Picture& picture = *options.background;
     out += HTML_PAGE_PICTURE;
     out += "{\"src\":\"data:";

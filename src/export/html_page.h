@@ -1,15 +1,17 @@
 // html_page.h - the page around the marks: style and script of the map preview.
 //
-// The page is self-contained: it loads nothing. The marks arrive in
-// <script type="application/octet-stream" id="marks-data"> as the base64 of
-// the zlib-compressed (RFC 1950) JSON text
-//   {"title": "...", "source": "...", "marks": [[x, y, name, tel, info], ...],
+// The page is self-contained: it loads nothing. The map arrives as JSON in
+// <script type="application/json" id="map-data">:
+//   {"title": "...", "source": "...",
 //    "together": [[i, j, ...], ...], "sameName": [[i, j, ...], ...]}
-// (the marks sharing a position, and a name: ascending, by first mark)
-// which the browser unpacks (DecompressionStream): the browser takes in a page
-// at roughly 20 MB/s, so a page a fifth of the size is ready sooner. A map
-// picture arrives beside it in <script type="application/json"
+// (the marks sharing a position, and a name: ascending, by first mark), the
+// marks in pieces of HTML_MARKS_A_PIECE, each a
+// <script type="application/json" class="marks-data"> of
+//   [[x, y, name, tel, info], ...]
+// in order (a browser takes in one large element far slower than many small
+// ones), and a map picture in <script type="application/json"
 // id="picture-data"> as {"src": "data:image/...", "x": X, "y": Y, "scale": S}.
+// JSON standing in <script> holds no '<', '>' or '&' but as \u escapes.
 //
 // The script draws the dots in one pass on a canvas that zooms (wheel) and
 // pans (drag), over the grid and the map picture; axes and labels
@@ -20,11 +22,15 @@
 // what its dot shows (problem, group, stacked, match, picked), and
 // window.qrlfs.dot(i) gives its dot's place on screen. The table renders only
 // the rows in view; the search filters the plot and the table as one types.
-// <html data-ready="1"> says that all of it responds. Every text is set as
-// text (textContent), never as markup.
+// <html data-ready="1"> says that all of it responds, once the browser has
+// drawn the frame that shows it. Every text is set as text (textContent),
+// never as markup.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+inline constexpr std::size_t HTML_MARKS_A_PIECE = 128;
 
 inline constexpr std::string_view HTML_PAGE_HEAD = R"html(<!DOCTYPE html>
 <html lang="en">
@@ -86,9 +92,13 @@ inline constexpr std::string_view HTML_PAGE_HEAD = R"html(<!DOCTYPE html>
 <input id="search" type="search" placeholder="Search number, name, tel, info" aria-label="Search marks"><span id="shown" class="note"></span>
 <div id="table-wrap"><table><thead><tr><th>#</th><th>X</th><th>Y</th><th>Name</th><th>Tel</th><th>Info</th></tr></thead><tbody id="rows"></tbody></table></div>
 </section>
-<script type="application/octet-stream" id="marks-data">)html";
+<script type="application/json" id="map-data">)html";
 
-// Between the marks' data and the picture's JSON, when there is a picture.
+// Before each piece of the marks' data.
+inline constexpr std::string_view HTML_PAGE_MARKS = R"html(</script>
+<script type="application/json" class="marks-data">)html";
+
+// Before the picture's JSON, when there is a picture.
 inline constexpr std::string_view HTML_PAGE_PICTURE = R"html(</script>
 <script type="application/json" id="picture-data">)html";
 
@@ -97,19 +107,10 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
 "use strict";
 (function () {
   const $ = (id) => document.getElementById(id);
-  // The marks' JSON, from base64 through the browser's own inflater.
-  async function load() {
-    const text = $("marks-data").textContent.trim();
-    const bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(text) : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-    const json = await new Response(new Response(bytes).body.pipeThrough(new DecompressionStream("deflate"))).text();
-    const data = JSON.parse(json), picture = $("picture-data");
-    if (picture) data.background = JSON.parse(picture.textContent);
-    return data;
-  }
-  load().then(start, (error) => { $("summary").textContent = "The marks could not be read: " + error; });
-
-  function start(data) {
-  const marks = data.marks, count = marks.length;
+  const data = JSON.parse($("map-data").textContent), marks = [];
+  for (const piece of document.querySelectorAll("script.marks-data")) marks.push(...JSON.parse(piece.textContent));
+  if ($("picture-data")) data.background = JSON.parse($("picture-data").textContent);
+  const count = marks.length;
   const canvas = $("dots"), ctx = canvas.getContext("2d"), svg = $("plot"), axes = $("axes");
   const labels = $("labels"), counts = $("counts"), tip = $("tip"), rows = $("rows");
   const NS = "http://www.w3.org/2000/svg";
@@ -545,7 +546,6 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
     document.documentElement.setAttribute("data-ready", "1");
     performance.mark("qrlfs-ready");  // for timing tools: milliseconds from navigation to ready
   }));
-  }
 })();
 </script>
 </body>

@@ -287,7 +287,7 @@ def hostile_checks(driver, work):
         f.write(mark_file(hostile))
     open_page(driver, page(work, "hostile", path))
     check(count(driver, "[data-mark]") == 3, "hostile: 3 data-mark elements")
-    check(count(driver, "script") == 2 and count(driver, "img, b, #injected, #rows svg") == 0,
+    check(count(driver, "script:not([type])") == 1 and count(driver, "img, b, #injected, #rows svg") == 0,
           "hostile: no element from a text")
     cells = [td.text for td in driver.find_elements(By.CSS_SELECTOR, "#rows td")]
     check("<img src=x onerror=alert(1)>" in cells and "<script>alert(0)</script>" in cells,

@@ -1,9 +1,7 @@
 // The one-pass JSON of the json export and the map page against the same
 // documents built and written by a JSON library, on generated marks full of
-// what escaping and UTF-8 repair must get right. The page's JSON is read
-// back as a browser does: base64, then zlib.
+// what escaping and UTF-8 repair must get right.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstring>
@@ -40,13 +38,15 @@ std::string library_json(const std::vector<QRLFS_Mark>& marks) {
   return Ordered{{"marks", std::move(list)}}.dump(2, ' ', false, kReplace) + "\n";
 }
 
-std::string library_page_json(const std::vector<QRLFS_Mark>& marks, const Export_Options& options) {
-  Ordered list = Ordered::array();
-  for (const QRLFS_Mark& m : marks) {
-    list.push_back({m.X, m.Y, field_text(m.Name.data(), m.Name.size()),
-                    field_text(m.Tel.data(), m.Tel.size()),
-                    field_text(m.Info.data(), m.Info.size())});
-  }
+std::string library_page(const std::vector<QRLFS_Mark>& marks, const Export_Options& options) {
+  // JSON as it may stand in <script>.
+  const auto safe = [](const Ordered& value) {
+    std::string text;
+    for (const char c : value.dump(-1, ' ', false, kReplace)) {
+      text += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : c == '&' ? "\\u0026" : std::string(1, c);
+    }
+    return text;
+  };
   // The marks sharing a position, and a name: found pair by pair.
   const auto sharing = [&](auto same) {
     Ordered lists = Ordered::array();
@@ -61,39 +61,21 @@ std::string library_page_json(const std::vector<QRLFS_Mark>& marks, const Export
     return lists;
   };
   const auto name = [](const QRLFS_Mark& m) { return field_text(m.Name.data(), m.Name.size()); };
-  const Ordered data = {
+  std::string page = std::string(HTML_PAGE_HEAD) + safe({
       {"title", options.map_name.empty() ? "Marks" : options.map_name},
       {"source", options.source},
-      {"marks", std::move(list)},
       {"together", sharing([](const QRLFS_Mark& a, const QRLFS_Mark& b) { return a.X == b.X && a.Y == b.Y; })},
-      {"sameName", sharing([&](const QRLFS_Mark& a, const QRLFS_Mark& b) { return name(a) == name(b); })}};
-  return data.dump(-1, ' ', false, kReplace);
-}
-
-// The JSON a page carries: between the page's head and tail, base64 of a zlib stream.
-std::string page_json(std::string_view page) {
-  EXPECT_TRUE(page.starts_with(HTML_PAGE_HEAD) && page.ends_with(HTML_PAGE_TAIL));
-  const std::string_view text =
-      page.substr(HTML_PAGE_HEAD.size(), page.size() - HTML_PAGE_HEAD.size() - HTML_PAGE_TAIL.size());
-  static constexpr std::string_view kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string packed;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    const std::size_t digit = kDigits.find(c);
-    EXPECT_NE(digit, std::string_view::npos) << "not base64: " << c;
-    bits = bits << 6 | static_cast<std::uint32_t>(digit);
-    if ((count += 6) >= 8) packed += static_cast<char>(bits >> (count -= 8) & 0xFF);
+      {"sameName", sharing([&](const QRLFS_Mark& a, const QRLFS_Mark& b) { return name(a) == name(b); })}});
+  for (std::size_t first = 0; first < marks.size(); first += HTML_MARKS_A_PIECE) {
+    Ordered piece = Ordered::array();
+    for (std::size_t i = first; i < marks.size() && i < first + HTML_MARKS_A_PIECE; ++i) {
+      const QRLFS_Mark& m = marks[i];
+      piece.push_back({m.X, m.Y, name(m), field_text(m.Tel.data(), m.Tel.size()),
+                       field_text(m.Info.data(), m.Info.size())});
+    }
+    page += std::string(HTML_PAGE_MARKS) + safe(piece);
   }
-  std::string json(packed.size() * 1100 + 64, '\0');  // deflate packs at most 1032 to 1
-  uLongf size = json.size();
-  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(json.data()), &size,
-                       reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
-            Z_OK);
-  json.resize(size);
-  return json;
+  return page + std::string(HTML_PAGE_TAIL);
 }
 
 // A text of hard bytes: quotes, backslashes, control bytes, markup, valid
@@ -145,7 +127,7 @@ void fill(std::array<char, N>& field, std::mt19937& rng) {
 }
 
 std::vector<QRLFS_Mark> generated_marks(std::mt19937& rng) {
-  std::vector<QRLFS_Mark> marks(rng() % 6);
+  std::vector<QRLFS_Mark> marks(rng() % 4 == 0 ? 128 + rng() % 160 : rng() % 6);  // some in pieces
   for (std::size_t i = 0; i < marks.size(); ++i) {
     QRLFS_Mark& m = marks[i];
     fill(m.Name, rng);
@@ -173,7 +155,7 @@ TEST(Json_Text, ExportsMatchTheLibraryByteForByte) {
     Export_Options options{round % 3 == 0 ? "" : "Caf\xc3\xa9 <b>&\x01", "m\xff.qrl"};
     ASSERT_EQ(std::string_view(Export_Json(marks, options, warnings)), library_json(marks))
         << "round " << round;
-    ASSERT_EQ(page_json(Export_Html(marks, options, warnings)), library_page_json(marks, options))
+    ASSERT_EQ(std::string_view(Export_Html(marks, options, warnings)), library_page(marks, options))
         << "round " << round;
   }
 }

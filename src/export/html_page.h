@@ -238,23 +238,27 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   }
 
   // Grid lines and dots, written into the canvas's pixels in one pass (a dot
-  // is a few dozen pixels: far quicker to set than to draw as a path), the
-  // later dot on top.
-  const pixelsOf = new Map();
+  // is a few dozen pixels: far quicker to set than to draw as a path, whose
+  // 8160 arcs take 20 ms to describe and 40 ms to raster), the later dot on
+  // top.
   let ticksX = [], ticksY = [];  // [screen position, value] of each grid line
-  // The pixels of a dot of radius r, as offsets from its centre in a canvas
-  // row pixels wide: the fill's, then the ring's.
-  function sprite(r, row) {
-    const key = r + "/" + row;
-    if (!pixelsOf.has(key)) {
-      const fill = [], ring = [], R = Math.ceil(r + 1);
-      for (let y = -R; y <= R; y++) for (let x = -R; x <= R; x++) {
+  // A dot of radius r in a colour, with its white ring, for a canvas row
+  // pixels wide: a disc is one span of pixels a row, so a dot is a few
+  // copies of prepared rows (far quicker than setting pixel by pixel).
+  function stamp(r, colour, row) {
+    const offsets = [], patterns = [], R = Math.ceil(r + 1);
+    for (let y = -R; y <= R; y++) {
+      const span = [];
+      let first = 0;
+      for (let x = -R; x <= R; x++) {
         const d = Math.hypot(x, y);
-        if (d <= r - 0.6) fill.push(y * row + x); else if (d <= r + 0.6) ring.push(y * row + x);
+        if (d > r + 0.6) continue;
+        if (!span.length) first = x;
+        span.push(d <= r - 0.6 ? colour : RING);
       }
-      pixelsOf.set(key, [Int32Array.from(fill), Int32Array.from(ring), R]);
+      if (span.length) { offsets.push(y * row + first); patterns.push(Uint32Array.from(span)); }
     }
-    return pixelsOf.get(key);
+    return { offsets: Int32Array.from(offsets), patterns, R };
   }
   // Colours as the canvas's bytes read little-endian (0xAABBGGRR): dimmed
   // blue and red while searching, blue, red, and a match's amber.
@@ -278,15 +282,13 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
     }
     for (let l = 1; l < end.length; l++) end[l] += end[l - 1];
     for (let k = n - 1; k >= 0; k--) order[--end[look[k]]] = shown[k];
-    const [smallFill, smallRing, smallR] = sprite(4 * ratio, w), [largeFill, largeRing, largeR] = sprite(7.2 * ratio, w);
+    const stamps = LOOKS.map((colour) => [stamp(4 * ratio, colour, w), stamp(7.2 * ratio, colour, w)]);
     for (let k = 0, l = 0; k < n; k++) {
       while (l + 1 < end.length && k >= end[l + 1]) l++;
-      const i = order[k], colour = LOOKS[l], large = size[i] > 1;
-      const fill = large ? largeFill : smallFill, ring = large ? largeRing : smallRing, R = large ? largeR : smallR;
+      const i = order[k], { offsets, patterns, R } = stamps[l][size[i] > 1 ? 1 : 0];
       const cx = Math.round(SX[i] * ratio), cy = Math.round(SY[i] * ratio), at = cy * w + cx;
       if (cx < R || cy < R || cx >= w - R || cy >= h - R) continue;  // at the very edge: in the axes' margin
-      for (let f = 0; f < fill.length; f++) pixels[at + fill[f]] = colour;
-      for (let f = 0; f < ring.length; f++) pixels[at + ring[f]] = RING;
+      for (let q = 0; q < offsets.length; q++) pixels.set(patterns[q], at + offsets[q]);
     }
     ctx.putImageData(frame, 0, 0);
     if (picked >= 0) {

@@ -8,8 +8,8 @@
 // marks in pieces of HTML_MARKS_A_PIECE, each a
 // <script type="application/json" class="marks-data"> of
 //   [[x, y, name, tel, info], ...]
-// in order (a browser takes in one large element far slower than many small
-// ones), and a map picture in <script type="application/json"
+// in order (a browser takes in one large text element far slower than the
+// same text in many small ones), and a map picture in <script type="application/json"
 // id="picture-data"> as {"src": "data:image/...", "x": X, "y": Y, "scale": S}.
 // JSON standing in <script> holds no '<', '>' or '&' but as \u escapes.
 //

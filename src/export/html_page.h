@@ -9,8 +9,9 @@
 // <script type="application/json" class="marks-data"> of
 //   [[x, y, name, tel, info], ...]
 // in order (a browser takes in one large text element far slower than the
-// same text in many small ones), and a map picture in <script type="application/json"
-// id="picture-data"> as {"src": "data:image/...", "x": X, "y": Y, "scale": S}.
+// same text in many small ones), and a map picture in
+// <script type="application/json" id="picture-data"> as
+//   {"src": "data:image/...", "x": X, "y": Y, "scale": S}.
 // JSON standing in <script> holds no '<', '>' or '&' but as \u escapes.
 //
 // The script draws the dots in one pass on a canvas that zooms (wheel) and

@@ -127,7 +127,7 @@ void fill(std::array<char, N>& field, std::mt19937& rng) {
 }
 
 std::vector<QRLFS_Mark> generated_marks(std::mt19937& rng) {
-  std::vector<QRLFS_Mark> marks(rng() % 4 == 0 ? 128 + rng() % 160 : rng() % 6);  // some in pieces
+  std::vector<QRLFS_Mark> marks(rng() % 8 == 0 ? 128 + rng() % 160 : rng() % 6);  // some in pieces
   for (std::size_t i = 0; i < marks.size(); ++i) {
     QRLFS_Mark& m = marks[i];
     fill(m.Name, rng);

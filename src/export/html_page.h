@@ -206,6 +206,8 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   // Where each dot is on screen, and which dots are in view, bucketed by
   // cells of CELL px (a linked list a cell), for labels and for pointing.
   const CELL = 32, SX = new Float64Array(count), SY = new Float64Array(count);
+  // A cell and the eight around it, the cell itself first.
+  const AROUND_X = Int8Array.of(0, -1, 0, 1, -1, 1, -1, 0, 1), AROUND_Y = Int8Array.of(0, -1, -1, -1, 0, 0, 1, 1, 1);
   let columns = 1, cellCount = 1, head = new Int32Array(1), next = new Int32Array(count), shown = [];
   const cellOf = (x, y) => Math.min(columns - 1, Math.max(0, Math.floor(x / CELL))) +
                            columns * Math.min(cellCount / columns - 1, Math.max(0, Math.floor(y / CELL)));
@@ -228,7 +230,8 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   function dotAt(px, py) {
     let best = -1, bestD = Infinity;
     const cx = Math.floor(px / CELL), cy = Math.floor(py / CELL);
-    for (let y = cy - 1; y <= cy + 1; y++) for (let x = cx - 1; x <= cx + 1; x++) {
+    for (let c = 0; c < 9; c++) {
+      const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
       if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
       for (let i = head[x + columns * y]; i >= 0; i = next[i]) {
         const ex = SX[i] - px, ey = SY[i] - py, d = ex * ex + ey * ey, r = radius(i) + 2;
@@ -344,7 +347,6 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
   const labelText = (i) => (marks[i][2] ? i + " " + marks[i][2] : String(i)) + (size[i] > 1 ? " (+" + (size[i] - 1) + ")" : "");
   const widths = new Map();
   const LABEL_H = 14, PAD = 1, MAX_LABELS = 600, TOO_NEAR = (LABEL_H / 2 + 4) ** 2;
-  const AROUND_X = Int8Array.of(0, -1, 0, 1, -1, 1, -1, 0, 1), AROUND_Y = Int8Array.of(0, -1, -1, -1, 0, 0, 1, 1, 1);
   function drawLabels() {
     ctx.font = "11px system-ui, sans-serif";  // the labels' font, for measuring
     labels.replaceChildren(); counts.replaceChildren();
@@ -409,7 +411,7 @@ inline constexpr std::string_view HTML_PAGE_TAIL = R"html(</script>
     }
     labels.appendChild(fragment);
     for (const [first, g] of together) {
-      if (!inView(SX[first], SY[first]) || (query && !g.some((j) => matching[j]))) continue;
+      if (!inView(SX[first], SY[first]) || (query && !matches(first))) continue;
       text(counts, SX[first].toFixed(1), (SY[first] + 3).toFixed(1), String(g.length), "middle")
         .setAttribute("data-count", String(first));
     }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <numeric>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "export/html_page.h"
 #include "export/json_text.h"
 #include "export/text_fields.h"
+#include "map/shared_marks.h"
 
 namespace {
 
@@ -30,30 +30,22 @@ void append_base64(Huge_String& out, std::string_view bytes) {
   }
 }
 
-// Appends, as JSON, the lists of marks that share a key (a position, a
-// name): each list in ascending order, the lists in the order of their first
-// marks. The page draws each position's marks as one dot and lists both as
-// problems; sorting here spares the browser hashing 8160 keys.
-template <typename Key>
-void append_sharing(Huge_String& out, std::size_t count, Key key) {
-  std::vector<std::uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // [begin, end) in order, two marks or more
-  for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
-    for (end = begin + 1; end < count && key(order[end]) == key(order[begin]); ++end) {
-    }
-    if (end - begin > 1) runs.emplace_back(begin, end);
-  }
-  std::sort(runs.begin(), runs.end(),
-            [&](const auto& a, const auto& b) { return order[a.first] < order[b.first]; });
+// Appends, as JSON, the lists of marks that share a value from pairs
+// (first, later) ordered by the later mark: each list the first mark and
+// those that repeat it, ascending, the lists in the order of their first
+// marks. The page draws each shared place as one dot and lists both kinds
+// as problems; finding them here spares the browser hashing 8160 keys.
+void append_sharing(Huge_String& out,
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+  std::map<std::uint32_t, std::vector<std::uint32_t>> lists;
+  for (const auto& [first, later] : pairs) lists[first].push_back(later);
   out += '[';
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    out += r == 0 ? "[" : ",[";
-    for (std::size_t k = runs[r].first; k < runs[r].second; ++k) {
-      if (k != runs[r].first) out += ',';
-      Huge_Append_Integer(out, order[k]);
+  for (const auto& [first, later] : lists) {
+    out += out.back() == '[' ? "[" : ",[";
+    Huge_Append_Integer(out, first);
+    for (const std::uint32_t i : later) {
+      out += ',';
+      Huge_Append_Integer(out, i);
     }
     out += ']';
   }
@@ -73,12 +65,13 @@ Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options&
   Json_Append_String(out, options.map_name.empty() ? "Marks" : options.map_name, true);
   out += ",\"source\":";
   Json_Append_String(out, options.source, true);
+  const Map_Shared_Marks shared = Map_Find_Shared_Marks(
+      marks.size(), [&marks](std::size_t i) { return std::pair(marks[i].X, marks[i].Y); },
+      [&marks](std::size_t i) { return Map_Field_Text(marks[i].Name); });
   out += ",\"together\":";
-  append_sharing(out, marks.size(), [&](std::size_t i) { return std::pair(marks[i].X, marks[i].Y); });
+  append_sharing(out, shared.places);
   out += ",\"sameName\":";
-  append_sharing(out, marks.size(), [&](std::size_t i) {
-    return std::string_view(marks[i].Name.data(), strnlen(marks[i].Name.data(), marks[i].Name.size()));
-  });
+  append_sharing(out, shared.names);
   out += '}';
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const QRLFS_Mark& m = marks[i];

@@ -42,19 +42,19 @@ bool any_equal(std::size_t n, Key_Of key) {
 
 }  // namespace
 
-Map_Shared_Marks Map_Find_Shared_Marks(const Map& map) {
+Map_Shared_Marks Map_Find_Shared_Marks(
+    std::size_t n,
+    const std::function<std::pair<std::int32_t, std::int32_t>(std::size_t)>& place_xy,
+    const std::function<std::string_view(std::size_t)>& name) {
   Map_Shared_Marks shared;
-  const std::size_t n = map.count();
-  const auto coords = map.mark_coords();
-  const auto texts = map.mark_texts();
   // X and Y in one word: one compare a pair.
-  const auto place = [&coords](std::size_t i) {
-    return std::uint64_t{static_cast<std::uint32_t>(coords[i].X)} << 32 |
-           static_cast<std::uint32_t>(coords[i].Y);
+  const auto place = [&place_xy](std::size_t i) {
+    const auto [x, y] = place_xy(i);
+    return std::uint64_t{static_cast<std::uint32_t>(x)} << 32 | static_cast<std::uint32_t>(y);
   };
-  const auto name_hash = [&texts](std::size_t i) {
+  const auto name_hash = [&name](std::size_t i) {
     std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : Map_Field_Text(texts[i].Name)) {
+    for (const char c : name(i)) {
       hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
     return hash;
@@ -67,8 +67,16 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Map& map) {
   if (any_equal(n, name_hash)) {
     // The hash first, so that sorting compares whole names only when hashes tie.
     std::vector<std::pair<std::uint64_t, std::string_view>> name_of(n);
-    for (std::size_t i = 0; i < n; ++i) name_of[i] = {name_hash(i), Map_Field_Text(texts[i].Name)};
+    for (std::size_t i = 0; i < n; ++i) name_of[i] = {name_hash(i), name(i)};
     shared.names = equal_pairs(name_of);
   }
   return shared;
+}
+
+Map_Shared_Marks Map_Find_Shared_Marks(const Map& map) {
+  const auto coords = map.mark_coords();
+  const auto texts = map.mark_texts();
+  return Map_Find_Shared_Marks(
+      map.count(), [&coords](std::size_t i) { return std::pair(coords[i].X, coords[i].Y); },
+      [&texts](std::size_t i) { return Map_Field_Text(texts[i].Name); });
 }

@@ -1,10 +1,13 @@
 // shared_marks.h - marks that stand at the same place or bear the same name.
 //
-// Private to the map unit. Often a copy-and-paste slip, sometimes meant;
-// the report says them as notes.
+// Often a copy-and-paste slip, sometimes meant: the report says them as
+// notes, the map page draws a shared place as one dot and lists both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,3 +23,10 @@ struct Map_Shared_Marks {
 // The map's marks that share a place or a name; in time n log n, and with
 // next to no memory when none do (as in most maps).
 Map_Shared_Marks Map_Find_Shared_Marks(const Map& map);
+
+// The same among count marks however held: place(i) is mark i's X and Y,
+// name(i) its Name (a view that outlives the call).
+Map_Shared_Marks Map_Find_Shared_Marks(
+    std::size_t count,
+    const std::function<std::pair<std::int32_t, std::int32_t>(std::size_t)>& place,
+    const std::function<std::string_view(std::size_t)>& name);

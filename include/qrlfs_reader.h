@@ -39,7 +39,7 @@ extern "C" {
 #define QRLFS_E_COUNT (-3) /* the mark count is above QRLFS_MAX_MARKS */
 #define QRLFS_E_SHORT (-4) /* the file is shorter than its header and count need */
 #define QRLFS_E_INDEX (-5) /* no mark of that index */
-#define QRLFS_E_ARG (-6)   /* a null pointer where one is needed */
+#define QRLFS_E_ARG (-6)   /* a null pointer where one is needed, or a reader not opened */
 
 /* Reads len bytes at offset into buf; returns 0 when all len bytes were read. */
 typedef int (*qrlfs_read_fn)(void *ctx, uint32_t offset, void *buf, uint32_t len);
@@ -61,7 +61,8 @@ typedef struct {
 
 /* Checks the file's header against file_size, its length in bytes: the
  * magic, a count of at most QRLFS_MAX_MARKS (the whole 64-bit field is
- * read), and a file long enough for its count. */
+ * read), and a file long enough for its count. After any refusal r (when
+ * not NULL) holds no marks and no callback: every later call on it fails. */
 int qrlfs_open(qrlfs_reader *r, qrlfs_read_fn read, void *ctx, uint32_t file_size);
 
 /* The number of marks of an opened file. */
@@ -114,10 +115,12 @@ int qrlfs_open(qrlfs_reader *r, qrlfs_read_fn read, void *ctx, uint32_t file_siz
   static const unsigned char magic[5] = {'Q', 'R', 'L', 'F', 'S'};
   unsigned char head[32];
   uint32_t i;
-  if (r == NULL || read == NULL) return QRLFS_E_ARG;
-  r->read = read;
-  r->ctx = ctx;
+  if (r == NULL) return QRLFS_E_ARG;
+  /* Refused until the header passes, whatever r held before. */
+  r->read = NULL;
+  r->ctx = NULL;
   r->count = 0;
+  if (read == NULL) return QRLFS_E_ARG;
   if (file_size < 32u) return QRLFS_E_SHORT;
   if (read(ctx, 0, head, 32u) != 0) return QRLFS_E_READ;
   for (i = 0; i < 5u; ++i) {
@@ -126,6 +129,8 @@ int qrlfs_open(qrlfs_reader *r, qrlfs_read_fn read, void *ctx, uint32_t file_siz
   /* The count's high word must be zero, and its low word small. */
   if (qrlfs__u32(head + 20) != 0 || qrlfs__u32(head + 16) > QRLFS_MAX_MARKS) return QRLFS_E_COUNT;
   if ((file_size - 32u) / 263u < qrlfs__u32(head + 16)) return QRLFS_E_SHORT;
+  r->read = read;
+  r->ctx = ctx;
   r->count = qrlfs__u32(head + 16);
   return 0;
 }
@@ -136,7 +141,7 @@ uint32_t qrlfs_count(const qrlfs_reader *r) {
 
 int qrlfs_read_position(const qrlfs_reader *r, uint32_t index, int32_t *x, int32_t *y) {
   unsigned char entry[8];
-  if (r == NULL || x == NULL || y == NULL) return QRLFS_E_ARG;
+  if (r == NULL || r->read == NULL || x == NULL || y == NULL) return QRLFS_E_ARG;
   if (index >= r->count) return QRLFS_E_INDEX;
   if (r->read(r->ctx, 32u + 8u * index, entry, 8u) != 0) return QRLFS_E_READ;
   *x = qrlfs__i32(entry);

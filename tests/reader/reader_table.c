@@ -65,6 +65,26 @@ static int open_with(uint32_t size, qrlfs_reader *r) {
   return qrlfs_open(r, read_memory, &m, size);
 }
 
+/* A reader that a refusal left: every later call fails, whatever it held before. */
+static void check_refused(qrlfs_reader *r, const char *what) {
+  qrlfs_mark mark;
+  int32_t x = 0, y = 0;
+  char text[96];
+  sprintf(text, "after %s, nothing is read", what);
+  check(qrlfs_count(r) == 0 && qrlfs_read_position(r, 0, &x, &y) < 0 &&
+            qrlfs_read_mark(r, 0, &mark) < 0 && qrlfs_read_mark(r, 1, &mark) < 0,
+        text);
+}
+
+/* Opens a good three-mark file into r, then the refused open: r must refuse. */
+static void check_refusal(qrlfs_reader *r, qrlfs_read_fn read, void *ctx, uint32_t size,
+                          int expected, const char *what) {
+  uint32_t good = make_file(3);
+  check(open_with(good, r) == 0, "a good file opened first");
+  check(qrlfs_open(r, read, ctx, size) == expected, what);
+  check_refused(r, what);
+}
+
 int main(void) {
   qrlfs_reader r;
   qrlfs_mark mark;
@@ -123,6 +143,29 @@ int main(void) {
   check(qrlfs_open(&r, read_memory, &broken, size) == QRLFS_E_READ, "a failing read");
   check(qrlfs_open(NULL, read_memory, &broken, size) == QRLFS_E_ARG, "no reader");
   check(qrlfs_read_mark(&r, 0, NULL) == QRLFS_E_ARG, "no mark");
+  /* Every kind of refusal leaves a reader that refuses every later call. */
+  {
+    static struct memory m;
+    m.bytes = file;
+    m.fail = 0;
+    m.size = sizeof file;
+    check_refusal(&r, NULL, &m, sizeof file, QRLFS_E_ARG, "no callback");
+    check_refusal(&r, read_memory, &m, 20, QRLFS_E_SHORT, "a short file");
+    m.fail = 1;
+    check_refusal(&r, read_memory, &m, sizeof file, QRLFS_E_READ, "a failing read");
+    m.fail = 0;
+    make_file(3);
+    file[0] = 'X';
+    check(qrlfs_open(&r, read_memory, &m, 32 + 263 * 3) == QRLFS_E_MAGIC, "a wrong magic");
+    check_refused(&r, "a wrong magic");
+    make_file(3);
+    put_u32(file + 16, 8161);
+    check(qrlfs_open(&r, read_memory, &m, 32 + 263 * 3) == QRLFS_E_COUNT, "too many marks");
+    check_refused(&r, "too many marks");
+    make_file(3);
+    check(qrlfs_open(&r, read_memory, &m, 32 + 263 * 2) == QRLFS_E_SHORT, "a cut file");
+    check_refused(&r, "a cut file");
+  }
   check(strcmp(qrlfs_strerror(QRLFS_E_COUNT), "more marks than a mark file holds") == 0,
         "an error's text");
 

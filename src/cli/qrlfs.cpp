@@ -7,6 +7,8 @@
 // mark back. Options and exit statuses: cli/commands.cpp.
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "io/console.h"
 #include "io/diagnostics.h"
 #include "io/file.h"
+#include "io/replace_file.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
 
@@ -28,7 +31,8 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
   std::array<char, 32> name{}, tel{};
   std::array<char, 192> info{};
   std::error_code ignored;
-  if (written.get() < 0 && !std::filesystem::is_regular_file(File_Path(output), ignored)) {
+  if (written.get() < 0 && (File_Names_Stdout(output) ||
+                            !std::filesystem::is_regular_file(File_Path(output), ignored))) {
     const Mark_Text& first = map.mark_texts()[0];
     std::copy(first.Name.begin(), first.Name.end(), name.begin());
     std::copy(first.Tel.begin(), first.Tel.end(), tel.begin());
@@ -74,6 +78,11 @@ int convert(int argc, char** argv) {
   const std::string description = options.operands.front();
   const std::string output = options.value("output").value_or(description + ".qrl");
   if (Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) return 2;
+  // Standard output as the output carries the mark file alone, never the report.
+  if (File_Names_Stdout(output) && !Console_Take_Stdout()) {
+    Console_Error_Line(output + ": error: cannot write the mark file: " + std::strerror(errno));
+    return 1;
+  }
   if (options.has("quiet")) Console_Quiet();
 
   Diagnostics messages;

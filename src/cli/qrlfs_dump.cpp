@@ -79,10 +79,10 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
   return std::nullopt;
 }
 
-// Writes text to output, or to standard output for "-".
+// Writes text to output, or to standard output for any name of it ("-", /dev/stdout, ...).
 bool write_output(const std::string& output, std::string_view text, bool named,
                   Diagnostics& messages) {
-  if (output == "-") {
+  if (File_Names_Stdout(output)) {
     Console_Out_Text(text);
     return true;
   }
@@ -129,7 +129,8 @@ int dump(int argc, char** argv) {
   const auto named = options.value("output");
   const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
-  if (output != "-" && Cli_Output_Is_Input(QRLFS_DUMP_COMMAND, path, output, "the mark file")) {
+  if (!File_Names_Stdout(output) &&
+      Cli_Output_Is_Input(QRLFS_DUMP_COMMAND, path, output, "the mark file")) {
     return 2;
   }
   Diagnostics messages;
@@ -146,7 +147,7 @@ int dump(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-dump", 1);
   }
-  if (listing && output != "-") {
+  if (listing && !File_Names_Stdout(output)) {
     const bool written = write_listing(output, loaded.marks, named.has_value(), messages);
     messages.print();
     return Console_Finish("qrlfs-dump", written ? 0 : 1);

@@ -64,7 +64,7 @@ int import(int argc, char** argv) {
   }
   const std::string path = options.operands.front();
   const auto output = options.value("output");
-  if (output && *output != "-" &&
+  if (output && !File_Names_Stdout(*output) &&
       Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND, path, *output, "the CSV file")) {
     return 2;
   }
@@ -85,7 +85,7 @@ int import(int argc, char** argv) {
   // The import has refused everything a description cannot hold: no warning comes.
   Export_Warnings warnings{messages, path};
   const Huge_String text = Export_Ini(marks, {map_name, path}, warnings);
-  if (!output || *output == "-") {
+  if (!output || File_Names_Stdout(*output)) {
     Console_Out_Text(text);
     return Console_Finish("qrlfs-import", 0);
   }

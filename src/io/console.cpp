@@ -20,7 +20,8 @@
 
 namespace {
 
-int stdout_error = 0;  // errno of the first failed write to standard output
+int stdout_error = 0;       // errno of the first failed write to standard output
+int stdout_descriptor = 1;  // where the command's output file goes when it names standard output
 
 void note_stdout(bool ok) {
   if (!ok && stdout_error == 0) stdout_error = errno != 0 ? errno : EIO;
@@ -152,6 +153,23 @@ void Console_Quiet() {
   if (null < 0 || null == 1) return;
   ::dup2(null, 1);
   ::close(null);
+}
+
+bool Console_Take_Stdout() {
+  note_stdout(std::fflush(stdout) == 0);
+#ifdef _WIN32
+  const int kept = ::_dup(1);
+#else
+  const int kept = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+#endif
+  if (kept < 0) return false;
+  stdout_descriptor = kept;
+  Console_Quiet();
+  return true;
+}
+
+int Console_Stdout_Descriptor() {
+  return stdout_descriptor;
 }
 
 int Console_Finish(std::string_view command, int status) {

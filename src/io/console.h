@@ -37,6 +37,16 @@ void Console_Error_Line(std::string_view text);
 // Sends standard output to /dev/null from now on (a command's --quiet).
 void Console_Quiet();
 
+// Takes standard output for the command's output file, so that nothing else
+// reaches it: what was printed is flushed, the command's own lines go to the
+// null device from now on, and Console_Stdout_Descriptor() writes where
+// standard output did. False (errno EBADF) when standard output is closed.
+bool Console_Take_Stdout();
+
+// The descriptor that writes where standard output pointed when the command
+// started: 1, or the one Console_Take_Stdout kept.
+int Console_Stdout_Descriptor();
+
 // Flushes standard output. When any write to it failed, reports
 // "<command>: error: cannot write to standard output: <reason>" on standard
 // error and returns 1; otherwise returns status.

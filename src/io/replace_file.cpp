@@ -16,10 +16,28 @@
 #include <system_error>
 #include <utility>
 
+#include "io/console.h"
 #include "io/file.h"
 #include "io/tempfile.h"
 
 namespace {
+
+// The descriptor a name spells out: standard output for "-", /dev/stdout,
+// /dev/fd/1 and /proc/self/fd/1; 2 for /dev/stderr; N for /dev/fd/N and
+// /proc/self/fd/N; -1 for other names.
+int descriptor_spelled(std::string_view name) {
+  if (name == "-" || name == "/dev/stdout") return Console_Stdout_Descriptor();
+  if (name == "/dev/stderr") return 2;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(prefix)) continue;
+    int fd = -1;
+    const char* digits = name.data() + prefix.size();
+    const auto [end, error] = std::from_chars(digits, name.data() + name.size(), fd);
+    if (error != std::errc() || end != name.data() + name.size()) return -1;
+    return fd == 1 ? Console_Stdout_Descriptor() : fd;
+  }
+  return -1;
+}
 
 #ifdef _WIN32
 // Windows has no sticky, world-writable directories: its access rules decide.
@@ -41,11 +59,14 @@ bool planted_by_another_user(const std::filesystem::path& link) {
 #endif
 
 // Follows symlinks at path to the file they lead to (which need not exist);
-// a failure for a link another user planted in a shared directory.
-std::optional<Replace_Failure> resolve(std::filesystem::path& path) {
-  for (int hops = 0; hops < 40; ++hops) {
+// a failure for a link another user planted in a shared directory, and for a
+// loop or a chain longer than the kernel follows (which would otherwise leave
+// the last link replaced by a file).
+std::optional<Replace_Failure> resolve(std::filesystem::path& path, std::string_view noun) {
+  for (int hops = 0;; ++hops) {
     std::error_code error;
     if (!std::filesystem::is_symlink(path, error)) return std::nullopt;
+    if (hops == 40) return Replace_Failure{"cannot write " + std::string(noun), ELOOP};
     if (planted_by_another_user(path)) {
       return Replace_Failure{
           "will not follow " + File_Name(path) + ", another user's link in a shared directory",
@@ -55,7 +76,6 @@ std::optional<Replace_Failure> resolve(std::filesystem::path& path) {
     if (error) return std::nullopt;
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
-  return std::nullopt;
 }
 
 bool write_all(int fd, std::initializer_list<std::span<const std::byte>> parts) {
@@ -72,7 +92,12 @@ mode_t new_file_mode(const std::filesystem::path&) {
 // Writes the parts in place into what path names when that is no disk file
 // (NUL, CON, a named pipe); nullopt when it is one, or none.
 std::optional<bool> write_in_place(const std::filesystem::path& path,
-                                   std::initializer_list<std::span<const std::byte>> parts) {
+                                   std::initializer_list<std::span<const std::byte>> parts,
+                                   File_Descriptor*) {
+  if (const int fd = File_Descriptor_Named(File_Name(path)); fd >= 0) {
+    std::fflush(stdout);  // what a command printed before stays before
+    return write_all(fd, parts);
+  }
   const HANDLE handle =
       ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, 0, nullptr);
@@ -98,27 +123,36 @@ mode_t new_file_mode(const std::filesystem::path& target) {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The descriptor a name stands for (/dev/stdout, /dev/fd/N, /proc/self/fd/N); -1 for others.
-int descriptor_named(const std::string& path) {
-  if (path == "/dev/stdout") return STDOUT_FILENO;
-  if (path == "/dev/stderr") return STDERR_FILENO;
-  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-    if (!path.starts_with(prefix)) continue;
-    int fd = -1;
-    const char* digits = path.data() + prefix.size();
-    const auto [end, error] = std::from_chars(digits, path.data() + path.size(), fd);
-    if (error == std::errc() && end == path.data() + path.size()) return fd;
+// Writes the parts into fd where it stands. When fd is a regular file and
+// written is given, a descriptor that reads what was written is stored there.
+bool write_descriptor(int fd, std::initializer_list<std::span<const std::byte>> parts,
+                      File_Descriptor* written) {
+  struct stat st {};
+  off_t start = -1;
+  if (written != nullptr && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    start = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
   }
-  return -1;
+  std::fflush(stdout);  // what a command printed before stays before
+  if (!write_all(fd, parts)) return false;
+  if (start >= 0) {
+    File_Descriptor reader(
+        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    if (reader.get() >= 0 && ::lseek(reader.get(), start, SEEK_SET) == start) {
+      *written = std::move(reader);
+    }
+  }
+  return true;
 }
 
 // Writes the parts in place into what path names when that is no regular
-// file (a device, a pipe, standard output); nullopt when it is one, or none.
+// file (a device, a pipe) or a descriptor (standard output, /dev/fd/N);
+// nullopt when it is a regular file, or none.
 std::optional<bool> write_in_place(const std::filesystem::path& path,
-                                   std::initializer_list<std::span<const std::byte>> parts) {
-  if (const int fd = descriptor_named(File_Name(path)); fd >= 0) {
-    std::fflush(stdout);  // what a command printed before stays before
-    return write_all(fd, parts);
+                                   std::initializer_list<std::span<const std::byte>> parts,
+                                   File_Descriptor* written) {
+  if (const int fd = File_Descriptor_Named(File_Name(path)); fd >= 0) {
+    return write_descriptor(fd, parts, written);
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
@@ -131,17 +165,36 @@ std::optional<bool> write_in_place(const std::filesystem::path& path,
 
 }  // namespace
 
+int File_Descriptor_Named(std::string_view name) {
+  if (const int fd = descriptor_spelled(name); fd >= 0) return fd;
+#ifndef _WIN32
+  // A name of the file standard output writes to ("-o m.qrl > m.qrl").
+  struct stat named {
+  }, out{};
+  if (::stat(std::string(name).c_str(), &named) == 0 &&
+      ::fstat(Console_Stdout_Descriptor(), &out) == 0 && named.st_dev == out.st_dev &&
+      named.st_ino == out.st_ino) {
+    return Console_Stdout_Descriptor();
+  }
+#endif
+  return -1;
+}
+
+bool File_Names_Stdout(std::string_view name) {
+  return File_Descriptor_Named(name) == Console_Stdout_Descriptor();
+}
+
 std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_path,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links,
                                             File_Descriptor* written) {
-  if (const auto in_place = write_in_place(target_path, parts)) {
+  if (const auto in_place = write_in_place(target_path, parts, written)) {
     if (*in_place) return std::nullopt;
     return Replace_Failure{"cannot write " + std::string(noun), errno};
   }
   std::filesystem::path target = target_path;
   if (links == Links::follow) {
-    if (auto refused = resolve(target)) return refused;
+    if (auto refused = resolve(target, noun)) return refused;
   }
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   const mode_t mode = new_file_mode(target);

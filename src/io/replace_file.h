@@ -35,13 +35,22 @@ enum class Links {
 // less the umask. On failure the old file is untouched and no temporary
 // file is left.
 //
-// What is no regular file (a device, a FIFO; /dev/stdout, /dev/fd/N) is
-// written in place, not replaced.
+// What is no regular file (a device, a FIFO) and a name of a descriptor
+// (File_Descriptor_Named) are written in place, not replaced.
 //
-// With written, a replaced file's descriptor, open for reading, is stored
-// there: it reads the file this call wrote, whatever the name holds later.
-// It stays closed for a target written in place.
+// With written, a descriptor open for reading and standing where this call's
+// bytes start is stored there: it reads the file this call wrote, whatever
+// the name holds later. It stays closed for a device or a pipe.
 std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links = Links::follow,
                                             File_Descriptor* written = nullptr);
+
+// The descriptor that name (UTF-8) stands for: standard output's
+// (Console_Stdout_Descriptor) for "-", /dev/stdout, /dev/fd/1,
+// /proc/self/fd/1 and a name of the file standard output writes to; 2 for
+// /dev/stderr; N for /dev/fd/N and /proc/self/fd/N. -1 for any other name.
+int File_Descriptor_Named(std::string_view name);
+
+// True when name stands for standard output (File_Descriptor_Named).
+bool File_Names_Stdout(std::string_view name);

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <random>
 #include <string_view>
 #include <utility>
 
 #include "io/syscalls.h"
+#include "io/tempfile_names.h"
 
 namespace {
 
@@ -45,15 +45,6 @@ class Signals_Blocked {
   sigset_t old_;
 };
 
-// A fresh hidden name in dir; random, so that two runs never pick the same.
-std::string random_name(const std::filesystem::path& dir) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  static constexpr std::string_view kDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = ".qrlfs-";
-  for (int i = 0; i < 10; ++i) name += kDigits[rng() % kDigits.size()];
-  return (dir / name).string();
-}
-
 }  // namespace
 
 void Temp_File_Install_Handlers() {
@@ -82,7 +73,10 @@ File_Descriptor& File_Descriptor::operator=(File_Descriptor&& other) noexcept {
 }
 
 File File_Descriptor::read_stream() const {
-  return File_Open("/proc/self/fd/" + std::to_string(fd_), "rb");
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  File stream = File_Open("/proc/self/fd/" + std::to_string(fd_), "rb");
+  if (stream && at > 0 && ::fseeko(stream.get(), at, SEEK_SET) != 0) return File();
+  return stream;
 }
 
 Temp_File::~Temp_File() {
@@ -92,6 +86,7 @@ Temp_File::~Temp_File() {
 
 bool Temp_File::create(const std::filesystem::path& dir) {
   dir_ = dir;
+  Temp_Sweep(dir);
   fd_ = Sys_Open_Unnamed(dir.c_str(), 0600);
   if (fd_ >= 0) return true;
   // Where the file system or the kernel refuses an unnamed file, a hidden named one.
@@ -99,7 +94,7 @@ bool Temp_File::create(const std::filesystem::path& dir) {
       errno != EPERM) {
     return false;
   }
-  std::string pattern = (dir / ".qrlfs-XXXXXX").string();
+  std::string pattern = Temp_Name_Pattern(dir);
   const Signals_Blocked blocked;
   fd_ = Sys_Open_Named(pattern.data());
   if (fd_ < 0) return false;
@@ -136,7 +131,7 @@ bool Temp_File::flush() {
   // Only from the link to the rename can a SIGKILL leave the file behind.
   const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   for (int tries = 0; tries < 100; ++tries) {
-    std::string candidate = random_name(dir_);
+    std::string candidate = Temp_Name(dir_).string();
     const Signals_Blocked blocked;
     if (Sys_Linkat(proc.c_str(), candidate.c_str()) == 0) {
       name_ = std::move(candidate);

@@ -12,7 +12,8 @@
 //          (mkstemp, where O_TMPFILE is refused)
 //
 //   UNNAMED  an open file without a name: a process killed now leaves nothing.
-//   NAMED    a hidden ".qrlfs-..." name that is ours. The name is registered
+//   NAMED    a hidden ".qrlfs-<host>-<pid>-..." name that is ours
+//            (io/tempfile_names.h). The name is registered
 //            for the signal handler only once the file exists under it, and
 //            SIGINT, SIGTERM and SIGHUP are blocked from just before the
 //            file is named until its name is registered, so a signal removes
@@ -22,7 +23,9 @@
 //            the two still finds it.
 //
 // A SIGKILL between flush() and commit() leaves the hidden file: that window
-// is two system calls long. All system calls go through io/syscalls.h.
+// is two system calls long (on the named path, from create() on). create()
+// first removes such files in the directory whose process is gone
+// (Temp_Sweep). All system calls go through io/syscalls.h.
 //
 // On Windows (tempfile_win32.cpp) the file is NAMED from the start, opened
 // so that it can be renamed and deleted while open; Ctrl-C, Ctrl-Break and
@@ -48,8 +51,9 @@ class File_Descriptor {
   File_Descriptor(File_Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   File_Descriptor& operator=(File_Descriptor&& other) noexcept;
   int get() const { return fd_; }
-  // A stream that reads the same file from its start, whatever names it has
-  // now; null (errno set) when it cannot be opened.
+  // A stream that reads the same file from where this descriptor stands (a
+  // Temp_File's reader: its start), whatever names it has now; null (errno
+  // set) when it cannot be opened.
   File read_stream() const;
 
  private:

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <climits>
 #include <mutex>
-#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "io/tempfile.h"
+#include "io/tempfile_names.h"
 #include "io/win32_error.h"
 
 namespace {
@@ -50,15 +50,6 @@ int descriptor_for(HANDLE handle, int flags) {
     errno = EMFILE;
   }
   return fd;
-}
-
-// A fresh hidden name in dir; random, so that two runs never pick the same.
-std::filesystem::path random_name(const std::filesystem::path& dir) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  static constexpr std::wstring_view kDigits = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  std::wstring name = L".qrlfs-";
-  for (int i = 0; i < 10; ++i) name += kDigits[rng() % kDigits.size()];
-  return dir / name;
 }
 
 }  // namespace
@@ -105,8 +96,9 @@ Temp_File::~Temp_File() {
 
 bool Temp_File::create(const std::filesystem::path& dir) {
   dir_ = dir;
+  Temp_Sweep(dir);
   for (int tries = 0; tries < 100; ++tries) {
-    std::filesystem::path candidate = random_name(dir);
+    std::filesystem::path candidate = Temp_Name(dir);
     const HANDLE handle = open_shared(candidate, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;

@@ -2,7 +2,8 @@
 // interrupted on purpose: each row is a call, an errno or a signal, and the
 // unnamed or the named temporary file. An error is reported with its reason
 // and keeps the old file; a signal leaves the old file or the new one; and
-// nothing is left behind, but for one documented case.
+// nothing is left behind, but for a SIGKILL's hidden file, which the next
+// run into the same directory sweeps.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -126,7 +127,10 @@ TEST_P(Fault_Table, EveryCommandKeepsOldOrNewAndLeavesNothing) {
         if (name.starts_with(".qrlfs-")) hidden.push_back(name);
       }
       EXPECT_EQ(hidden.size(), row.leaves_hidden_file ? 1u : 0u) << what;
-      for (const std::string& name : hidden) std::filesystem::remove(dir / name);
+      // The next run into the directory sweeps what the killed one left.
+      if (!hidden.empty()) {
+        EXPECT_EQ(run(argv, {.cwd = dir.path()}).status, 0) << what;
+      }
       EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{command.input, "out.x"})) << what;
     }
   }

@@ -5,6 +5,8 @@
 #     that the machine's own /dev/null and /dev/full are never at stake);
 #   - a link another user planted in a sticky, world-writable directory is
 #     not followed;
+#   - every spelling of standard output carries the output alone, -q or not;
+#     a link loop or a chain of over 40 links is refused and kept;
 #   - a mark file read through a pipe is read to its end; -q works with
 #     standard output closed; control bytes reach a terminal escaped; the
 #     read-back reads the file this run wrote, whatever the name holds then.
@@ -61,6 +63,48 @@ append() {
   [[ $(head -n 1 all.json) == "earlier line" ]] && grep -q '"marks"' all.json
 }
 check "-o /dev/stdout appends where standard output points" append
+
+# Every spelling of standard output, with and without -q, into a file, a pipe
+# and a closed descriptor: the mark file alone reaches it, and the read-back
+# reads it; inside a private mount namespace, as a user's shell would hold it.
+stdout_spellings() {
+  unshare -m --propagation private bash -euo pipefail -c '
+    build=$1
+    "$build/qrlfs" -q m.ini -o expected.qrl
+    for output in - /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+      for quiet in -q ""; do
+        "$build/qrlfs" $quiet m.ini -o "$output" >into_file 2>err
+        cmp -s into_file expected.qrl || { echo "into a file: $output $quiet" >&2; exit 1; }
+        "$build/qrlfs" $quiet m.ini -o "$output" 2>err | cmp -s - expected.qrl ||
+          { echo "into a pipe: $output $quiet" >&2; exit 1; }
+        if "$build/qrlfs" $quiet m.ini -o "$output" >&- 2>err; then exit 1; fi
+        grep -q "Bad file descriptor" err || { echo "closed: $output $quiet" >&2; exit 1; }
+      done
+    done
+    { printf "before"; "$build/qrlfs" m.ini -o -; } >after_text  # read back from where it starts
+    cmp -s <(tail -c +7 after_text) expected.qrl
+    "$build/qrlfs" m.ini -o same.qrl >same.qrl  # the same file as standard output
+    cmp -s same.qrl expected.qrl
+    "$build/qrlfs-dump" --format log -o /dev/stdout m.qrl >listed
+    ! grep -q "Read Size" listed && grep -q "^Name=Pier" listed' _ "$build"
+}
+check "standard output in every spelling carries the output alone" stdout_spellings
+
+link_loops() {
+  ln -s loop_b loop_a
+  ln -s loop_a loop_b
+  local i
+  ln -s chain_end chain_40
+  for i in $(seq 39 -1 0); do ln -s chain_$((i + 1)) chain_$i; done
+  for output in loop_a chain_0; do
+    if "$build/qrlfs" -q m.ini -o $output 2>err; then return 1; fi
+    grep -q "Too many levels of symbolic links" err && [[ -L $output ]] || return 1
+  done
+  if "$build/qrlfs-dump" --format csv -o loop_a m.qrl 2>err; then return 1; fi
+  if "$build/qrlfs-import" -o loop_b <("$build/qrlfs-dump" --format csv m.qrl) 2>err; then return 1; fi
+  [[ -L loop_a && -L loop_b ]] && "$build/qrlfs" -q m.ini -o chain_1 && cmp -s chain_end m.qrl
+}
+check "a link loop or a chain over 40 links is refused, the link kept" link_loops
 
 shared_link() {
   mkdir -m 1777 shared

@@ -1,13 +1,17 @@
 // Replacing a file when any one of its system calls fails: the failure is
 // reported with its step and errno, the old file stays, and nothing is left.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "io/replace_file.h"
 #include "io/syscalls.h"
+#include "io/tempfile_names.h"
 #include "support.h"
 
 namespace {
@@ -87,3 +91,46 @@ TEST(Temp_File, TakenLinkNameIsNeitherUsedNorRemoved) {
 }
 
 }  // namespace
+
+// What a killed run left is swept by the next write into the same directory:
+// only files of this host whose process is gone, never a live run's.
+TEST(Temp_File, NextWriteSweepsHiddenFilesOfGoneProcesses) {
+  Temp_Dir dir;
+  const auto mine = Temp_Name_Owner(Temp_Name(dir.path()).filename().string());
+  ASSERT_TRUE(mine);
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its pid is now gone
+  const std::string host = mine->host;
+  const std::string gone = ".qrlfs-" + host + "-" + std::to_string(child) + "-abcdefghij";
+  const std::string gone_named = ".qrlfs-" + host + "-" + std::to_string(child) + "-Ab12Cd";
+  const std::string live = ".qrlfs-" + host + "-" + std::to_string(getppid()) + "-abcdefghij";
+  const std::string other_host = ".qrlfs-elsewhere-" + std::to_string(child) + "-abcdefghij";
+  const std::string older_form = ".qrlfs-Ab12Cd";
+  for (const std::string& name : {gone, gone_named, live, other_host, older_form}) {
+    write_file(dir / name, "left");
+  }
+  const std::string text = "new";
+  EXPECT_FALSE(File_Replace(dir / "target", {std::as_bytes(std::span(text))}, "the file"));
+  std::vector<std::string> kept{live, other_host, older_form, "target"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(list_dir(dir.path()), kept);
+}
+
+TEST(Temp_File, HiddenNamesCarryHostAndProcess) {
+  const auto owner = Temp_Name_Owner(Temp_Name("d").filename().string());
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->pid, static_cast<unsigned long>(getpid()));
+  EXPECT_FALSE(owner->host.empty());
+  EXPECT_EQ(owner->host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789-_"),
+            std::string::npos);
+  const auto dashed = Temp_Name_Owner(".qrlfs-my-laptop.local-42-abc");
+  ASSERT_TRUE(dashed);
+  EXPECT_EQ(dashed->host, "my-laptop.local");
+  EXPECT_EQ(dashed->pid, 42u);
+  for (const char* other : {".qrlfs-abc", ".qrlfs--1-abc", ".qrlfs-h-x1-abc", "qrlfs-h-1-a"}) {
+    EXPECT_FALSE(Temp_Name_Owner(other)) << other;
+  }
+}

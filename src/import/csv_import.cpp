@@ -62,6 +62,11 @@ class Importer {
   void error(std::size_t line, std::string_view kind, std::string text) {
     messages_.add(where_, line, Severity::error, kind, std::move(text));
   }
+  // The rest of the file cannot be read (a quote never closed, a parser error).
+  void unreadable(std::size_t line, std::string_view kind, std::string text) {
+    unreadable_ = true;
+    error(line, kind, std::move(text));
+  }
   void warning(std::size_t line, std::string_view kind, std::string text) {
     messages_.add(where_, line, Severity::warning, kind, std::move(text));
   }
@@ -82,6 +87,7 @@ class Importer {
   QRLFS_Marks marks_;
   bool header_read_ = false;
   bool done_ = false;
+  bool unreadable_ = false;
   std::size_t column_ = 0;              // of the next cell in the row
   std::array<std::size_t, 5> index_{};  // the column of each of kColumns
   std::array<bool, 5> found_{};         // in the header
@@ -235,7 +241,8 @@ void Importer::read_row() {
 }
 
 QRLFS_Marks Importer::finish() {
-  if (!header_read_) error(1, "no rows", "no header line: the file is empty");
+  // A file whose first cell opens a quote that never closes is that one slip, not also empty.
+  if (!header_read_ && !unreadable_) error(1, "no rows", "no header line: the file is empty");
   if (header_read_ && !done_ && marks_.empty()) {
     error(1, "no rows", "no rows after the header: there is nothing to import");
   }
@@ -346,14 +353,15 @@ void parse(std::string_view text, Importer& importer) {
   // begun, quoted) is a quote never closed, not one long cell.
   constexpr int kFieldBegun = 2;
   if (parsed && !importer.done() && parser.pstate == kFieldBegun && parser.quoted != 0) {
-    importer.error(state.next_field_line, "unclosed quotes",
-                   "a quote opens a cell here and is never closed, so the rest of the file would "
-                   "be one cell: close it with another \"");
+    importer.unreadable(
+        state.next_field_line, "unclosed quotes",
+        "a quote opens a cell here and is never closed, so the rest of the file would "
+        "be one cell: close it with another \"");
   } else if (parsed && !importer.done()) {
     csv_fini(&parser, on_cell, on_row_end, &state);
   } else if (!parsed) {
-    importer.error(state.line, "unreadable",
-                   std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser)));
+    importer.unreadable(state.line, "unreadable",
+                        std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser)));
   }
   csv_free(&parser);
 }
@@ -361,6 +369,22 @@ void parse(std::string_view text, Importer& importer) {
 // The line of the byte at offset.
 std::size_t line_at(std::string_view bytes, std::size_t offset) {
   return 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
+}
+
+// Why the bytes at bad have no character in the encoding: a byte of a
+// one-byte set; a UTF-16 unit (two bytes) that is half of a pair, or one
+// byte left at the end.
+std::string undecodable(std::string_view bytes, std::size_t bad, std::string_view encoding) {
+  if (!Encoding_Is_Utf16(encoding)) {
+    return "the byte " + Csv_Shown(bytes.substr(bad, 1)) + " is no character of " +
+           std::string(encoding);
+  }
+  if (bad + 1 >= bytes.size()) {
+    return "the file ends in half a UTF-16 character: the byte " + Csv_Shown(bytes.substr(bad, 1)) +
+           " is left over";
+  }
+  return "the UTF-16 unit " + Csv_Shown(bytes.substr(bad, 2)) +
+         " is half of a surrogate pair without its other half";
 }
 
 }  // namespace
@@ -375,9 +399,7 @@ QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnosti
     std::size_t bad = 0;
     decoded = Encoding_To_Utf8(bytes, encoding, bad);
     if (!decoded) {
-      importer.error(line_at(bytes, bad), "unreadable",
-                     "the byte " + Csv_Shown(bytes.substr(bad, 1)) + " is no character of " +
-                         std::string(encoding));
+      importer.error(line_at(bytes, bad), "unreadable", undecodable(bytes, bad, encoding));
       return {};
     }
     bytes = *decoded;

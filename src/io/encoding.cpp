@@ -26,6 +26,10 @@ bool Encoding_Known(std::string_view name) {
                      [&](std::string_view known) { return upper(known) == upper(name); });
 }
 
+bool Encoding_Is_Utf16(std::string_view name) {
+  return upper(name) == "UTF-16";
+}
+
 bool Encoding_Has_Utf16_Bom(std::string_view bytes) {
   return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }

@@ -25,5 +25,8 @@ bool Encoding_Known(std::string_view name);
 std::optional<std::string> Encoding_To_Utf8(std::string_view bytes, std::string_view name,
                                             std::size_t& bad_offset);
 
+// True when name (any case) names UTF-16.
+bool Encoding_Is_Utf16(std::string_view name);
+
 // Whether bytes start with a UTF-16 byte-order mark.
 bool Encoding_Has_Utf16_Bom(std::string_view bytes);

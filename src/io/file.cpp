@@ -1,5 +1,9 @@
 #include "io/file.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -23,18 +27,42 @@ std::string File_Name(const std::filesystem::path& path) {
 
 std::optional<std::string> File_Read_All(const std::filesystem::path& path) {
   const File file = File_Open(path, "rb");
-  if (!file) return std::nullopt;
   std::string content;
-  std::array<char, 65536> chunk{};
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-    content.append(chunk.data(), got);
+  if (!file) return std::nullopt;
+  while (true) {
+    const std::size_t before = content.size();
+    if (!File_Read_Some(file.get(), 65536, content)) return std::nullopt;
+    if (content.size() == before) return content;
   }
-  if (std::ferror(file.get()) != 0) {
-    errno = EIO;
+}
+
+bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out) {
+  std::array<char, 65536> chunk{};
+  while (count > 0) {
+    errno = 0;
+    const std::size_t got = std::fread(chunk.data(), 1, std::min(count, chunk.size()), file);
+    out.append(chunk.data(), got);
+    count -= got;
+    if (got == 0 && std::ferror(file) != 0) {
+      if (errno == 0) errno = EIO;  // the system's own reason ("Is a directory") where it gave one
+      return false;
+    }
+    if (got == 0) return true;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> File_Regular_Size(std::FILE* file) {
+#ifdef _WIN32
+  struct _stat64 st {};
+  if (::_fstat64(::_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     return std::nullopt;
   }
-  return content;
+#else
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+#endif
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 File File_Open(const std::filesystem::path& path, const char* mode) {

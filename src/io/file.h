@@ -6,6 +6,7 @@
 // into a message through File_Name.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -30,3 +31,11 @@ File File_Open(const std::filesystem::path& path, const char* mode);
 
 // The whole content of the file at path; nullopt (errno set) when it cannot be read.
 std::optional<std::string> File_Read_All(const std::filesystem::path& path);
+
+// Appends up to count bytes of file (fewer at its end) to out; false, with
+// the system's errno, when reading fails.
+bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out);
+
+// The length of the regular file open as file; nullopt for a pipe, a device
+// or a terminal, whose length shows only by reading it.
+std::optional<std::uint64_t> File_Regular_Size(std::FILE* file);

@@ -8,7 +8,9 @@
 #   tests/cli/card_test.sh BUILD_DIR EXAMPLE_INI
 #   CARD_KILLS=N [CARD_SIGNAL=KILL] [CARD_KINDS="fat16 fat32 exfat"] \
 #     tests/cli/card_test.sh ...    also interrupt N conversions onto each
-#                                   card at random points and count what is left
+#                                   card at random points: fails on a torn
+#                                   file, or on a hidden file left after one
+#                                   normal run
 set -euo pipefail
 build=$1
 example=$2
@@ -87,37 +89,38 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
   mount_card
   same_files
 
-  # Interruption: how often a killed conversion leaves the old file, the new one or anything else.
+  # Interruption: a killed conversion leaves the old file or the new one, never
+  # a torn one; what hidden files the kills leave, the next run sweeps.
   if [[ -n ${CARD_KILLS:-} ]]; then
     cp "$example" "$work/card/k.ini"
-    printf 'old' > "$work/card/k.qrl"
-    old=0 new=0 other=0 left=0 hung=0
+    # The old file is made anew, never truncated in place: fusefat spins for
+    # ever on a rename over a file that a shell's '>' truncated.
+    reset_old() { rm -f "$work/card/k.qrl"; printf 'old' > "$work/card/k.qrl"; }
+    reset_old
+    old=0 new=0 torn=0 left=0
     for run in $(seq "$CARD_KILLS"); do
       "$build/qrlfs" -q "$work/card/k.ini" -o "$work/card/k.qrl" &
       pid=$!
       sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
       kill -"${CARD_SIGNAL:-KILL}" "$pid" 2>/dev/null || true
       for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-      if kill -0 "$pid" 2>/dev/null; then  # the file system's daemon stopped answering
-        hung=1
-        pkill -KILL -f "fusefat.*$work|mount.exfat-fuse.*$work" || true
-        fusermount -uz "$work/card"
-        break
-      fi
+      kill -0 "$pid" 2>/dev/null && fail "the file system's daemon stopped answering after run $run"
       wait "$pid" 2>/dev/null || true
-      if [[ $(head -c 3 "$work/card/k.qrl") == old ]]; then ((++old)); 
-      elif cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl"; then ((++new)); printf 'old' > "$work/card/k.qrl"
-      else ((++other)); printf 'old' > "$work/card/k.qrl"; fi
-      for f in "$work/card"/.qrlfs-*; do [[ -e $f ]] && { ((++left)); rm -f "$f"; }; done
+      if [[ $(head -c 3 "$work/card/k.qrl") == old ]]; then ((++old))
+      elif cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl"; then ((++new)); reset_old
+      else ((++torn)); reset_old; fi
+      hidden=$(find "$work/card" -maxdepth 1 -name '.qrlfs-*' | wc -l)
+      ((hidden <= 1)) || fail "$hidden hidden files after run $run: the runs before did not sweep"
+      left=$((left + hidden))
     done
-    if ((hung)); then
-      echo "card test ($kind): the file system's daemon hung after run $run: $old old, $new new, $other neither, $left hidden files left before"
-      [[ -n $loop ]] && { losetup -d "$loop"; loop=; }
-      continue
-    fi
+    "$build/qrlfs" -q "$work/card/k.ini" -o "$work/card/k.qrl"  # one normal run sweeps
     unmount_card
     mount_card
-    echo "card test ($kind): $CARD_KILLS runs, SIG${CARD_SIGNAL:-KILL}: $old old, $new new, $other neither, $left hidden files left"
+    remaining=$(find "$work/card" -maxdepth 1 -name '.qrlfs-*' | wc -l)
+    echo "card test ($kind): $CARD_KILLS runs, SIG${CARD_SIGNAL:-KILL}: $old old, $new new, $torn torn, $left left a hidden file, $remaining after one normal run"
+    ((torn == 0)) || fail "$torn killed runs left a torn mark file"
+    ((remaining == 0)) || fail "$remaining hidden files after a normal run"
+    cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl" || fail "the normal run's mark file differs"
     rm -f "$work/card/k.ini" "$work/card/k.qrl"
   fi
   unmount_card

@@ -1,9 +1,12 @@
 // What the commands promise whatever happens: a complete old or new file at
 // every output name, nothing left behind, every failure reported, and memory
 // bounded by the input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -185,3 +188,46 @@ TEST(Reliability, MemoryIsBoundedByTheInput) {
 }
 
 }  // namespace
+
+// A map picture is read no further than its limit: a huge file is refused
+// before it is read, a stream once past the limit, a file that is no picture
+// after its first bytes, and a directory with the system's own reason.
+TEST(Reliability, MapPictureIsBounded) {
+  Temp_Dir dir;
+  std::filesystem::copy_file(FIXTURES_DIR "/convert/three.qrl", dir / "m.qrl");
+  const std::string png = "\x89PNG\r\n\x1a\n";
+  write_file(dir / "huge.png", png);
+  std::filesystem::resize_file(dir / "huge.png", std::uintmax_t{2} << 30);  // sparse: 2 GiB
+  write_file(dir / "zeros.png", "");
+  std::filesystem::resize_file(dir / "zeros.png", std::uintmax_t{2} << 30);
+  std::filesystem::create_directory(dir / "plan");
+  ASSERT_EQ(mkfifo((dir / "stream.png").c_str(), 0600), 0);
+  // 40 MiB of picture through a FIFO, fed as the command reads.
+  const pid_t feeder = fork();
+  if (feeder == 0) {
+    const int fd = open((dir / "stream.png").c_str(), O_WRONLY);
+    std::string chunk = png + std::string((1 << 20) - png.size(), '\0');
+    for (int i = 0; i < 40 && fd >= 0; ++i) {
+      if (write(fd, chunk.data(), chunk.size()) < 0) break;
+    }
+    _exit(0);
+  }
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"huge.png", "huge.png: error: the map picture is larger than 32 MiB\n"},
+      {"stream.png", "stream.png: error: the map picture is larger than 32 MiB\n"},
+      {"zeros.png", "zeros.png: error: the map picture is no PNG or JPEG file\n"},
+      {"plan", "plan: error: cannot open the map picture: Is a directory\n"},
+  };
+  for (const auto& [picture, message] : cases) {
+    const Run_Result r = run(
+        {QRLFS_DUMP_BIN, "--format", "html", "--background", picture, "-o", "map.html", "m.qrl"},
+        {.cwd = dir.path()});
+    EXPECT_EQ(r.status, 1) << picture;
+    EXPECT_EQ(r.err, message) << picture;
+    EXPECT_FALSE(std::filesystem::exists(dir / "map.html")) << picture;
+#ifndef QRLFS_SANITIZED
+    EXPECT_LE(r.max_rss_kb, (32 + 8 + 32) * 1024) << picture << ": read no further than the limit";
+#endif
+  }
+  waitpid(feeder, nullptr, 0);
+}

@@ -146,6 +146,9 @@ const Csv_Case kCases[] = {
      "Info \\(in any order, any case\\)\n",
      1},
     {"empty file", "", "", "m\\.csv:1: error: no header line: the file is empty\n", 1},
+    {"a quote at the first byte that never closes is that one slip",
+     "\"X,Y,Name,Tel,Info\n1,2,n,t,i\n", "",
+     "m\\.csv:1: error: a quote opens a cell here and is never closed.*\n", 1},
     {"header only", kHeader, "", "m\\.csv:1: error: no rows after the header.*\n", 1},
     {"8160 rows", many_rows(8160), "", "", 0},
     {"8161 rows", many_rows(8161), "",
@@ -238,6 +241,16 @@ TEST(Csv_Import, OtherCharacterSets) {
   const Run_Result unicode = run({QRLFS_IMPORT_BIN, "u.csv"}, in_dir);
   EXPECT_EQ(unicode.status, 0) << unicode.err;
   EXPECT_EQ(unicode.out, description({{"1", "2", "Caf\xC3\xA9", "t", "i"}}));
+
+  // A lone surrogate is named as the UTF-16 unit it is; an odd last byte as what is left over.
+  write_file(dir / "s.csv", utf16 + std::string("\x00\xD8\n\0", 4));
+  EXPECT_EQ(run({QRLFS_IMPORT_BIN, "s.csv"}, in_dir).err,
+            "s.csv:3: error: the UTF-16 unit \"\\x00\\xd8\" is half of a surrogate pair without "
+            "its other half\ns.csv: 1 error\n");
+  write_file(dir / "o.csv", utf16 + "x");
+  EXPECT_EQ(run({QRLFS_IMPORT_BIN, "o.csv"}, in_dir).err,
+            "o.csv:3: error: the file ends in half a UTF-16 character: the byte \"x\" is left "
+            "over\no.csv: 1 error\n");
 
   EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--encoding", "ebcdic", "w.csv"}, in_dir).status, 2);
 }

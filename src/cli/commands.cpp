@@ -51,7 +51,7 @@ const std::array kDumpOptions{
            "map name)"},
     Option{0, "strict", "", "fail when the format cannot hold everything: exit 1, nothing written"},
     Option{0, "background", "FILE",
-           "with --format html: draw the map picture FILE (PNG or JPEG) under the marks"},
+           "with --format html: draw the map picture FILE (PNG or JPEG, at most 32 MiB) under the marks"},
     Option{0, "background-at", "X,Y",
            "the map point of the picture's top-left corner (default 0,0)"},
     Option{0, "background-scale", "S", "map units a picture pixel (default 1)"},

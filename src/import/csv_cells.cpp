@@ -82,6 +82,16 @@ std::string not_an_integer(const std::string& head, std::string_view text) {
 
 }  // namespace
 
+void Csv_Cell::keep(std::string_view whole, std::size_t at_line) {
+  text.assign(whole.substr(0, kKept));
+  size = whole.size();
+  utf8 = Utf8_Valid(whole);
+  nul = whole.find('\0') != std::string_view::npos;
+  line_break =
+      whole.find('\n') != std::string_view::npos || whole.find('\r') != std::string_view::npos;
+  line = at_line;
+}
+
 std::string_view Csv_Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};

@@ -11,9 +11,20 @@
 #include <string>
 #include <string_view>
 
+// A cell as the import keeps it: its beginning, and what the whole holds, so
+// that a cell of many megabytes takes no more room than a short one.
 struct Csv_Cell {
-  std::string text;
-  std::size_t line;  // where it starts, counted from 1
+  static constexpr std::size_t kKept = 4096;  // more than any field or number needs
+
+  std::string text;         // the first kKept bytes
+  std::size_t size = 0;     // of the whole cell
+  bool utf8 = true;         // the whole cell is UTF-8
+  bool nul = false;         // it holds a NUL byte
+  bool line_break = false;  // it holds a CR or an LF
+  std::size_t line = 0;     // where it starts, counted from 1
+
+  // Keeps whole's beginning and what it holds, in the room the last cell left.
+  void keep(std::string_view whole, std::size_t at_line);
 };
 
 // The text without blanks and tabs around it.

@@ -149,8 +149,7 @@ void Importer::cell(std::string_view text, std::size_t line) {
     row_longer_ = row_longer_ || (column_ >= header_cells_ && !blank);
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
       if (index_[c] == column_) {
-        row_[c].text.assign(text);  // into the room the last row's cell left
-        row_[c].line = line;
+        row_[c].keep(text, line);
       }
     }
   }
@@ -167,47 +166,41 @@ void Importer::row_end() {
     }
   }
   column_ = 0;
-  for (Csv_Cell& cell : row_) {  // emptied, the room kept for the next row
-    cell.text.clear();
-    cell.line = 0;
-  }
+  for (Csv_Cell& cell : row_) cell.keep({}, 0);  // emptied, the room kept for the next row
   row_blank_ = true;
   row_longer_ = false;
 }
 
 void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
-  std::string_view value = cell.text;
-  std::string unbroken;  // the text with its line breaks made blanks, when it has any
-  if (value.empty()) {
+  std::string value = cell.text;
+  if (cell.size == 0) {
     error(cell.line, "empty cells",
           std::string(column) + " is empty, which would end the marks there");
     return;
   }
-  if (value.find('\0') != std::string::npos) {
+  if (cell.nul) {
     error(cell.line, "NUL bytes",
           std::string(column) + " holds a NUL byte, which a description cannot hold");
     return;
   }
-  if (!Utf8_Valid(value)) {
+  if (!cell.utf8) {
     error(cell.line, "texts not UTF-8",
           std::string(column) + " is " + Csv_Shown(value) +
               ", which is not UTF-8: save the CSV as \"CSV UTF-8\", or name its character set "
               "with --encoding (windows-1252 for most spreadsheets on Windows)");
     return;
   }
-  if (value.find('\r') != std::string::npos || value.find('\n') != std::string::npos) {
-    unbroken.assign(value);
+  if (cell.line_break) {
     std::replace_if(
-        unbroken.begin(), unbroken.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    value = unbroken;
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     warning(cell.line, "line breaks",
             std::string(column) +
                 " holds a line break, which a description cannot hold: written as a blank");
   }
   const std::size_t length = Utf8_Fit(value, field.size() - 1);
-  if (length < value.size()) {
+  if (length < cell.size) {
     warning(cell.line, "texts cut",
-            std::string(column) + " is " + std::to_string(value.size()) + " bytes, cut to the " +
+            std::string(column) + " is " + std::to_string(cell.size) + " bytes, cut to the " +
                 std::to_string(length) + " that fit its field");
   }
   std::copy_n(value.begin(), length, field.begin());
@@ -328,42 +321,76 @@ bool plain_line(std::string_view line, char delimiter, const csv_parser& parser,
   return true;
 }
 
-// Feeds the text to libcsv one line at a time, so that every cell knows its line.
-void parse(std::string_view text, Importer& importer) {
-  csv_parser parser{};
-  if (csv_init(&parser, 0) != 0) {
-    importer.error(1, "memory", "out of memory");
-    return;
+// Feeds a text to libcsv piece by piece and one line at a time, so that
+// every cell knows its line and no piece need be held beyond its turn.
+class Line_Feeder {
+ public:
+  explicit Line_Feeder(Importer& importer) : importer_(importer), state_{&importer, 1, 1} {
+    if (csv_init(&parser_, 0) != 0) {
+      importer_.error(1, "memory", "out of memory");
+      parsed_ = false;
+      ready_ = false;
+    }
+    csv_set_space_func(&parser_, no_space);
   }
-  const auto delimiter = static_cast<char>(delimiter_of(text.substr(0, text.find('\n'))));
-  csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-  csv_set_space_func(&parser, no_space);
-  Parse_State state{&importer, 1, 1};
-  std::vector<std::string_view> cells;
-  bool parsed = true;
-  while (!text.empty() && parsed && !importer.done()) {
-    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    parsed = plain_line(text.substr(0, end), delimiter, parser, state, cells) ||
-             csv_parse(&parser, text.data(), end, on_cell, on_row_end, &state) == end;
+  ~Line_Feeder() {
+    if (ready_) csv_free(&parser_);
+  }
+  Line_Feeder(const Line_Feeder&) = delete;
+  Line_Feeder& operator=(const Line_Feeder&) = delete;
+
+  // Feeds the next piece; false once nothing further can matter. The
+  // delimiter is taken from the first piece's first line.
+  bool feed(std::string_view text);
+  // After the last piece: a quote never closed, or the last row.
+  void finish();
+
+ private:
+  Importer& importer_;
+  csv_parser parser_{};
+  Parse_State state_;
+  std::vector<std::string_view> cells_;  // room for a plain line's cells
+  char delimiter_ = ',';
+  bool ready_ = true;       // the parser was made
+  bool started_ = false;    // the delimiter is set
+  bool parsed_ = true;      // the parser took everything so far
+  bool line_open_ = false;  // the last piece ended inside a line
+};
+
+bool Line_Feeder::feed(std::string_view text) {
+  if (!started_) {
+    delimiter_ = static_cast<char>(delimiter_of(text.substr(0, text.find('\n'))));
+    csv_set_delim(&parser_, static_cast<unsigned char>(delimiter_));
+    started_ = true;
+  }
+  while (!text.empty() && parsed_ && !importer_.done()) {
+    const std::size_t newline = text.find('\n');
+    const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+    const std::string_view line = text.substr(0, end);
+    parsed_ = (!line_open_ && plain_line(line, delimiter_, parser_, state_, cells_)) ||
+              csv_parse(&parser_, line.data(), end, on_cell, on_row_end, &state_) == end;
     text.remove_prefix(end);
-    ++state.line;
+    line_open_ = newline == std::string_view::npos;
+    if (parsed_ && !line_open_) ++state_.line;
   }
-  --state.line;
+  return parsed_ && !importer_.done();
+}
+
+void Line_Feeder::finish() {
   // A quoted cell still open at the end (the parser's public state: a field
   // begun, quoted) is a quote never closed, not one long cell.
   constexpr int kFieldBegun = 2;
-  if (parsed && !importer.done() && parser.pstate == kFieldBegun && parser.quoted != 0) {
-    importer.unreadable(
-        state.next_field_line, "unclosed quotes",
-        "a quote opens a cell here and is never closed, so the rest of the file would "
-        "be one cell: close it with another \"");
-  } else if (parsed && !importer.done()) {
-    csv_fini(&parser, on_cell, on_row_end, &state);
-  } else if (!parsed) {
-    importer.unreadable(state.line, "unreadable",
-                        std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser)));
+  if (!ready_ || importer_.done()) return;
+  if (!parsed_) {
+    importer_.unreadable(state_.line, "unreadable",
+                         std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser_)));
+  } else if (parser_.pstate == kFieldBegun && parser_.quoted != 0) {
+    importer_.unreadable(state_.next_field_line, "unclosed quotes",
+                         "a quote opens a cell here and is never closed, so the rest of the file "
+                         "would be one cell: close it with another \"");
+  } else {
+    csv_fini(&parser_, on_cell, on_row_end, &state_);
   }
-  csv_free(&parser);
 }
 
 // The line of the byte at offset.
@@ -391,21 +418,26 @@ std::string undecodable(std::string_view bytes, std::size_t bad, std::string_vie
 
 QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
                        std::string_view encoding) {
+  // Text in another character set is turned into UTF-8 a piece at a time, never held twice.
+  constexpr std::size_t kPiece = std::size_t{256} << 10;
   Importer importer(messages, where,
                     static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
-  std::optional<std::string> decoded;
+  Line_Feeder feeder(importer);
+  bool first = true;
+  const auto feed = [&](std::string_view text) {
+    if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    first = false;
+    return feeder.feed(text);
+  };
   if (encoding.empty() && Encoding_Has_Utf16_Bom(bytes)) encoding = "utf-16";
-  if (!encoding.empty()) {
-    std::size_t bad = 0;
-    decoded = Encoding_To_Utf8(bytes, encoding, bad);
-    if (!decoded) {
-      importer.error(line_at(bytes, bad), "unreadable", undecodable(bytes, bad, encoding));
-      return {};
-    }
-    bytes = *decoded;
+  std::size_t bad = 0;
+  if (encoding.empty()) {
+    feed(bytes);
+  } else if (!Encoding_Decode_Pieces(bytes, encoding, kPiece, bad, feed)) {
+    importer.error(line_at(bytes, bad), "unreadable", undecodable(bytes, bad, encoding));
+    return {};
   }
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  parse(bytes, importer);
+  feeder.finish();
   return importer.finish();
 }
 

@@ -174,3 +174,32 @@ std::optional<std::string> Encoding_To_Utf8(std::string_view bytes, std::string_
   if (!text) bad_offset += skipped;
   return text;
 }
+
+bool Encoding_Decode_Pieces(std::string_view bytes, std::string_view name, std::size_t piece,
+                            std::size_t& bad_offset,
+                            const std::function<bool(std::string_view)>& take) {
+  std::string from = upper(name);
+  std::size_t at = 0;
+  if (from == "UTF-16") {
+    from = bytes.starts_with("\xFE\xFF") ? "UTF-16BE" : "UTF-16LE";
+    if (Encoding_Has_Utf16_Bom(bytes)) at = 2;
+  }
+  const bool utf16 = from.starts_with("UTF-16");
+  while (at < bytes.size()) {
+    std::size_t end = std::min(bytes.size(), at + std::max<std::size_t>(piece, 4));
+    if (utf16 && end < bytes.size()) {
+      end -= (end - at) % 2;
+      // Never between the two halves of a surrogate pair: the high half waits for the next piece.
+      const auto high = static_cast<unsigned char>(bytes[from == "UTF-16BE" ? end - 2 : end - 1]);
+      if (high >= 0xD8 && high <= 0xDB) end -= 2;
+    }
+    const auto text = convert(bytes.substr(at, end - at), from, bad_offset);
+    if (!text) {
+      bad_offset += at;
+      return false;
+    }
+    if (!take(*text)) return true;
+    at = end;
+  }
+  return true;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,15 @@ bool Encoding_Known(std::string_view name);
 // the offset of the first such byte in bytes.
 std::optional<std::string> Encoding_To_Utf8(std::string_view bytes, std::string_view name,
                                             std::size_t& bad_offset);
+
+// The same piece by piece, so that a large text is never held twice: about
+// piece bytes (at least 4) at a time, never splitting a character, each
+// piece's UTF-8 given to take in order; take returns false to stop. False
+// when a byte sequence has no character in that set; bad_offset is then the
+// offset of the first such byte in bytes.
+bool Encoding_Decode_Pieces(std::string_view bytes, std::string_view name, std::size_t piece,
+                            std::size_t& bad_offset,
+                            const std::function<bool(std::string_view)>& take);
 
 // True when name (any case) names UTF-16.
 bool Encoding_Is_Utf16(std::string_view name);

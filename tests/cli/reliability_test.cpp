@@ -137,13 +137,15 @@ TEST(Reliability, DescriptionCapIsExact) {
 // Runs argv on dir/name holding head and then line until it is about 24
 // MiB, and checks its peak memory against three times the file plus 8 MiB.
 Run_Result run_on_shape(const Temp_Dir& dir, const std::string& name, const std::string& head,
-                        const std::string& line, const std::vector<std::string>& argv) {
+                        const std::string& line, const std::vector<std::string>& argv,
+                        const std::string& tail = "") {
   constexpr std::size_t kSize = std::size_t{24} << 20;
   std::size_t size = 0;
   {
     std::string text = head;
-    text.reserve(kSize + line.size());
+    text.reserve(kSize + line.size() + tail.size());
     while (text.size() < kSize) text += line;
+    text += tail;
     write_file(dir / name, text);
     size = text.size();
   }
@@ -184,6 +186,30 @@ TEST(Reliability, MemoryIsBoundedByTheInput) {
     const Run_Result r =
         run_on_shape(dir, "m.csv", csv_head, line, {QRLFS_IMPORT_BIN, "-o", "m.ini", "m.csv"});
     EXPECT_LE(r.err.size(), 4096u) << line << ": messages are capped";
+  }
+  // One quoted cell of many megabytes, in other character sets too: decoded a
+  // piece at a time, and kept no further than its field needs.
+  const auto utf16 = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) out += {c, '\0'};
+    return out;
+  };
+  const std::string euro16("\xAC\x20\n\0", 4);  // "€\n" in UTF-16LE
+  struct Encoded_Shape {
+    std::string head, line, tail;
+    std::vector<std::string> options;
+  };
+  const std::vector<Encoded_Shape> encoded_shapes{
+      {header + "1,2,n,t,\"", "\x80\n", "\"\n", {"--encoding", "windows-1252"}},
+      {"\xFF\xFE" + utf16(header + "1,2,n,t,\""), euro16, utf16("\"\n"), {}},
+      {"\xFF\xFE" + utf16(header), utf16("1,2,n,t,i\n"), "x", {}},  // an odd byte count
+      {header + "1,2,n,t,\"", "\xE2\x82\xAC", "\"\n", {}},          // UTF-8 "€"
+      {header + "1,2,n,t,\"", "a\n", "\"\n", {}},                   // line breaks
+  };
+  for (const Encoded_Shape& shape : encoded_shapes) {
+    std::vector<std::string> argv{QRLFS_IMPORT_BIN, "-o", "m.ini", "m.csv"};
+    argv.insert(argv.begin() + 1, shape.options.begin(), shape.options.end());
+    run_on_shape(dir, "m.csv", shape.head, shape.line, argv, shape.tail);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,9 +15,11 @@ namespace {
 
 std::vector<Sys_Fault> faults;
 std::vector<unsigned> calls;  // calls of each fault's call since it was set
+std::array<unsigned, static_cast<std::size_t>(Sys_Call::fsync_dir) + 1> made{};  // of each call
 
 // Counts a call of call; the fault it meets, if any.
 const Sys_Fault* fault_of(Sys_Call call) {
+  ++made[static_cast<std::size_t>(call)];
   for (std::size_t f = 0; f < faults.size(); ++f) {
     if (faults[f].call == call && ++calls[f] == faults[f].nth) return &faults[f];
   }
@@ -46,6 +49,11 @@ auto make(Sys_Call call, Call real) -> decltype(real()) {
 void Sys_Set_Faults(std::vector<Sys_Fault> new_faults) {
   faults = std::move(new_faults);
   calls.assign(faults.size(), 0);
+  made.fill(0);
+}
+
+unsigned Sys_Calls_Made(Sys_Call call) {
+  return made[static_cast<std::size_t>(call)];
 }
 
 int Sys_Open_Unnamed(const char* dir, mode_t mode) {

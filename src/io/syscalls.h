@@ -31,8 +31,12 @@ struct Sys_Fault {
 };
 
 // Makes the nth call of each fault's call fail (or raise its signal) from
-// now on; an empty list removes every fault.
+// now on; an empty list removes every fault. Either way the counts of
+// Sys_Calls_Made start again from 0.
 void Sys_Set_Faults(std::vector<Sys_Fault> faults);
+
+// How many times call was made (failed on purpose or not) since the faults were last set.
+unsigned Sys_Calls_Made(Sys_Call call);
 
 int Sys_Open_Unnamed(const char* dir, mode_t mode);
 int Sys_Open_Named(char* pattern);

@@ -371,8 +371,12 @@ TEST(Csv_Import, PlainLinesReadAsTheParserReadsThem) {
       Import_Csv_Plain_Lines(quick);
       Diagnostics diagnostics;
       const QRLFS_Marks read = Import_Csv(csv, "m.csv", diagnostics);
-      marks[quick] =
-          std::string(reinterpret_cast<const char*>(read.data()), read.size() * sizeof(QRLFS_Mark));
+      for (const QRLFS_Mark& mark : read) {  // field by field: the record has a padding byte
+        marks[quick] += std::to_string(mark.X) + "," + std::to_string(mark.Y) + "," +
+                        std::string(mark.Name.data(), mark.Name.size()) + "," +
+                        std::string(mark.Tel.data(), mark.Tel.size()) + "," +
+                        std::string(mark.Info.data(), mark.Info.size()) + "\n";
+      }
       for (const std::string& line : diagnostics.lines()) messages[quick] += line + "\n";
     }
     Import_Csv_Plain_Lines(true);

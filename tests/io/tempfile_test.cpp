@@ -81,9 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, Temp_File_Faults, testing::Values(false, true),
 TEST(Temp_File, TakenLinkNameIsNeitherUsedNorRemoved) {
   Temp_Dir dir;
   write_file(dir / "target", "old");
-  Sys_Set_Faults({{Sys_Call::linkat, 1, EEXIST}, {Sys_Call::unlink, 1, EIO}});
+  Sys_Set_Faults({{Sys_Call::linkat, 1, EEXIST}});
   const std::string text = "new";
   const auto failure = File_Replace(dir / "target", {std::as_bytes(std::span(text))}, "the file");
+  EXPECT_EQ(Sys_Calls_Made(Sys_Call::linkat), 2u) << "another name is tried";
+  EXPECT_EQ(Sys_Calls_Made(Sys_Call::unlink), 0u) << "the taken name is not ours to remove";
   Sys_Set_Faults({});
   EXPECT_FALSE(failure);
   EXPECT_EQ(read_file(dir / "target"), "new");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "front/front.h"
 #include "ini/io_ini.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"

@@ -181,11 +181,12 @@ const Command QRLFS_IMPORT_COMMAND{
     "comma, semicolon or tab. Cells may be quoted as in RFC 4180, holding the delimiter and "
     "doubled quotes. A UTF-8 byte-order mark is skipped; LF and CRLF line ends both work.\n\n"
     "Errors name the line of the CSV (FILE:LINE: error: ...): X or Y not an integer (with a hint "
-    "for a decimal comma or point) or outside 32 bits, an empty Name, Tel or Info (the marks "
-    "would end there), a cell holding a line break, a row with fewer cells than the header, more "
-    "than 8160 rows, a missing column. Any error writes nothing. A text longer than its field "
-    "(Name 31, Tel 30, Info 191 bytes) is cut as qrlfs cuts it, with a warning, so that the "
-    "description holds exactly what the mark file will.",
+    "for a decimal comma or point) or outside 32 bits, a cell holding a NUL or text that is not "
+    "UTF-8, more than 8160 rows, a missing column. Any error writes nothing. A text longer than "
+    "its field (Name 31, Tel 30, Info 191 bytes) is cut as qrlfs cuts it, an empty Name, Tel or "
+    "Info (which would end the marks) is written as one blank, and a line break in a cell "
+    "becomes a blank, each with a warning, so that the description holds exactly what the mark "
+    "file will.",
     kImportOptions,
     kImportExits,
     "FILE\nThe description, when --output names it; replaced safely, and left as it was on any "

@@ -92,12 +92,6 @@ void Csv_Cell::keep(std::string_view whole, std::size_t at_line) {
   line = at_line;
 }
 
-std::string_view Csv_Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string Csv_Shown(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size() && out.size() < 80;) {
@@ -131,7 +125,7 @@ std::string Csv_Shown(std::string_view text) {
 }
 
 Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::int32_t& out) {
-  const std::string_view text = Csv_Trimmed(cell);
+  const std::string_view text = Text_Trimmed(cell);
   std::string_view number = text;
   if (number.starts_with('+')) number.remove_prefix(1);
   // The message's start, made only when there is a message.

@@ -27,9 +27,6 @@ struct Csv_Cell {
   void keep(std::string_view whole, std::size_t at_line);
 };
 
-// The text without blanks and tabs around it.
-std::string_view Csv_Trimmed(std::string_view text);
-
 // A cell as a message shows it: quoted, control bytes and bytes that are not
 // UTF-8 as \xNN, invisible blanks (no-break spaces and the like) as \uNNNN.
 std::string Csv_Shown(std::string_view text);

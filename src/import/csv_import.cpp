@@ -104,7 +104,7 @@ class Importer {
 };
 
 void Importer::header_cell(std::string_view text) {
-  const std::string name(Csv_Trimmed(text));
+  const std::string name(Text_Trimmed(text));
   if (name.empty()) return;  // an empty header cell is no column
   header_cells_ = column_ + 1;
   const auto it = std::find_if(kColumns.begin(), kColumns.end(),
@@ -144,7 +144,7 @@ void Importer::cell(std::string_view text, std::size_t line) {
   if (!header_read_) {
     header_cell(text);
   } else {
-    const bool blank = Csv_Trimmed(text).empty();
+    const bool blank = Text_Trimmed(text).empty();
     row_blank_ = row_blank_ && blank;
     row_longer_ = row_longer_ || (column_ >= header_cells_ && !blank);
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
@@ -173,9 +173,11 @@ void Importer::row_end() {
 
 void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
   std::string value = cell.text;
-  if (cell.size == 0) {
-    error(cell.line, "empty cells",
-          std::string(column) + " is empty, which would end the marks there");
+  if (cell.size == 0) {  // an exhibit without a telephone is still a mark
+    warning(
+        cell.line, "empty texts",
+        std::string(column) + " is empty, which would end the marks there: written as one blank");
+    field[0] = ' ';
     return;
   }
   if (cell.nul) {

@@ -60,18 +60,6 @@ void Temp_File_Install_Handlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-File_Descriptor::~File_Descriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-File_Descriptor& File_Descriptor::operator=(File_Descriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 File File_Descriptor::read_stream() const {
   const off_t at = ::lseek(fd_, 0, SEEK_CUR);
   File stream = File_Open("/proc/self/fd/" + std::to_string(fd_), "rb");
@@ -108,17 +96,6 @@ bool Temp_File::set_mode(mode_t mode) {
   // A file system that cannot hold a mode (FAT, exFAT) refuses it: the file is written all the
   // same.
   return errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
-}
-
-bool File_Write_All(int fd, std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = Sys_Write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote == 0) errno = EIO;
-    if (wrote <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(wrote));
-  }
-  return true;
 }
 
 bool Temp_File::write(std::span<const std::byte> bytes) {

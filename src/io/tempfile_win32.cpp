@@ -58,37 +58,6 @@ void Temp_File_Install_Handlers() {
   ::SetConsoleCtrlHandler(remove_on_break, TRUE);
 }
 
-File_Descriptor::~File_Descriptor() {
-  if (fd_ >= 0) ::_close(fd_);
-}
-
-File_Descriptor& File_Descriptor::operator=(File_Descriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::_close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-File File_Descriptor::read_stream() const {
-  HANDLE copy = nullptr;
-  const HANDLE process = ::GetCurrentProcess();
-  if (!::DuplicateHandle(process, handle_of(fd_), process, &copy, GENERIC_READ, FALSE, 0)) {
-    errno = Win32_Errno(::GetLastError());
-    return File();
-  }
-  const int fd = descriptor_for(copy, _O_RDONLY);
-  if (fd < 0) return File();
-  File stream(::_fdopen(fd, "rb"));
-  if (!stream) {
-    ::_close(fd);
-    return File();
-  }
-  // The copy shares the descriptor's offset: reading starts from the start all the same.
-  if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return File();
-  return stream;
-}
-
 Temp_File::~Temp_File() {
   remove_name();
   if (fd_ >= 0) ::_close(fd_);
@@ -116,17 +85,6 @@ bool Temp_File::create(const std::filesystem::path& dir) {
 
 bool Temp_File::set_mode(mode_t) {
   return true;  // a Windows file has no permission bits to carry over
-}
-
-bool File_Write_All(int fd, std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX));
-    const int wrote = ::_write(fd, bytes.data(), size);
-    if (wrote == 0) errno = EIO;
-    if (wrote <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(wrote));
-  }
-  return true;
 }
 
 bool Temp_File::write(std::span<const std::byte> bytes) {

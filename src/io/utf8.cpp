@@ -63,3 +63,9 @@ std::size_t Utf8_Fit(std::string_view text, std::size_t limit) {
 bool Utf8_Valid(std::string_view text) {
   return is_utf8(text, false);
 }
+
+std::string_view Text_Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}

@@ -1,4 +1,5 @@
-// utf8.h - fitting texts into fixed-size fields without splitting a character.
+// utf8.h - texts from users' files: fitting them into fixed-size fields
+// without splitting a character, checking them, trimming blanks.
 #pragma once
 
 #include <cstddef>
@@ -13,3 +14,6 @@ std::size_t Utf8_Fit(std::string_view text, std::size_t limit);
 // True when text is well-formed UTF-8 throughout (no overlong forms, no
 // surrogates, nothing above U+10FFFF, no incomplete character).
 bool Utf8_Valid(std::string_view text);
+
+// text without the blanks and tabs around it.
+std::string_view Text_Trimmed(std::string_view text);

@@ -6,8 +6,8 @@
 #include <queue>
 
 #include "io/console.h"
-#include "io/file.h"
 #include "io/encoding.h"
+#include "io/file.h"
 #include "io/utf8.h"
 #include "map/file_kind.h"
 #include "map/near_miss.h"
@@ -29,12 +29,6 @@ std::span<const std::string_view> keys_of(std::string_view section) {
                               : std::span<const std::string_view>(kMarkKeys);
 }
 
-std::string_view without_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Why a value of what (the key as a message names it) gave no integer.
 std::string not_an_integer(std::string_view what, std::string_view value) {
   if (value == "850206") {
@@ -45,7 +39,7 @@ std::string not_an_integer(std::string_view what, std::string_view value) {
 
 // How to write the integer value of key where blanks or a plus sign are all that is wrong.
 std::optional<std::string> integer_fix(std::string_view key, std::string_view value) {
-  std::string_view bare = without_blanks(value);
+  std::string_view bare = Text_Trimmed(value);
   if (bare.starts_with('+')) bare.remove_prefix(1);
   if (bare.empty() || bare == value || my_atoi(bare) == INI_NO_VALUE) return std::nullopt;
   return "write " + std::string(key) + "=" + std::string(bare) +
@@ -162,9 +156,9 @@ void Load_Report::value(const Answer& found, std::string_view section, std::stri
                               view_->exact_header_line(section)});
   }
   if (!say_key) return;
-  if (found->key != key && without_blanks(found->key) == key) {
+  if (found->key != key && Text_Trimmed(found->key) == key) {
     // "Name = Harbour": read as Name, and the blank after '=' is kept with the value.
-    const std::string_view value = without_blanks(found->value);
+    const std::string_view value = Text_Trimmed(found->value);
     say(found->line, Severity::warning, "keys answering by their start",
         Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + " in [" +
             std::string(section) + "] is read as " + std::string(key) +
@@ -193,12 +187,12 @@ void Load_Report::text(const Answer& found, std::string_view section, std::strin
                        std::size_t limit) {
   value(found, section, key);
   if (view_ == nullptr || !found) return;
-  if (found->key == key && found->value.starts_with(' ') && !without_blanks(found->value).empty()) {
+  if (found->key == key && found->value.starts_with(' ') && !Text_Trimmed(found->value).empty()) {
     say(found->line, Severity::note, "texts starting with a blank",
         std::string(key) + " in [" + std::string(section) +
             "] starts with a blank, which is "
             "stored with it; if it is not meant, write " +
-            Console_Quote(std::string(key) + "=" + std::string(without_blanks(found->value))));
+            Console_Quote(std::string(key) + "=" + std::string(Text_Trimmed(found->value))));
   }
   // A value that fits was not cut with its line; one that does not is
   // measured in the file, where it may run on past the cut.
@@ -392,7 +386,7 @@ void Load_Report::report_near_miss_keys() {
     }
     for (const std::string_view key : keys_of(section)) {
       // "Name: Pier" has no '=' and says nothing.
-      const std::string_view head = without_blanks(line.name.substr(0, line.name.find(':')));
+      const std::string_view head = Text_Trimmed(line.name.substr(0, line.name.find(':')));
       if (line.no_equals && line.name.find(':') != std::string_view::npos && head == key &&
           inexact_.contains({std::string(section), std::string(key)})) {
         said_lines_.push_back(line.number);
@@ -401,7 +395,7 @@ void Load_Report::report_near_miss_keys() {
                 "and its value are joined by '=': write " +
                 Console_Quote(
                     std::string(key) + "=" +
-                    std::string(without_blanks(line.name.substr(line.name.find(':') + 1)))));
+                    std::string(Text_Trimmed(line.name.substr(line.name.find(':') + 1)))));
       }
       if (line.no_equals) continue;
       const auto why = Map_Near_Miss(line.name, key, false);
@@ -473,7 +467,7 @@ void Load_Report::report_encoding() {
     say_lazily(line + 1, Severity::warning, "lines not UTF-8", [&] {
       std::size_t bad = 0;
       const auto as_1252 =
-          Encoding_To_Utf8(without_blanks(text.substr(0, text.find('\r'))), "windows-1252", bad);
+          Encoding_To_Utf8(Text_Trimmed(text.substr(0, text.find('\r'))), "windows-1252", bad);
       return "the line is not UTF-8" +
              (as_1252 ? " but reads as Windows-1252 (" + Console_Quote(*as_1252) + ")"
                       : std::string()) +
@@ -490,17 +484,17 @@ std::optional<std::string> Load_Report::unread_slip(const Ini_View::Line& line,
   const std::string in = " in [" + std::string(section) + "]";
   for (k = 0; k < kMarkKeys.size(); ++k) {
     const std::string_view key = kMarkKeys[k];
-    const std::string_view head = without_blanks(line.name.substr(0, line.name.find(':')));
+    const std::string_view head = Text_Trimmed(line.name.substr(0, line.name.find(':')));
     if (line.no_equals) {
       if (line.name.find(':') == std::string_view::npos || head != key) continue;
       return Console_Quote(line.name) + in +
              " is not read: a key and its value are joined by "
              "'=': write " +
              Console_Quote(std::string(key) + "=" +
-                           std::string(without_blanks(line.name.substr(line.name.find(':') + 1))));
+                           std::string(Text_Trimmed(line.name.substr(line.name.find(':') + 1))));
     }
     if (const auto why = Map_Near_Miss(line.name, key, false);
-        why && line.name != key && without_blanks(line.name) != key) {
+        why && line.name != key && Text_Trimmed(line.name) != key) {
       return Console_Quote(line.name) + in + " is not read as " + std::string(key) + " (" + *why +
              "); write " + std::string(key) + "=...";
     }

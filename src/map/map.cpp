@@ -11,12 +11,6 @@
 #include "io/diagnostics.h"
 #include "map/load_report.h"
 
-std::array<Mark_Coord, MAX_GEOMARK> Mark{};
-std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
-Map_Settings MyMap{};
-std::uint64_t MAP_GeoMark_ID = 0;
-bool onError = false;
-
 Map::Map() : storage_(sizeof(Tables)), tables_(new (storage_.data()) Tables{}) {
   static_assert(std::is_trivially_copyable_v<Tables> && std::is_trivially_destructible_v<Tables>);
 }
@@ -133,17 +127,6 @@ Map Map_Load_Stateless(const std::filesystem::path& path) {
   Stateless_Lookups ini{path};
   Load_Report silent;
   return load_map(ini, silent);
-}
-
-void Load_Map_IniFile(const std::filesystem::path& path) {
-  const Map map = Map_Load(path);
-  // The marks the load wrote: those it counted and the one that ended them.
-  const std::size_t written = std::min<std::size_t>(map.count() + 1, MAX_GEOMARK);
-  std::copy_n(map.coords().begin(), written, Mark.begin());
-  std::copy_n(map.texts().begin(), written, MarkInfo.begin());
-  MyMap = map.settings;
-  MAP_GeoMark_ID = map.last_mark;
-  onError = map.error;
 }
 
 std::string_view Map_Field_Text(std::span<const char> field) {

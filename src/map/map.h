@@ -119,19 +119,6 @@ Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics = nullp
 // reference the fast load is tested and measured against.
 Map Map_Load_Stateless(const std::filesystem::path& path);
 
-// The front by the loader's given names: single global objects, zero-filled
-// at program start (they take no memory until written).
-extern std::array<Mark_Coord, MAX_GEOMARK> Mark;
-extern std::array<Mark_Text, MAX_GEOMARK> MarkInfo;
-extern Map_Settings MyMap;
-extern std::uint64_t MAP_GeoMark_ID;  // Map::last_mark
-extern bool onError;                  // Map::error
-
-// Loads the description at path (Map_Load) into the globals above. A second
-// call overwrites the marks it read, and the one that ended the list, and
-// leaves the rest untouched.
-void Load_Map_IniFile(const std::filesystem::path& path);
-
 // The text of a fixed-size field: its bytes up to the first NUL, or all of
 // them when it has none. Fields are printed through this, never past their end.
 std::string_view Map_Field_Text(std::span<const char> field);

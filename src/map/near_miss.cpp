@@ -4,14 +4,9 @@
 #include <vector>
 
 #include "ini/ini_view.h"
+#include "io/utf8.h"
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 char folded(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -26,7 +21,7 @@ bool same_but_case(std::string_view a, std::string_view b) {
 
 std::optional<std::string> Map_Near_Miss(std::string_view name, std::string_view wanted,
                                          bool header) {
-  const std::string_view inner = trimmed(name);
+  const std::string_view inner = Text_Trimmed(name);
   if (name == wanted || !same_but_case(inner, wanted)) return std::nullopt;
   std::vector<std::string> why;
   const std::string_view before = name.substr(0, name.find_first_not_of(" \t"));
@@ -45,7 +40,7 @@ std::optional<std::string> Map_Near_Miss(std::string_view name, std::string_view
 
 std::optional<std::string> Map_Section_Like(std::string_view name,
                                             std::optional<std::size_t> last_mark) {
-  const std::string_view inner = trimmed(name);
+  const std::string_view inner = Text_Trimmed(name);
   if (same_but_case(inner, "MapInfo")) return std::string("MapInfo");
   if (!last_mark || inner.size() < 8 || !same_but_case(inner.substr(0, 7), "GeoMark")) {
     return std::nullopt;

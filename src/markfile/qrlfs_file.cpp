@@ -15,7 +15,6 @@
 #include "io/replace_file.h"
 #include "markfile/listing.h"
 
-std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS{};
 
 namespace {
 
@@ -144,18 +143,6 @@ std::string QRLFS_Failure_Text(const QRLFS_Dump& dump) {
   return "cannot be read";
 }
 
-QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
-  QRLFS_Dump dump = QRLFS_Load(path);
-  if (dump.status != QRLFS_Status::loaded) return dump;
-  std::copy(dump.marks.begin(), dump.marks.end(), QRLFS.begin());
-  if (const auto failure =
-          QRLFS_Write_Listing(dump.marks, "output.log", Links::replace, Console_Out)) {
-    dump.status = QRLFS_Status::cannot_list;
-    dump.error = failure->error;
-  }
-  return dump;
-}
-
 namespace {
 
 // The head of a mark file of n marks.
@@ -215,15 +202,6 @@ bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> 
     return write_error(messages, path, failure->what, failure->error);
   }
   return true;
-}
-
-bool Write_QRLFS(const std::filesystem::path& path) {
-  Diagnostics messages;
-  const std::size_t n = MAP_GeoMark_ID < MAX_GEOMARK ? MAP_GeoMark_ID + 1 : 0;
-  const bool written = QRLFS_Write(path, std::span(Mark).first(n), std::span(MarkInfo).first(n),
-                                   Console_Out, messages);
-  messages.print();
-  return written;
 }
 
 bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,

@@ -71,10 +71,6 @@ bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> 
                  const std::function<void(std::string_view)>& print, Diagnostics& messages,
                  File_Descriptor* written = nullptr);
 
-// The same for the first MAP_GeoMark_ID + 1 marks of Mark and MarkInfo,
-// printing on standard output and standard error.
-bool Write_QRLFS(const std::filesystem::path& path);
-
 // One complete mark as the dump loads it: text record and coordinate entry joined.
 struct QRLFS_Mark {
   std::array<char, 32> Name;
@@ -86,9 +82,6 @@ struct QRLFS_Mark {
 
 // Marks as a command holds them: 2 MiB for the largest map, in huge pages.
 using QRLFS_Marks = std::vector<QRLFS_Mark, Huge_Allocator<QRLFS_Mark>>;
-
-// The marks of the file last loaded by Read_QRLFS; zero-filled at start.
-extern std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS;
 
 enum class QRLFS_Status {
   loaded,       // loaded (a MarkCount of 0 included)
@@ -116,13 +109,6 @@ QRLFS_Dump QRLFS_Load(const std::filesystem::path& path);
 
 // Why a load failed ("not a mark file ..."); empty when it did not.
 std::string QRLFS_Failure_Text(const QRLFS_Dump& dump);
-
-// Loads the mark file at path (QRLFS_Load) into QRLFS and lists it in
-// "output.log" in the current directory (QRLFS_Write_Listing in listing.h),
-// replacing an older listing safely. Prints "Read Size <n>\n" on standard
-// output when it loads n > 0 marks. A file that cannot be opened or is
-// refused writes no listing: an older one stays as it was.
-QRLFS_Dump Read_QRLFS(const std::filesystem::path& path);
 
 // Reads the texts of mark index from the file at path, raw, into name, tel and
 // info. False, with nothing written to them, when the file cannot be opened,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A command that converts nothing maps no memory for a map: --version and
-# --help of every command ask for no huge pages, while a conversion does.
+# --help of every command ask for no huge pages, while a conversion does;
+# and no command carries fixed tables (bss under 256 KiB).
 #
 #   tests/cli/startup_test.sh BUILD_DIR EXAMPLE_INI
 set -euo pipefail
@@ -15,6 +16,11 @@ huge_pages() {  # how many regions the command asks to be huge pages
 }
 
 for command in qrlfs qrlfs-dump qrlfs-import; do
+  bss=$(size "$build/$command" | awk 'NR == 2 { print $3 }')
+  if ((bss >= 256 * 1024)); then
+    echo "$command has $bss bytes of bss: fixed tables linked in" >&2
+    exit 1
+  fi
   for option in --version --help; do
     n=$(huge_pages "$build/$command" "$option")
     if [[ $n != 0 ]]; then

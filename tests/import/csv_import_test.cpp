@@ -98,10 +98,11 @@ const Csv_Case kCases[] = {
      1},
     {"the number that means no value", kHeader + "850206,1,a,b,c\n", "",
      "m\\.csv:2: error: X is \"850206\", which a description cannot hold.*\n", 1},
-    {"empty texts", kHeader + "1,2,,t,i\n1,2,n,t,\n", "",
-     "m\\.csv:2: error: Name is empty, which would end the marks there\n"
-     "m\\.csv:3: error: Info is empty, which would end the marks there\n",
-     1},
+    {"empty texts are written as one blank", kHeader + "1,2,,t,i\n1,2,n,t,\n",
+     description({{"1", "2", " ", "t", "i"}, {"1", "2", "n", "t", " "}}),
+     "m\\.csv:2: warning: Name is empty, which would end the marks there: written as one blank\n"
+     "m\\.csv:3: warning: Info is empty, which would end the marks there: written as one blank\n",
+     0},
     {"a line break in a cell becomes a blank",
      kHeader + "1,2,n,t,i\n3,4,\"two\nlines\",t,i\n5,6,n,t,i\n",
      description(
@@ -109,10 +110,11 @@ const Csv_Case kCases[] = {
      "m\\.csv:3: warning: Name holds a line break, which a description cannot hold: written as a "
      "blank\n",
      0},
-    {"a short row reads its missing cells as empty", kHeader + "1,2,n,t,i\n3,4,n\n", "",
-     "m\\.csv:3: error: Tel is empty, which would end the marks there\n"
-     "m\\.csv:3: error: Info is empty, which would end the marks there\n",
-     1},
+    {"a short row reads its missing cells as empty", kHeader + "1,2,n,t,i\n3,4,n\n",
+     description({{"1", "2", "n", "t", "i"}, {"3", "4", "n", " ", " "}}),
+     "m\\.csv:3: warning: Tel is empty, which would end the marks there: written as one blank\n"
+     "m\\.csv:3: warning: Info is empty, which would end the marks there: written as one blank\n",
+     0},
     {"a row that lacks only an ignored trailing column", "X,Y,Name,Tel,Info,Note\n1,2,n,t,i\n",
      description({{"1", "2", "n", "t", "i"}}),
      "m\\.csv:1: warning: ignoring the columns \"Note\"\n", 0},
@@ -266,14 +268,14 @@ TEST(Csv_Import, MessagesAreCappedAndSummedUp) {
   std::string expected;
   for (int line = 2; line < 22; ++line) {
     expected += "m.csv:" + std::to_string(line) +
-                ": error: Name is empty, which would end the marks there\n";
+                ": warning: Name is empty, which would end the marks there: written as one blank\n";
   }
   expected +=
       "m.csv:5002: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
-      "m.csv: error: and 4980 more empty cells not shown\n"
-      "m.csv: 5000 errors, 1 warning\n";
+      "m.csv: warning: and 4980 more empty texts not shown\n"
+      "m.csv: 5001 warnings\n";
   EXPECT_EQ(r.err, expected);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
 }
 
 // A cell as a spreadsheet might write it: quoted when it must be, now and then when it need not.

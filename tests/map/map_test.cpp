@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "front/front.h"
 #include "ini/io_ini.h"
 #include "support.h"
 

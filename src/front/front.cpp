@@ -1,0 +1,48 @@
+#include "front/front.h"
+
+#include <algorithm>
+#include <span>
+
+#include "io/console.h"
+#include "io/diagnostics.h"
+#include "io/replace_file.h"
+#include "markfile/listing.h"
+
+std::array<Mark_Coord, MAX_GEOMARK> Mark{};
+std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
+Map_Settings MyMap{};
+std::uint64_t MAP_GeoMark_ID = 0;
+bool onError = false;
+std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS{};
+
+void Load_Map_IniFile(const std::filesystem::path& path) {
+  const Map map = Map_Load(path);
+  // The marks the load wrote: those it counted and the one that ended them.
+  const std::size_t written = std::min<std::size_t>(map.count() + 1, MAX_GEOMARK);
+  std::copy_n(map.coords().begin(), written, Mark.begin());
+  std::copy_n(map.texts().begin(), written, MarkInfo.begin());
+  MyMap = map.settings;
+  MAP_GeoMark_ID = map.last_mark;
+  onError = map.error;
+}
+
+bool Write_QRLFS(const std::filesystem::path& path) {
+  Diagnostics messages;
+  const std::size_t n = MAP_GeoMark_ID < MAX_GEOMARK ? MAP_GeoMark_ID + 1 : 0;
+  const bool written = QRLFS_Write(path, std::span(Mark).first(n), std::span(MarkInfo).first(n),
+                                   Console_Out, messages);
+  messages.print();
+  return written;
+}
+
+QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
+  QRLFS_Dump dump = QRLFS_Load(path);
+  if (dump.status != QRLFS_Status::loaded) return dump;
+  std::copy(dump.marks.begin(), dump.marks.end(), QRLFS.begin());
+  if (const auto failure =
+          QRLFS_Write_Listing(dump.marks, "output.log", Links::replace, Console_Out)) {
+    dump.status = QRLFS_Status::cannot_list;
+    dump.error = failure->error;
+  }
+  return dump;
+}

@@ -1,0 +1,40 @@
+// front.h - the converter's tables and functions by their given names.
+//
+// Single global objects, zero-filled at program start (they take no memory
+// until written), and the functions that fill and read them, each a thin
+// layer over the core's values (Map_Load, QRLFS_Write, QRLFS_Load). Only the
+// tests and the fuzz targets link this front, to hold the names and layouts
+// against the core; the commands work on values and carry none of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "map/map.h"
+#include "markfile/qrlfs_file.h"
+
+extern std::array<Mark_Coord, MAX_GEOMARK> Mark;
+extern std::array<Mark_Text, MAX_GEOMARK> MarkInfo;
+extern Map_Settings MyMap;
+extern std::uint64_t MAP_GeoMark_ID;  // Map::last_mark
+extern bool onError;                  // Map::error
+
+// Loads the description at path (Map_Load) into the globals above. A second
+// call overwrites the marks it read, and the one that ended the list, and
+// leaves the rest untouched.
+void Load_Map_IniFile(const std::filesystem::path& path);
+
+// Writes the first MAP_GeoMark_ID + 1 marks of Mark and MarkInfo to path
+// (QRLFS_Write), printing on standard output and standard error.
+bool Write_QRLFS(const std::filesystem::path& path);
+
+// The marks of the file last loaded by Read_QRLFS; zero-filled at start.
+extern std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS;
+
+// Loads the mark file at path (QRLFS_Load) into QRLFS and lists it in
+// "output.log" in the current directory (QRLFS_Write_Listing in listing.h),
+// replacing an older listing safely. Prints "Read Size <n>\n" on standard
+// output when it loads n > 0 marks. A file that cannot be opened or is
+// refused writes no listing: an older one stays as it was.
+QRLFS_Dump Read_QRLFS(const std::filesystem::path& path);

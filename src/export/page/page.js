@@ -1,0 +1,453 @@
+"use strict";
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const data = JSON.parse($("map-data").textContent), marks = [];
+  for (const piece of document.querySelectorAll("script.marks-data")) marks.push(...JSON.parse(piece.textContent));
+  if ($("picture-data")) data.background = JSON.parse($("picture-data").textContent);
+  const count = marks.length;
+  const canvas = $("dots"), ctx = canvas.getContext("2d"), svg = $("plot"), axes = $("axes");
+  const labels = $("labels"), counts = $("counts"), tip = $("tip"), rows = $("rows");
+  const NS = "http://www.w3.org/2000/svg";
+
+  $("title").textContent = data.title;
+  document.title = data.title + " - map preview";
+  $("summary").textContent =
+    count + (count === 1 ? " mark" : " marks") + " from " + data.source +
+    ". Wheel to zoom, drag to pan, point at a dot for its mark, click to keep it; double-click fits.";
+
+  // Data coordinates can be up to 2^31: the drawing works in a normalized
+  // space of 0..1000 on the longer side, the same scale on both axes.
+  const X = new Float64Array(count), Y = new Float64Array(count);
+  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+  for (let i = 0; i < count; i++) {
+    const x = X[i] = marks[i][0], y = Y[i] = marks[i][1];
+    if (x < minX) minX = x; if (x > maxX) maxX = x; if (y < minY) minY = y; if (y > maxY) maxY = y;
+  }
+  if (!count) { minX = minY = 0; maxX = maxY = 1; }
+  const unit = 1000 / Math.max(maxX - minX, maxY - minY, 1);
+  let yUp = false;  // Y grows downward, as on a screen, unless the user flips it
+  const nx = (x) => (x - minX) * unit, ny = (y) => (yUp ? maxY - y : y - minY) * unit;
+
+  // Marks at one place: one dot, the first mark's (its lead), with a count.
+  // The lists of marks sharing a place or a name come with the data.
+  const lead = new Int32Array(count), size = new Int32Array(count).fill(1), together = new Map();
+  for (let i = 0; i < count; i++) lead[i] = i;
+  const problem = new Uint8Array(count), lines = [];
+  for (const g of data.together) {
+    together.set(g[0], g); size[g[0]] = g.length;
+    for (const i of g) { lead[i] = g[0]; problem[i] = 1; }
+    lines.push("Same position (" + X[g[0]] + ", " + Y[g[0]] + "): marks " + g.join(", "));
+  }
+  const group = (i) => together.get(lead[i]) || [i];
+  for (const g of data.sameName) {
+    lines.push("Same name \u201c" + marks[g[0]][2] + "\u201d: marks " + g.join(", "));
+    for (const i of g) problem[i] = 1;
+  }
+  const list = $("problem-list");
+  const item = (text) => { const li = document.createElement("li"); li.textContent = text; list.appendChild(li); return li; };
+  for (const text of lines.slice(0, 200)) item(text);
+  if (lines.length > 200) item("and " + (lines.length - 200) + " more");
+  if (!lines.length) item("None: no two marks share a position or a name.").style.color = "inherit";
+
+  // Each mark's element, made in one pass from markup of numbers and class names.
+  const markup = new Array(count);
+  for (let i = 0; i < count; i++) {
+    const kind = (problem[i] ? " problem" : "") + (lead[i] !== i ? " stacked" : size[i] > 1 ? " group" : "");
+    markup[i] = '<i data-mark="' + i + (kind ? '" class="' + kind.slice(1) + '"></i>' : '"></i>');
+  }
+  const holder = $("marks");
+  holder.innerHTML = markup.join("");
+  const element = holder.children;
+
+  // The map picture, under the dots: its top-left corner at a map point,
+  // scale map units a picture pixel.
+  const picture = document.createElement("img");
+  function placePicture() {
+    const b = data.background;
+    if (!b || !picture.naturalWidth) return;
+    picture.style.transform = "translate(" + screenX(b.x) + "px, " + screenY(b.y) + "px) scale(" + b.scale * unit * s + ")";
+  }
+  if (data.background) {
+    $("picture-control").hidden = false;
+    picture.id = "picture"; picture.alt = ""; picture.hidden = true; picture.setAttribute("data-background", "");
+    $("under").appendChild(picture);
+    picture.onload = () => { picture.setAttribute("data-loaded", "1"); placePicture(); picture.hidden = !$("show-picture").checked; };
+    picture.src = data.background.src;
+    $("show-picture").addEventListener("change", (e) => { picture.hidden = !e.target.checked; });
+  }
+
+  // The view: screen = t + s * normalized.
+  let s = 1, tx = 0, ty = 0, width = 0, height = 0;
+  const margin = 48, left = 44, bottom = 22;
+  function fit() {
+    const box = svg.getBoundingClientRect();
+    width = box.width || 800; height = box.height || 500;
+    const ratio = window.devicePixelRatio || 1;
+    if (canvas.width !== Math.round(width * ratio)) canvas.width = Math.round(width * ratio);
+    if (canvas.height !== Math.round(height * ratio)) canvas.height = Math.round(height * ratio);
+    const w = Math.max((maxX - minX) * unit, 1e-9), h = Math.max((maxY - minY) * unit, 1e-9);
+    s = Math.min((width - left - 2 * margin) / w, (height - bottom - 2 * margin) / h);
+    if (!isFinite(s) || s <= 0) s = 1;
+    if (count < 2 || (maxX === minX && maxY === minY)) s = (Math.min(width, height) - 2 * margin) / 1000;
+    tx = left + (width - left - s * w) / 2; ty = (height - bottom - s * h) / 2;
+  }
+  const dataX = (px) => (px - tx) / s / unit + minX;
+  const dataY = (py) => yUp ? maxY - (py - ty) / s / unit : (py - ty) / s / unit + minY;
+  const screenX = (x) => tx + s * nx(x), screenY = (y) => ty + s * ny(y);
+  const inView = (px, py) => px >= left && px <= width && py >= 0 && py <= height - bottom;
+
+  // Where each dot is on screen, and which dots are in view, bucketed by
+  // cells of CELL px (a linked list a cell), for labels and for pointing.
+  const CELL = 32, SX = new Float64Array(count), SY = new Float64Array(count);
+  // A cell and the eight around it, the cell itself first.
+  const AROUND_X = Int8Array.of(0, -1, 0, 1, -1, 1, -1, 0, 1), AROUND_Y = Int8Array.of(0, -1, -1, -1, 0, 0, 1, 1, 1);
+  let columns = 1, cellCount = 1, head = new Int32Array(1), shown = [];
+  const next = new Int32Array(count);
+  const cellOf = (x, y) => Math.min(columns - 1, Math.max(0, Math.floor(x / CELL))) +
+                           columns * Math.min(cellCount / columns - 1, Math.max(0, Math.floor(y / CELL)));
+  let query = "";
+  const matching = new Uint8Array(count);
+  const radius = (i) => (size[i] > 1 ? 7.2 : 4);
+  // Whether a dot matches the search: for marks at one place, whether any of them does.
+  const matches = (i) => (size[i] > 1 ? group(i).some((j) => matching[j]) : matching[i] === 1);
+  function locate() {
+    columns = Math.ceil(width / CELL) + 1; cellCount = columns * (Math.ceil(height / CELL) + 1);
+    head = new Int32Array(cellCount).fill(-1); shown = [];
+    const ox = tx - s * minX * unit, oy = yUp ? ty + s * maxY * unit : ty - s * minY * unit, k = yUp ? -s * unit : s * unit;
+    for (let i = 0; i < count; i++) {
+      const px = SX[i] = ox + s * unit * X[i], py = SY[i] = oy + k * Y[i];
+      if (lead[i] !== i || !inView(px, py)) continue;
+      const c = cellOf(px, py); next[i] = head[c]; head[c] = i; shown.push(i);
+    }
+  }
+  // The shown dot nearest a screen point, within its radius and a little.
+  function dotAt(px, py) {
+    let best = -1, bestD = Infinity;
+    const cx = Math.floor(px / CELL), cy = Math.floor(py / CELL);
+    for (let c = 0; c < 9; c++) {
+      const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
+      if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
+      for (let i = head[x + columns * y]; i >= 0; i = next[i]) {
+        const ex = SX[i] - px, ey = SY[i] - py, d = ex * ex + ey * ey, r = radius(i) + 2;
+        if (d <= r * r && d < bestD) { best = i; bestD = d; }
+      }
+    }
+    return best;
+  }
+
+  // Grid lines and dots, written into the canvas's pixels in one pass (a dot
+  // is a few dozen pixels: far quicker to set than to draw as a path, whose
+  // 8160 arcs take 20 ms to describe and 40 ms to raster), the later dot on
+  // top.
+  let ticksX = [], ticksY = [];  // [screen position, value] of each grid line
+  // A dot of radius r in a colour, with its white ring, for a canvas row
+  // pixels wide: a disc is one span of pixels a row, so a dot is a few
+  // copies of prepared rows (far quicker than setting pixel by pixel).
+  function stamp(r, colour, row) {
+    const offsets = [], patterns = [], R = Math.ceil(r + 1);
+    for (let y = -R; y <= R; y++) {
+      const span = [];
+      let first = 0;
+      for (let x = -R; x <= R; x++) {
+        const d = Math.hypot(x, y);
+        if (d > r + 0.6) continue;
+        if (!span.length) first = x;
+        span.push(d <= r - 0.6 ? colour : RING);
+      }
+      if (span.length) { offsets.push(y * row + first); patterns.push(Uint32Array.from(span)); }
+    }
+    return { offsets: Int32Array.from(offsets), patterns, R };
+  }
+  // Colours as the canvas's bytes read little-endian (0xAABBGGRR): dimmed
+  // blue and red while searching, blue, red, and a match's amber.
+  const LOOKS = [0x26eb6f1f, 0x262f24d1, 0xd9eb6f1f, 0xd92f24d1, 0xff17a3e8], RING = 0xffffffff, GRID = 0xfff4f1ee;
+  let frame = null, pixels = null;
+  function paint() {
+    const w = canvas.width, h = canvas.height, ratio = w / width;
+    if (!frame || frame.width !== w || frame.height !== h) {
+      frame = ctx.createImageData(w, h); pixels = new Uint32Array(frame.data.buffer);
+    } else pixels.fill(0);
+    const floor = Math.min(h, Math.round((height - bottom) * ratio)), side = Math.round(left * ratio);
+    for (const [px] of ticksX) for (let x = Math.round(px * ratio), y = 0; x < w && y < floor; y++) pixels[y * w + x] = GRID;
+    for (const [py] of ticksY) { const y = Math.round(py * ratio); if (y < h) pixels.fill(GRID, y * w + side, (y + 1) * w); }
+    // The dots in view in the order of their looks (a counting sort), then
+    // each dot's pixels: plain loops, which the script engine makes fast at once.
+    const n = shown.length, look = new Uint8Array(n), end = new Int32Array(LOOKS.length), order = new Int32Array(n);
+    for (let k = 0; k < n; k++) {
+      const i = shown[k];
+      look[k] = query ? (matches(i) ? 4 : problem[i]) : 2 + problem[i];
+      end[look[k]]++;
+    }
+    for (let l = 1; l < end.length; l++) end[l] += end[l - 1];
+    for (let k = n - 1; k >= 0; k--) order[--end[look[k]]] = shown[k];
+    const stamps = LOOKS.map((colour) => [stamp(4 * ratio, colour, w), stamp(7.2 * ratio, colour, w)]);
+    for (let k = 0, l = 0; k < n; k++) {
+      while (l + 1 < end.length && k >= end[l + 1]) l++;
+      const i = order[k], { offsets, patterns, R } = stamps[l][size[i] > 1 ? 1 : 0];
+      const cx = Math.round(SX[i] * ratio), cy = Math.round(SY[i] * ratio), at = cy * w + cx;
+      if (cx < R || cy < R || cx >= w - R || cy >= h - R) continue;  // at the very edge: in the axes' margin
+      for (let q = 0; q < offsets.length; q++) pixels.set(patterns[q], at + offsets[q]);
+    }
+    ctx.putImageData(frame, 0, 0);
+    if (picked >= 0) {
+      const i = lead[picked];
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.beginPath(); ctx.arc(SX[i], SY[i], radius(i) + 1, 0, 2 * Math.PI);
+      ctx.strokeStyle = "#1d2733"; ctx.lineWidth = 2; ctx.stroke();
+    }
+  }
+
+  function niceStep(range) {
+    const raw = range / 8, mag = Math.pow(10, Math.floor(Math.log10(raw)));
+    const f = raw / mag;
+    return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * mag;
+  }
+  function text(parent, x, y, value, anchor) {
+    const t = document.createElementNS(NS, "text");
+    t.setAttribute("x", x); t.setAttribute("y", y);
+    if (anchor) t.setAttribute("text-anchor", anchor);
+    t.textContent = value; parent.appendChild(t); return t;
+  }
+  function line(parent, x1, y1, x2, y2) {
+    const l = document.createElementNS(NS, "line");
+    l.setAttribute("x1", x1); l.setAttribute("y1", y1); l.setAttribute("x2", x2); l.setAttribute("y2", y2);
+    parent.appendChild(l);
+  }
+  function drawAxes() {
+    axes.replaceChildren(); ticksX = []; ticksY = [];
+    const x0 = dataX(0), x1 = dataX(width);
+    const y0 = Math.min(dataY(0), dataY(height)), y1 = Math.max(dataY(0), dataY(height));
+    const sx = niceStep(x1 - x0), sy = niceStep(y1 - y0);
+    line(axes, 0, height - bottom, width, height - bottom);
+    line(axes, left, 0, left, height);
+    for (let v = Math.ceil(x0 / sx) * sx; v <= x1; v += sx) {
+      const px = screenX(v);
+      if (px >= left + 6) ticksX.push([px, v]);
+    }
+    for (let v = Math.ceil(y0 / sy) * sy; v <= y1; v += sy) {
+      const py = screenY(v);
+      if (py <= height - bottom - 4 && py >= 8) ticksY.push([py, v]);
+    }
+    for (const [px, v] of ticksX) text(axes, px, height - 8, String(+v.toPrecision(12)), "middle");
+    for (const [py, v] of ticksY) text(axes, left - 4, py + 4, String(+v.toPrecision(12)), "end");
+    text(axes, width - 6, height - bottom - 4, "X \u2192", "end");
+    text(axes, left + 4, 14, yUp ? "Y \u2191" : "Y \u2193", "start");
+  }
+
+  // Labels in free space: the most isolated marks first, each tried at eight
+  // places around its dot; one that fits nowhere inside the plot, clear of
+  // every dot and every label placed, is left out until a zoom makes room.
+  // A mark whose nearest dot is closer than a label is high has no room.
+  const labelText = (i) => (marks[i][2] ? i + " " + marks[i][2] : String(i)) + (size[i] > 1 ? " (+" + (size[i] - 1) + ")" : "");
+  const widths = new Map();
+  const LABEL_H = 14, PAD = 1, MAX_LABELS = 600, TOO_NEAR = (LABEL_H / 2 + 4) ** 2;
+  // The marks in view that may get a label, the most isolated first: a mark
+  // with another dot too near gets none.
+  function labelCandidates() {
+    const candidates = [], isolation = new Map();
+    for (const i of shown) {
+      if (query && !matches(i)) continue;
+      // The dot's own cell first: in a crowd the first dot too near ends the search.
+      let best = Infinity;
+      const cx = Math.floor(SX[i] / CELL), cy = Math.floor(SY[i] / CELL);
+      near: for (let c = 0; c < 9; c++) {
+        const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
+        if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
+        for (let j = head[x + columns * y]; j >= 0; j = next[j]) {
+          const ex = SX[j] - SX[i], ey = SY[j] - SY[i], d = ex * ex + ey * ey;
+          if (j === i || d >= best) continue;
+          best = d;
+          if (best < TOO_NEAR) break near;  // no room: how near does not matter
+        }
+      }
+      if (best >= TOO_NEAR) { candidates.push(i); isolation.set(i, best); }
+    }
+    return candidates.sort((a, b) => isolation.get(b) - isolation.get(a) || a - b);
+  }
+  function drawLabels() {
+    ctx.font = "11px system-ui, sans-serif";  // the labels' font, for measuring
+    labels.replaceChildren(); counts.replaceChildren();
+    const candidates = labelCandidates();
+    // A box is free when it meets no dot in view (bucketed by centre, at most
+    // 8 px across) and no label placed (kept in every cell it reaches).
+    const placedIn = new Map();
+    const cellRange = (x0, y0, x1, y1, each) => {
+      for (let y = Math.max(0, Math.floor(y0 / CELL)); y <= Math.floor(y1 / CELL) && (y + 1) * columns <= cellCount; y++)
+        for (let x = Math.max(0, Math.floor(x0 / CELL)); x <= Math.min(columns - 1, Math.floor(x1 / CELL)); x++)
+          if (each(x + columns * y) === false) return false;
+      return true;
+    };
+    const free = (x0, y0, x1, y1) =>
+      cellRange(x0 - 8, y0 - 8, x1 + 8, y1 + 8, (c) => {
+        for (let j = head[c]; j >= 0; j = next[j]) {
+          const r = size[j] > 1 ? 8 : 5;
+          if (x0 < SX[j] + r && SX[j] - r < x1 && y0 < SY[j] + r && SY[j] - r < y1) return false;
+        }
+      }) &&
+      cellRange(x0, y0, x1, y1, (c) => {
+        for (const o of placedIn.get(c) || []) if (x0 < o[2] && o[0] < x1 && y0 < o[3] && o[1] < y1) return false;
+      });
+    const fragment = document.createDocumentFragment();
+    let placed = 0;
+    for (const i of candidates) {
+      if (placed >= MAX_LABELS) break;
+      const px = SX[i], py = SY[i], value = labelText(i);
+      if (!widths.has(value)) widths.set(value, Math.ceil(ctx.measureText(value).width) + 2);
+      const w = widths.get(value), h = LABEL_H, d = (size[i] > 1 ? 8 : 5) + 2;
+      const tries = [[px + d, py - h / 2], [px - d - w, py - h / 2], [px - w / 2, py - d - h], [px - w / 2, py + d],
+                     [px + d - 2, py - d - h + 2], [px - d - w + 2, py - d - h + 2], [px + d - 2, py + d - 2], [px - d - w + 2, py + d - 2]];
+      for (const [x, y] of tries) {
+        const box = [x - PAD, y - PAD, x + w + PAD, y + h + PAD];
+        if (box[0] < left + 2 || box[2] > width - 2 || box[1] < 2 || box[3] > height - bottom - 2 ||
+            !free(box[0], box[1], box[2], box[3])) continue;
+        cellRange(box[0], box[1], box[2], box[3], (c) => { if (!placedIn.has(c)) placedIn.set(c, []); placedIn.get(c).push(box); });
+        const t = document.createElementNS(NS, "text");
+        t.setAttribute("x", x.toFixed(1)); t.setAttribute("y", (y + 11).toFixed(1));
+        t.setAttribute("data-label", String(i)); t.textContent = value;
+        fragment.appendChild(t); placed++;
+        break;
+      }
+    }
+    labels.appendChild(fragment);
+    for (const [first, g] of together) {
+      if (!inView(SX[first], SY[first]) || (query && !matches(first))) continue;
+      text(counts, SX[first].toFixed(1), (SY[first] + 3).toFixed(1), String(g.length), "middle")
+        .setAttribute("data-count", String(first));
+    }
+  }
+
+  function redraw() {
+    drawAxes(); locate(); paint(); drawLabels(); placePicture();
+    svg.setAttribute("data-view", s + " " + tx + " " + ty);
+  }
+  let pending = false;
+  const soon = () => { if (!pending) { pending = true; requestAnimationFrame(() => { pending = false; redraw(); }); } };
+
+  const local = (e) => { const box = svg.getBoundingClientRect(); return [e.clientX - box.left, e.clientY - box.top]; };
+  svg.addEventListener("wheel", (e) => {
+    e.preventDefault();
+    const [mx, my] = local(e), f = Math.exp(-e.deltaY * 0.0015);
+    tx = mx - (mx - tx) * f; ty = my - (my - ty) * f; s *= f;
+    redraw();
+  }, { passive: false });
+  let drag = null;
+  svg.addEventListener("pointerdown", (e) => {
+    if (e.button !== 0) return;
+    drag = { x: e.clientX, y: e.clientY, tx, ty, moved: false };
+    svg.setPointerCapture(e.pointerId); svg.classList.add("dragging");
+  });
+  let dragged = false;
+  const endDrag = () => { dragged = !!(drag && drag.moved); drag = null; svg.classList.remove("dragging"); };
+  svg.addEventListener("pointerup", endDrag);
+  svg.addEventListener("pointercancel", endDrag);
+
+  // The tooltip: number, texts and coordinates of the marks at a dot.
+  function describe(i) {
+    return group(i).map((j) => {
+      const m = marks[j];
+      return "Mark " + j + "\nName: " + m[2] + "\nTel: " + m[3] + "\nInfo: " + m[4] + "\nX: " + m[0] + "   Y: " + m[1];
+    }).join("\n\n");
+  }
+  function show(i, x, y) {
+    tip.textContent = describe(i);
+    tip.hidden = false;
+    tip.style.left = Math.max(0, Math.min(x + 12, width - 260)) + "px";
+    tip.style.top = (y + 12) + "px";
+  }
+  let picked = -1;
+  function pick(i) {
+    if (picked >= 0) element[picked].classList.remove("picked");
+    picked = i;
+    element[i].classList.add("picked");
+    show(i, SX[lead[i]], SY[lead[i]]);
+    paint(); renderRows();
+  }
+  svg.addEventListener("pointermove", (e) => {
+    const [px, py] = local(e);
+    if (drag) {
+      if (Math.abs(e.clientX - drag.x) + Math.abs(e.clientY - drag.y) > 3) drag.moved = true;
+      tx = drag.tx + e.clientX - drag.x; ty = drag.ty + e.clientY - drag.y; soon();
+      return;
+    }
+    const i = dotAt(px, py);
+    if (i >= 0) show(i, px, py);
+    else if (picked >= 0) show(picked, SX[lead[picked]], SY[lead[picked]]);
+    else tip.hidden = true;
+  });
+  svg.addEventListener("pointerleave", () => { if (picked < 0) tip.hidden = true; });
+  svg.addEventListener("click", (e) => {
+    if (dragged) { dragged = false; return; }
+    const i = dotAt(...local(e));
+    if (i >= 0) pick(i);
+  });
+  svg.addEventListener("dblclick", () => { fit(); redraw(); });
+  $("y-up").addEventListener("change", (e) => { yUp = e.target.checked; fit(); redraw(); });
+
+  // The table: only the rows in view are in the page, between two spacers.
+  const ROW = 25, wrap = $("table-wrap");
+  let order = null;  // the marks the table lists; null for all of them
+  let haystack = null;  // each mark's texts in lower case, made at the first search
+  function spacer(px) {
+    const tr = document.createElement("tr"), td = document.createElement("td");
+    tr.className = "spacer"; td.colSpan = 6; td.style.height = px + "px"; tr.appendChild(td); return tr;
+  }
+  function renderRows() {
+    const total = order ? order.length : count;
+    const first = Math.max(0, Math.floor(wrap.scrollTop / ROW) - 4);
+    const last = Math.min(total, first + Math.ceil((wrap.clientHeight || 420) / ROW) + 8);
+    const batch = document.createDocumentFragment();
+    batch.appendChild(spacer(first * ROW));
+    for (let k = first; k < last; k++) {
+      const i = order ? order[k] : k, m = marks[i], tr = document.createElement("tr");
+      tr.setAttribute("data-row", String(i));
+      if (problem[i]) tr.className = "problem";
+      if (i === picked) tr.classList.add("picked");
+      for (const [value, num] of [[i, true], [m[0], true], [m[1], true], [m[2]], [m[3]], [m[4]]]) {
+        const td = document.createElement("td"); td.textContent = String(value);
+        if (num) td.className = "num"; else td.title = String(value);
+        tr.appendChild(td);
+      }
+      batch.appendChild(tr);
+    }
+    batch.appendChild(spacer((total - last) * ROW));
+    rows.replaceChildren(batch);
+    $("shown").textContent = query ? total + " of " + count + " marks match" : count + " marks";
+  }
+  wrap.addEventListener("scroll", () => requestAnimationFrame(renderRows));
+  rows.addEventListener("click", (e) => {
+    const tr = e.target.closest("tr[data-row]");
+    if (tr) pick(+tr.getAttribute("data-row"));
+  });
+
+  // Search: filters the table and the labels, highlights the matching dots.
+  $("search").addEventListener("input", (e) => {
+    query = e.target.value.trim().toLowerCase();
+    haystack ||= marks.map((m, i) => (i + "\u0000" + m[2] + "\u0000" + m[3] + "\u0000" + m[4]).toLowerCase());
+    order = query ? [] : null;
+    for (let i = 0; i < count; i++) {
+      const hit = query.length > 0 && haystack[i].includes(query) ? 1 : 0;
+      if (hit !== matching[i]) { matching[i] = hit; element[i].classList.toggle("match", !!hit); }
+      if (hit) order.push(i);
+    }
+    wrap.scrollTop = 0;
+    renderRows(); paint(); drawLabels();
+  });
+
+  // For tools: where mark i's dot is, in the page's coordinates (CSS pixels
+  // from the viewport's top-left, as getBoundingClientRect gives), or null
+  // when it is out of view.
+  window.qrlfs = {
+    dot(i) {
+      const j = lead[i], box = svg.getBoundingClientRect();
+      return j >= 0 && j < count && inView(SX[j], SY[j]) ? { x: box.left + SX[j], y: box.top + SY[j] } : null;
+    },
+  };
+
+  window.addEventListener("resize", () => { fit(); redraw(); renderRows(); });
+  renderRows(); fit(); redraw();
+  // Ready once the browser has drawn the frame that shows the marks.
+  requestAnimationFrame(() => setTimeout(() => {
+    document.documentElement.setAttribute("data-ready", "1");
+    performance.mark("qrlfs-ready");  // for timing tools: milliseconds from navigation to ready
+  }));
+})();

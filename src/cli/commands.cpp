@@ -8,14 +8,18 @@
 namespace {
 
 constexpr std::array kQrlfsOptions{
-    Option{'h', "help", "", "print this help and exit"},
-    Option{'V', "version", "", "print the version and exit"},
-    Option{'o', "output", "FILE", "write the mark file to FILE instead of <ini>.qrl"},
+    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
+    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    Option{'o', "output", "FILE", "write the mark file to FILE instead of <ini>.qrl", nullptr,
+           &Parsed_Options::output},
     Option{0, "check", "",
-           "read and report, write nothing; exit 0 when a mark file would be written"},
-    Option{0, "strict", "", "fail on any warning: exit 1 and write no mark file"},
+           "read and report, write nothing; exit 0 when a mark file would be written",
+           &Parsed_Options::check},
+    Option{0, "strict", "", "fail on any warning: exit 1 and write no mark file",
+           &Parsed_Options::strict},
     Option{'q', "quiet", "",
-           "print nothing on standard output; messages still go to standard error"},
+           "print nothing on standard output; messages still go to standard error",
+           &Parsed_Options::quiet},
 };
 
 constexpr std::array kQrlfsExits{
@@ -40,21 +44,28 @@ const std::string kFormatHelp = [] {
 }();
 
 const std::array kDumpOptions{
-    Option{'h', "help", "", "print this help and exit"},
-    Option{'V', "version", "", "print the version and exit"},
-    Option{0, "format", "NAME", kFormatHelp},
+    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
+    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    Option{0, "format", "NAME", kFormatHelp, nullptr, &Parsed_Options::format},
     Option{'o', "output", "FILE",
            "write to FILE (- for standard output) instead of output.log for the listing, "
-           "standard output for the other formats"},
+           "standard output for the other formats",
+           nullptr, &Parsed_Options::output},
     Option{0, "map-name", "TEXT",
            "the MAP_NAME of the ini format and the title of the html page (a mark file holds no "
-           "map name)"},
-    Option{0, "strict", "", "fail when the format cannot hold everything: exit 1, nothing written"},
+           "map name)",
+           nullptr, &Parsed_Options::map_name},
+    Option{0, "strict", "", "fail when the format cannot hold everything: exit 1, nothing written",
+           &Parsed_Options::strict},
     Option{0, "background", "FILE",
-           "with --format html: draw the map picture FILE (PNG or JPEG, at most 32 MiB) under the marks"},
+           "with --format html: draw the map picture FILE (PNG or JPEG, at most 32 MiB) under the "
+           "marks",
+           nullptr, &Parsed_Options::background},
     Option{0, "background-at", "X,Y",
-           "the map point of the picture's top-left corner (default 0,0)"},
-    Option{0, "background-scale", "S", "map units a picture pixel (default 1)"},
+           "the map point of the picture's top-left corner (default 0,0)", nullptr,
+           &Parsed_Options::background_at},
+    Option{0, "background-scale", "S", "map units a picture pixel (default 1)", nullptr,
+           &Parsed_Options::background_scale},
 };
 
 constexpr std::array kDumpExits{
@@ -66,14 +77,17 @@ constexpr std::array kDumpExits{
 };
 
 constexpr std::array kImportOptions{
-    Option{'h', "help", "", "print this help and exit"},
-    Option{'V', "version", "", "print the version and exit"},
-    Option{'o', "output", "FILE", "write the description to FILE instead of standard output"},
-    Option{0, "map-name", "TEXT", "the map's MAP_NAME (empty when not given)"},
+    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
+    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    Option{'o', "output", "FILE", "write the description to FILE instead of standard output",
+           nullptr, &Parsed_Options::output},
+    Option{0, "map-name", "TEXT", "the map's MAP_NAME (empty when not given)", nullptr,
+           &Parsed_Options::map_name},
     Option{0, "encoding", "NAME",
            "the CSV's character set when it is not UTF-8: windows-1252 (a spreadsheet's plain "
            "CSV on Windows), iso-8859-1, iso-8859-15 or utf-16; UTF-16 with a byte-order mark "
-           "needs no option"},
+           "needs no option",
+           nullptr, &Parsed_Options::encoding},
 };
 
 constexpr std::array kImportExits{

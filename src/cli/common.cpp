@@ -27,11 +27,11 @@ std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char
     Console_Error_Line(name + ": " + parsed.error + "; see '" + name + " --help'");
     return 2;
   }
-  if (parsed.has("help")) {
+  if (parsed.help) {
     Console_Out(Cli_Help_Text(command));
     return Console_Finish(name, 0);
   }
-  if (parsed.has("version")) {
+  if (parsed.version) {
     Console_Out(name + " " QRLFS_VERSION "\n");
     return Console_Finish(name, 0);
   }

@@ -4,12 +4,6 @@
 
 #include <algorithm>
 
-std::optional<std::string> Parsed_Options::value(std::string_view long_name) const {
-  const auto it = given.find(long_name);
-  if (it == given.end()) return std::nullopt;
-  return it->second;
-}
-
 Parsed_Options Cli_Parse_Options(const Command& command, int argc, char** argv) {
   // '-': operands come back in order as option 1, whatever POSIXLY_CORRECT
   // says; ':': a missing argument is told from an unknown option.
@@ -58,8 +52,10 @@ Parsed_Options Cli_Parse_Options(const Command& command, int argc, char** argv) 
                                    [c](const Option& o) { return o.short_name == c; });
       if (it != command.options.end()) matched = &*it;
     }
-    if (matched != nullptr) {
-      parsed.given[std::string(matched->long_name)] = optarg != nullptr ? optarg : "";
+    if (matched != nullptr && matched->value != nullptr) {
+      parsed.*(matched->value) = optarg != nullptr ? optarg : "";
+    } else if (matched != nullptr && matched->flag != nullptr) {
+      parsed.*(matched->flag) = true;
     }
   }
   for (int i = optind; i < argc; ++i) parsed.operands.emplace_back(argv[i]);

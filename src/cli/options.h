@@ -2,18 +2,31 @@
 // --help and its manual page alike, so that the three cannot drift apart.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// What the command line said: a field for each option of any command, so
+// that a misspelt option is a compile error; a command's table (below)
+// binds only its own.
+struct Parsed_Options {
+  bool help = false, version = false, check = false, strict = false, quiet = false;
+  std::optional<std::string> output, format, map_name, encoding;
+  std::optional<std::string> background, background_at, background_scale;
+  std::vector<std::string> operands;  // in order
+  std::string error;  // a usage error ("unknown option '--x'"); empty when there is none
+};
+
 struct Option {
   char short_name;  // 0 when there is only the long name
   std::string_view long_name;
   std::string_view argument;  // the argument's name; empty when it takes none
   std::string_view help;
+  // Where the parser puts it: a flag (no argument), or the argument.
+  bool Parsed_Options::*flag = nullptr;
+  std::optional<std::string> Parsed_Options::*value = nullptr;
 };
 
 struct Exit_Status {
@@ -35,16 +48,6 @@ struct Command {
 extern const Command QRLFS_COMMAND;
 extern const Command QRLFS_DUMP_COMMAND;
 extern const Command QRLFS_IMPORT_COMMAND;
-
-// What the command line said.
-struct Parsed_Options {
-  std::map<std::string, std::string, std::less<>> given;  // long name -> argument ("" for a flag)
-  std::vector<std::string> operands;                      // in order
-  std::string error;  // a usage error ("unknown option '--x'"); empty when there is none
-
-  bool has(std::string_view long_name) const { return given.contains(long_name); }
-  std::optional<std::string> value(std::string_view long_name) const;
-};
 
 // Parses argv with getopt_long. Options may stand before or after the
 // operands; "--" ends them. A repeated option keeps its last argument.

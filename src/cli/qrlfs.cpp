@@ -76,14 +76,14 @@ int convert(int argc, char** argv) {
   Parsed_Options options;
   if (const auto done = Cli_Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
   const std::string description = options.operands.front();
-  const std::string output = options.value("output").value_or(description + ".qrl");
+  const std::string output = options.output.value_or(description + ".qrl");
   if (Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) return 2;
   // Standard output as the output carries the mark file alone, never the report.
   if (File_Names_Stdout(output) && !Console_Take_Stdout()) {
     Console_Error_Line(output + ": error: cannot write the mark file: " + std::strerror(errno));
     return 1;
   }
-  if (options.has("quiet")) Console_Quiet();
+  if (options.quiet) Console_Quiet();
 
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_COMMAND, options, "one description a run", messages);
@@ -94,11 +94,11 @@ int convert(int argc, char** argv) {
   }
   Console_Out_Text("Map Name=" + std::string(Map_Field_Text(map.settings.MapName)) + "\n");
   Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
-  if (messages.fails(options.has("strict"))) {
+  if (messages.fails(options.strict)) {
     messages.print_strict_failure(description, "no mark file written");
     return Console_Finish("qrlfs", 1);
   }
-  if (options.has("check")) return Console_Finish("qrlfs", 0);
+  if (options.check) return Console_Finish("qrlfs", 0);
   return Console_Finish("qrlfs", write(output, map, messages) ? 0 : 1);
 }
 

@@ -66,9 +66,9 @@ std::optional<std::string> read_picture(const std::filesystem::path& path, std::
 // the options are wrong (2) or the picture is refused (1, with its message).
 std::optional<int> read_background(const Parsed_Options& options, bool html,
                                    std::optional<Export_Picture>& picture, Diagnostics& messages) {
-  const auto file = options.value("background");
+  const auto& file = options.background;
   if (!file) {
-    if (!options.has("background-at") && !options.has("background-scale")) return std::nullopt;
+    if (!options.background_at && !options.background_scale) return std::nullopt;
     Console_Error_Line("qrlfs-dump: --background-at and --background-scale need --background");
     return 2;
   }
@@ -77,12 +77,12 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
     return 2;
   }
   Export_Picture read;
-  const std::string at = options.value("background-at").value_or("0,0");
+  const std::string at = options.background_at.value_or("0,0");
   const std::size_t comma = at.find(',');
   const auto x = number(std::string_view(at).substr(0, comma));
   const auto y =
       comma == std::string::npos ? std::nullopt : number(std::string_view(at).substr(comma + 1));
-  const auto scale = number(options.value("background-scale").value_or("1"));
+  const auto scale = number(options.background_scale.value_or("1"));
   if (!x || !y) {
     Console_Error_Line("qrlfs-dump: --background-at takes X,Y (two numbers), not '" + at + "'");
     return 2;
@@ -133,7 +133,7 @@ int dump(int argc, char** argv) {
   Parsed_Options options;
   if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options))
     return *done;
-  const std::string format_name = options.value("format").value_or("log");
+  const std::string format_name = options.format.value_or("log");
   const Export_Format* format = Export_Find_Format(format_name);
   if (format_name.empty()) {
     Console_Error_Line("qrlfs-dump: --format is empty; see 'qrlfs-dump --help' for the formats");
@@ -144,11 +144,11 @@ int dump(int argc, char** argv) {
     return 2;
   }
   const bool listing = format->name == "log";
-  if (options.value("map-name").value_or("").find_first_of("\r\n") != std::string::npos) {
+  if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
     Console_Error_Line("qrlfs-dump: --map-name must be one line");
     return 2;
   }
-  const auto named = options.value("output");
+  const auto& named = options.output;
   const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
   if (!File_Names_Stdout(output) &&
@@ -175,12 +175,12 @@ int dump(int argc, char** argv) {
     return Console_Finish("qrlfs-dump", written ? 0 : 1);
   }
   Export_Warnings warnings{messages, path};
-  const Export_Options export_options{options.value("map-name").value_or(""),
+  const Export_Options export_options{options.map_name.value_or(""),
                                       File_Name(File_Path(path).filename()), std::move(background)};
   const Huge_String text = format->write(loaded.marks, export_options, warnings);
   messages.print();
   messages.print_summary(path);
-  if (messages.fails(options.has("strict"))) {
+  if (messages.fails(options.strict)) {
     messages.print_strict_failure(path, "nothing written");
     return Console_Finish("qrlfs-dump", 1);
   }

@@ -51,19 +51,19 @@ int import(int argc, char** argv) {
   Parsed_Options options;
   if (const auto done = Cli_Parse_Command_Line(QRLFS_IMPORT_COMMAND, argc, argv, options))
     return *done;
-  const std::string map_name = options.value("map-name").value_or("");
+  const std::string map_name = options.map_name.value_or("");
   if (map_name.find_first_of("\r\n") != std::string::npos) {
     Console_Error_Line("qrlfs-import: --map-name must be one line");
     return 2;
   }
-  const std::string encoding = options.value("encoding").value_or("");
-  if (options.has("encoding") && !Encoding_Known(encoding)) {
+  const std::string encoding = options.encoding.value_or("");
+  if (options.encoding && !Encoding_Known(encoding)) {
     Console_Error_Line("qrlfs-import: unknown encoding '" + encoding +
                        "'; known: windows-1252, iso-8859-1, iso-8859-15, utf-16");
     return 2;
   }
   const std::string path = options.operands.front();
-  const auto output = options.value("output");
+  const auto& output = options.output;
   if (output && !File_Names_Stdout(*output) &&
       Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND, path, *output, "the CSV file")) {
     return 2;

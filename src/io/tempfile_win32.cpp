@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <climits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -56,6 +55,25 @@ int descriptor_for(HANDLE handle, int flags) {
 
 void Temp_File_Install_Handlers() {
   ::SetConsoleCtrlHandler(remove_on_break, TRUE);
+}
+
+File File_Descriptor::read_stream() const {
+  HANDLE copy = nullptr;
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, handle_of(fd_), process, &copy, GENERIC_READ, FALSE, 0)) {
+    errno = Win32_Errno(::GetLastError());
+    return File();
+  }
+  const int fd = descriptor_for(copy, _O_RDONLY);
+  if (fd < 0) return File();
+  File stream(::_fdopen(fd, "rb"));
+  if (!stream) {
+    ::_close(fd);
+    return File();
+  }
+  // The copy shares the descriptor's offset: reading starts from the start all the same.
+  if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return File();
+  return stream;
 }
 
 Temp_File::~Temp_File() {

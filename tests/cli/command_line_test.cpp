@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "support.h"
 
 namespace {
@@ -308,4 +309,23 @@ INSTANTIATE_TEST_SUITE_P(Table, Command_Line, testing::ValuesIn(kCases),
                            return test_name(p.param.what);
                          });
 
+// Each option lands in a field of its kind: a flag, or its argument.
+TEST(Options, EachBindsAFieldOfItsKind) {
+  for (const Command* command : {&QRLFS_COMMAND, &QRLFS_DUMP_COMMAND, &QRLFS_IMPORT_COMMAND}) {
+    for (const Option& option : command->options) {
+      const bool takes_argument = !option.argument.empty();
+      EXPECT_EQ(option.value != nullptr, takes_argument)
+          << command->name << " " << option.long_name;
+      EXPECT_EQ(option.flag != nullptr, !takes_argument)
+          << command->name << " " << option.long_name;
+    }
+  }
+  char name[] = "qrlfs-dump", format[] = "--format=csv", strict[] = "--strict", file[] = "m.qrl";
+  char* argv[] = {name, format, strict, file, nullptr};
+  const Parsed_Options parsed = Cli_Parse_Options(QRLFS_DUMP_COMMAND, 4, argv);
+  EXPECT_EQ(parsed.format, "csv");
+  EXPECT_TRUE(parsed.strict);
+  EXPECT_FALSE(parsed.output);
+  EXPECT_EQ(parsed.operands, std::vector<std::string>{"m.qrl"});
+}
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_support.h"
 #include "front/front.h"
+#include "fuzz_support.h"
 #include "ini/io_ini.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcmp(info.data(), MarkInfo[i].Info.data(), info.size()) != 0) {
       finding("a record reads back differently");
     }
-    if (Map_Field_Text(name).size() == name.size() || Map_Field_Text(tel).size() == tel.size() ||
-        Map_Field_Text(info).size() == info.size()) {
+    if (Mark_Field_Text(name).size() == name.size() || Mark_Field_Text(tel).size() == tel.size() ||
+        Mark_Field_Text(info).size() == info.size()) {
       finding("a text field without its NUL");
     }
   }

@@ -39,8 +39,8 @@ struct Tables {
 Tables snapshot(const Map& map) {
   if (map.last_mark >= MAX_GEOMARK) finding("the last mark past the tables");
   Tables t{};
-  std::copy_n(map.coords().begin(), t.coords.size(), t.coords.begin());
-  std::copy_n(map.texts().begin(), t.texts.size(), t.texts.begin());
+  std::copy_n(map.marks.all_coords().begin(), t.coords.size(), t.coords.begin());
+  std::copy_n(map.marks.all_texts().begin(), t.texts.size(), t.texts.begin());
   t.map = map.settings;
   t.last = map.last_mark;
   t.error = map.error;

@@ -15,9 +15,9 @@ namespace {
 // The mark file the map would give, or "" when the description is refused.
 std::string image_of(const Map& map) {
   if (map.error) return "";
-  const auto head = QRLFS_Head_And_Coords(map.mark_coords());
+  const auto head = QRLFS_Head_And_Coords(map.marks.coords());
   std::string image(head.begin(), head.end());
-  image.append(reinterpret_cast<const char*>(map.mark_texts().data()),
+  image.append(reinterpret_cast<const char*>(map.marks.texts().data()),
                map.count() * sizeof(Mark_Text));
   return image;
 }
@@ -30,14 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Map map = Map_Load(description);
   const std::string first = image_of(map);
   if (first.empty()) return 0;
-  std::vector<QRLFS_Mark> marks(map.count());
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    const Mark_Text& t = map.texts()[i];
-    marks[i] = {t.Name, t.Tel, t.Info, map.coords()[i].X, map.coords()[i].Y};
-  }
   Diagnostics messages;
   Export_Warnings warnings{messages, "map.ini.qrl"};
-  const Huge_String exported = Export_Ini(marks, {}, warnings);
+  const Huge_String exported = Export_Ini(map.marks, {}, warnings);
   if (messages.count(Severity::warning) > 0)
     finding("the export lost something of a file qrlfs wrote");
   const auto back = scratch_dir() / "back.ini";

@@ -267,3 +267,14 @@ std::string test_name(std::string_view what) {
   }
   return name;
 }
+
+Marks marks_of(const std::vector<Test_Mark>& marks) {
+  Marks out;
+  for (const Test_Mark& m : marks) out.push_back({m.X, m.Y}, {m.Name, m.Tel, m.Info});
+  return out;
+}
+
+Test_Mark mark_at(const Marks& marks, std::size_t i) {
+  const Mark_Text& text = marks.texts()[i];
+  return {text.Name, text.Tel, text.Info, marks.coords()[i].X, marks.coords()[i].Y};
+}

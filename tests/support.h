@@ -1,10 +1,14 @@
 // support.h - temporary directories, file helpers and a process runner for the tests.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "marks/marks.h"
 
 // A fresh directory under the system's temporary directory, removed with its content.
 class Temp_Dir {
@@ -52,3 +56,18 @@ std::vector<std::string> list_dir(const std::filesystem::path& dir);
 
 // A test's description turned into a name gtest accepts: letters and digits kept, the rest '_'.
 std::string test_name(std::string_view what);
+
+// One mark as a test writes it down: its two records' fields side by side.
+struct Test_Mark {
+  std::array<char, 32> Name;
+  std::array<char, 31> Tel;
+  std::array<char, 192> Info;
+  std::int32_t X;
+  std::int32_t Y;
+};
+
+// The marks as the one value that carries them.
+Marks marks_of(const std::vector<Test_Mark>& marks);
+
+// Mark i of marks, its two records side by side.
+Test_Mark mark_at(const Marks& marks, std::size_t i);

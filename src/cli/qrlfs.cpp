@@ -33,7 +33,7 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
   std::error_code ignored;
   if (written.get() < 0 && (File_Names_Stdout(output) ||
                             !std::filesystem::is_regular_file(File_Path(output), ignored))) {
-    const Mark_Text& first = map.mark_texts()[0];
+    const Mark_Text& first = map.marks.texts()[0];
     std::copy(first.Name.begin(), first.Name.end(), name.begin());
     std::copy(first.Tel.begin(), first.Tel.end(), tel.begin());
     std::copy(first.Info.begin(), first.Info.end(), info.begin());
@@ -43,9 +43,9 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
     messages.add(output, std::nullopt, Severity::error, "read back", "cannot read mark 0 back");
     return false;
   }
-  Console_Out_Text("\nName=" + std::string(Map_Field_Text(name)) +
-                   "\nTel=" + std::string(Map_Field_Text(tel)) +
-                   "\nInfo=" + std::string(Map_Field_Text(info)) + "\n");
+  Console_Out_Text("\nName=" + std::string(Mark_Field_Text(name)) +
+                   "\nTel=" + std::string(Mark_Field_Text(tel)) +
+                   "\nInfo=" + std::string(Mark_Field_Text(info)) + "\n");
   return true;
 }
 
@@ -62,8 +62,7 @@ Map load(const std::string& description, Diagnostics& messages) {
 // Writes the mark file and reads its first mark back.
 bool write(const std::string& output, const Map& map, Diagnostics& messages) {
   File_Descriptor written;
-  bool done = QRLFS_Write(File_Path(output), map.mark_coords(), map.mark_texts(), Console_Out,
-                          messages, &written);
+  bool done = QRLFS_Write(File_Path(output), map.marks, Console_Out, messages, &written);
   if (done) {
     Console_Out("Done!\n");
     done = read_back(output, written, map, messages);
@@ -92,7 +91,7 @@ int convert(int argc, char** argv) {
     Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");
     return Console_Finish("qrlfs", 1);
   }
-  Console_Out_Text("Map Name=" + std::string(Map_Field_Text(map.settings.MapName)) + "\n");
+  Console_Out_Text("Map Name=" + std::string(Mark_Field_Text(map.settings.MapName)) + "\n");
   Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
   if (messages.fails(options.strict)) {
     messages.print_strict_failure(description, "no mark file written");

@@ -118,7 +118,7 @@ bool write_output(const std::string& output, std::string_view text, bool named,
 }
 
 // Writes the listing to a file, as the mark file module lists a file.
-bool write_listing(const std::string& output, std::span<const QRLFS_Mark> marks, bool named,
+bool write_listing(const std::string& output, const Marks& marks, bool named,
                    Diagnostics& messages) {
   const auto failure = QRLFS_Write_Listing(marks, File_Path(output),
                                            named ? Links::follow : Links::replace, Console_Out);

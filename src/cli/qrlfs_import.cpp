@@ -77,7 +77,7 @@ int import(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-import", 1);
   }
-  const QRLFS_Marks marks = Import_Csv(*bytes, path, messages, encoding);
+  const Marks marks = Import_Csv(*bytes, path, messages, encoding);
   messages.print();
   messages.print_summary(path);
   if (messages.fails(false)) return Console_Finish("qrlfs-import", 1);

@@ -25,16 +25,16 @@ void append_field(Huge_String& out, std::string_view text) {
 
 }  // namespace
 
-Huge_String Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options&,
-                       Export_Warnings& warnings) {
+Huge_String Export_Csv(const Marks& marks, const Export_Options&, Export_Warnings& warnings) {
   Huge_String out;
-  out.reserve(32 + marks.size() * (QRLFS_RECORD_SIZE + 32));
+  out.reserve(32 + marks.count() * (QRLFS_RECORD_SIZE + 32));
   out += "X,Y,Name,Tel,Info\r\n";
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    const QRLFS_Mark& m = marks[i];
-    Huge_Append_Integer(out, m.X);
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const Mark_Coord& at = marks.coords()[i];
+    const Mark_Text& m = marks.texts()[i];
+    Huge_Append_Integer(out, at.X);
     out += ',';
-    Huge_Append_Integer(out, m.Y);
+    Huge_Append_Integer(out, at.Y);
     out += ',';
     append_field(out, Export_Field(m.Name, i, "Name", warnings));
     out += ',';

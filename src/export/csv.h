@@ -13,5 +13,5 @@
 
 #include "export/export.h"
 
-Huge_String Export_Csv(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
                        Export_Warnings& warnings);

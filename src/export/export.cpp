@@ -11,7 +11,7 @@
 
 namespace {
 
-Huge_String write_log(std::span<const QRLFS_Mark> marks, const Export_Options&, Export_Warnings&) {
+Huge_String write_log(const Marks& marks, const Export_Options&, Export_Warnings&) {
   return QRLFS_Listing(marks);
 }
 

@@ -47,7 +47,7 @@ struct Export_Warnings {
 struct Export_Format {
   std::string_view name;   // as given to --format
   std::string_view brief;  // what it is, for --help and the manual page; may be empty
-  Huge_String (*write)(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+  Huge_String (*write)(const Marks& marks, const Export_Options& options,
                        Export_Warnings& warnings);
 };
 

@@ -54,10 +54,10 @@ void append_sharing(Huge_String& out,
 
 }  // namespace
 
-Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+Huge_String Export_Html(const Marks& marks, const Export_Options& options,
                         Export_Warnings& warnings) {
   Huge_String out(HTML_PAGE_HEAD);
-  out.reserve(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + marks.size() * 220 +
+  out.reserve(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + marks.count() * 220 +
               (options.background ? options.background->bytes.size() / 3 * 4 + 128 : 0));
   // JSON that may stand inside <script>: no '<' can close the element, and
   // no '>' or '&' can be read as markup.
@@ -65,21 +65,20 @@ Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options&
   Json_Append_String(out, options.map_name.empty() ? "Marks" : options.map_name, true);
   out += ",\"source\":";
   Json_Append_String(out, options.source, true);
-  const Map_Shared_Marks shared = Map_Find_Shared_Marks(
-      marks.size(), [&marks](std::size_t i) { return std::pair(marks[i].X, marks[i].Y); },
-      [&marks](std::size_t i) { return Map_Field_Text(marks[i].Name); });
+  const Map_Shared_Marks shared = Map_Find_Shared_Marks(marks);
   out += ",\"together\":";
   append_sharing(out, shared.places);
   out += ",\"sameName\":";
   append_sharing(out, shared.names);
   out += '}';
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    const QRLFS_Mark& m = marks[i];
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const Mark_Coord& at = marks.coords()[i];
+    const Mark_Text& m = marks.texts()[i];
     if (i % HTML_MARKS_A_PIECE == 0) out += HTML_PAGE_MARKS;
     out += i % HTML_MARKS_A_PIECE == 0 ? "[[" : ",[";
-    Huge_Append_Integer(out, m.X);
+    Huge_Append_Integer(out, at.X);
     out += ',';
-    Huge_Append_Integer(out, m.Y);
+    Huge_Append_Integer(out, at.Y);
     out += ',';
     Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings), true);
     out += ',';
@@ -87,7 +86,7 @@ Huge_String Export_Html(std::span<const QRLFS_Mark> marks, const Export_Options&
     out += ',';
     Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings), true);
     out += ']';
-    if (i % HTML_MARKS_A_PIECE == HTML_MARKS_A_PIECE - 1 || i + 1 == marks.size()) out += ']';
+    if (i % HTML_MARKS_A_PIECE == HTML_MARKS_A_PIECE - 1 || i + 1 == marks.count()) out += ']';
   }
   if (options.background) {
     const Export_Picture& picture = *options.background;

@@ -52,25 +52,26 @@ std::string_view text_value(std::span<const char> field, std::size_t index, std:
 
 }  // namespace
 
-Huge_String Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
                        Export_Warnings& warnings) {
   Huge_String out;
-  out.reserve(64 + options.map_name.size() + marks.size() * (QRLFS_RECORD_SIZE + 64));
+  out.reserve(64 + options.map_name.size() + marks.count() * (QRLFS_RECORD_SIZE + 64));
   out += "[MapInfo]\r\nMAP_NAME=";
   out += options.map_name;
   out += "\r\nB=1\r\nGeoMark=1\r\n";
-  if (marks.empty()) {
+  if ((marks.count() == 0)) {
     warnings.add("no marks", "the file holds no marks; its description converts to one empty mark");
   }
   std::array<std::string, 3> scratch;
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    const QRLFS_Mark& m = marks[i];
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const Mark_Coord& at = marks.coords()[i];
+    const Mark_Text& m = marks.texts()[i];
     out += "\r\n[GeoMark";
     Huge_Append_Integer(out, static_cast<std::int64_t>(i));
     out += "]\r\nX=";
-    Huge_Append_Integer(out, coordinate(m.X, i, "X", warnings));
+    Huge_Append_Integer(out, coordinate(at.X, i, "X", warnings));
     out += "\r\nY=";
-    Huge_Append_Integer(out, coordinate(m.Y, i, "Y", warnings));
+    Huge_Append_Integer(out, coordinate(at.Y, i, "Y", warnings));
     out += "\r\n";
     // In the order the converter reads them: the first empty one ends the marks.
     const std::array<std::pair<std::string_view, std::string_view>, 3> texts{{
@@ -82,7 +83,7 @@ Huge_String Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& 
       std::string_view value = texts[t].second;
       const bool later = std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(t) + 1,
                                      texts.end(), [](const auto& x) { return !x.second.empty(); });
-      if (value.empty() && (i > 0 || marks.size() > 1 || later)) {
+      if (value.empty() && (i > 0 || marks.count() > 1 || later)) {
         value = " ";
         warnings.add(
             "empty texts",

@@ -19,5 +19,5 @@
 
 #include "export/export.h"
 
-Huge_String Export_Ini(std::span<const QRLFS_Mark> marks, const Export_Options& options,
+Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
                        Export_Warnings& warnings);

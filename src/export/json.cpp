@@ -3,19 +3,19 @@
 #include "export/json_text.h"
 #include "export/text_fields.h"
 
-Huge_String Export_Json(std::span<const QRLFS_Mark> marks, const Export_Options&,
-                        Export_Warnings& warnings) {
+Huge_String Export_Json(const Marks& marks, const Export_Options&, Export_Warnings& warnings) {
   Huge_String out;
-  out.reserve(32 + marks.size() * (QRLFS_RECORD_SIZE + 128));
+  out.reserve(32 + marks.count() * (QRLFS_RECORD_SIZE + 128));
   out += "{\n  \"marks\": [";
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    const QRLFS_Mark& m = marks[i];
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const Mark_Coord& at = marks.coords()[i];
+    const Mark_Text& m = marks.texts()[i];
     out += i == 0 ? "\n    {\n      \"index\": " : ",\n    {\n      \"index\": ";
     Huge_Append_Integer(out, static_cast<std::int64_t>(i));
     out += ",\n      \"x\": ";
-    Huge_Append_Integer(out, m.X);
+    Huge_Append_Integer(out, at.X);
     out += ",\n      \"y\": ";
-    Huge_Append_Integer(out, m.Y);
+    Huge_Append_Integer(out, at.Y);
     out += ",\n      \"name\": ";
     Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
     out += ",\n      \"tel\": ";
@@ -24,6 +24,6 @@ Huge_String Export_Json(std::span<const QRLFS_Mark> marks, const Export_Options&
     Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
     out += "\n    }";
   }
-  out += marks.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  out += (marks.count() == 0) ? "]\n}\n" : "\n  ]\n}\n";
   return out;
 }

@@ -11,7 +11,7 @@ std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
 
 std::string_view Export_Field(std::span<const char> field, std::size_t index, std::string_view key,
                               Export_Warnings& warnings) {
-  const std::string_view text = Map_Field_Text(field);
+  const std::string_view text = Mark_Field_Text(field);
   if (text.size() < field.size()) {
     const auto after = field.subspan(text.size() + 1);
     const auto hidden = std::count_if(after.begin(), after.end(), [](char c) { return c != 0; });

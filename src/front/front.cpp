@@ -13,14 +13,14 @@ std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
 Map_Settings MyMap{};
 std::uint64_t MAP_GeoMark_ID = 0;
 bool onError = false;
-std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS{};
+std::array<QRLFS_Entry, MAX_GEOMARK> QRLFS{};
 
 void Load_Map_IniFile(const std::filesystem::path& path) {
   const Map map = Map_Load(path);
   // The marks the load wrote: those it counted and the one that ended them.
   const std::size_t written = std::min<std::size_t>(map.count() + 1, MAX_GEOMARK);
-  std::copy_n(map.coords().begin(), written, Mark.begin());
-  std::copy_n(map.texts().begin(), written, MarkInfo.begin());
+  std::copy_n(map.marks.all_coords().begin(), written, Mark.begin());
+  std::copy_n(map.marks.all_texts().begin(), written, MarkInfo.begin());
   MyMap = map.settings;
   MAP_GeoMark_ID = map.last_mark;
   onError = map.error;
@@ -29,8 +29,11 @@ void Load_Map_IniFile(const std::filesystem::path& path) {
 bool Write_QRLFS(const std::filesystem::path& path) {
   Diagnostics messages;
   const std::size_t n = MAP_GeoMark_ID < MAX_GEOMARK ? MAP_GeoMark_ID + 1 : 0;
-  const bool written = QRLFS_Write(path, std::span(Mark).first(n), std::span(MarkInfo).first(n),
-                                   Console_Out, messages);
+  Marks marks;
+  std::copy_n(Mark.begin(), n, marks.all_coords().begin());
+  std::copy_n(MarkInfo.begin(), n, marks.all_texts().begin());
+  marks.set_count(n);
+  const bool written = QRLFS_Write(path, marks, Console_Out, messages);
   messages.print();
   return written;
 }
@@ -38,7 +41,11 @@ bool Write_QRLFS(const std::filesystem::path& path) {
 QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
   QRLFS_Dump dump = QRLFS_Load(path);
   if (dump.status != QRLFS_Status::loaded) return dump;
-  std::copy(dump.marks.begin(), dump.marks.end(), QRLFS.begin());
+  for (std::size_t i = 0; i < dump.marks.count(); ++i) {
+    const Mark_Coord& at = dump.marks.coords()[i];
+    const Mark_Text& text = dump.marks.texts()[i];
+    QRLFS[i] = QRLFS_Entry{text.Name, text.Tel, text.Info, at.X, at.Y};
+  }
   if (const auto failure =
           QRLFS_Write_Listing(dump.marks, "output.log", Links::replace, Console_Out)) {
     dump.status = QRLFS_Status::cannot_list;

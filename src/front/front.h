@@ -29,8 +29,17 @@ void Load_Map_IniFile(const std::filesystem::path& path);
 // (QRLFS_Write), printing on standard output and standard error.
 bool Write_QRLFS(const std::filesystem::path& path);
 
+// One complete mark as Read_QRLFS keeps it: text record and coordinate entry joined.
+struct QRLFS_Entry {
+  std::array<char, 32> Name;
+  std::array<char, 31> Tel;
+  std::array<char, 192> Info;
+  std::int32_t X;
+  std::int32_t Y;
+};
+
 // The marks of the file last loaded by Read_QRLFS; zero-filled at start.
-extern std::array<QRLFS_Mark, MAX_GEOMARK> QRLFS;
+extern std::array<QRLFS_Entry, MAX_GEOMARK> QRLFS;
 
 // Loads the mark file at path (QRLFS_Load) into QRLFS and lists it in
 // "output.log" in the current directory (QRLFS_Write_Listing in listing.h),

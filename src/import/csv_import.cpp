@@ -45,11 +45,7 @@ std::string lower(std::string_view text) {
 // many cells it has, takes more memory than its longest cell.
 class Importer {
  public:
-  // rows: about how many rows there are, so that the marks are held in one piece from the start.
-  Importer(Diagnostics& messages, std::string_view where, std::size_t rows)
-      : messages_(messages), where_(where) {
-    marks_.reserve(std::min<std::size_t>(rows, MAX_GEOMARK));
-  }
+  Importer(Diagnostics& messages, std::string_view where) : messages_(messages), where_(where) {}
 
   // Called for every cell and every row's end that the parser finds, the header first.
   void cell(std::string_view text, std::size_t line);
@@ -57,7 +53,7 @@ class Importer {
   // True once no further row can matter (a missing column, too many rows).
   bool done() const { return done_; }
   // After the last row: what needs them all; the marks.
-  QRLFS_Marks finish();
+  Marks finish();
 
   void error(std::size_t line, std::string_view kind, std::string text) {
     messages_.add(where_, line, Severity::error, kind, std::move(text));
@@ -84,7 +80,7 @@ class Importer {
 
   Diagnostics& messages_;
   std::string where_;
-  QRLFS_Marks marks_;
+  Marks marks_;
   bool header_read_ = false;
   bool done_ = false;
   bool unreadable_ = false;
@@ -212,7 +208,7 @@ void Importer::read_row() {
   // Rows of nothing but delimiters or blanks, as spreadsheets leave below the data.
   if (row_blank_) return;
   if (row_longer_ && longer_rows_++ == 0) first_longer_ = row_line_;
-  if (marks_.size() == MAX_GEOMARK) {
+  if (marks_.count() == MAX_GEOMARK) {
     error(row_line_, "rows beyond the limit",
           "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
               std::to_string(MAX_GEOMARK) + " marks");
@@ -223,22 +219,23 @@ void Importer::read_row() {
   for (Csv_Cell& cell : row_) {
     if (cell.line == 0) cell.line = row_line_;
   }
-  QRLFS_Mark mark{};
+  Mark_Coord at{};
+  Mark_Text mark{};
   for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
-    const Csv_Number number = Csv_Coordinate(kColumns[c], row_[c].text, c == 0 ? mark.X : mark.Y);
+    const Csv_Number number = Csv_Coordinate(kColumns[c], row_[c].text, c == 0 ? at.X : at.Y);
     if (number.error) error(row_[c].line, "bad coordinates", *number.error);
     if (number.note) note(row_[c].line, "whole numbers written with a point", *number.note);
   }
   text(row_[2], "Name", mark.Name);
   text(row_[3], "Tel", mark.Tel);
   text(row_[4], "Info", mark.Info);
-  marks_.push_back(mark);
+  marks_.push_back(at, mark);
 }
 
-QRLFS_Marks Importer::finish() {
+Marks Importer::finish() {
   // A file whose first cell opens a quote that never closes is that one slip, not also empty.
   if (!header_read_ && !unreadable_) error(1, "no rows", "no header line: the file is empty");
-  if (header_read_ && !done_ && marks_.empty()) {
+  if (header_read_ && !done_ && marks_.count() == 0) {
     error(1, "no rows", "no rows after the header: there is nothing to import");
   }
   if (longer_rows_ > 0) {
@@ -418,12 +415,11 @@ std::string undecodable(std::string_view bytes, std::size_t bad, std::string_vie
 
 }  // namespace
 
-QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
-                       std::string_view encoding) {
+Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
+                 std::string_view encoding) {
   // Text in another character set is turned into UTF-8 a piece at a time, never held twice.
   constexpr std::size_t kPiece = std::size_t{256} << 10;
-  Importer importer(messages, where,
-                    static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+  Importer importer(messages, where);
   Line_Feeder feeder(importer);
   bool first = true;
   const auto feed = [&](std::string_view text) {

@@ -31,8 +31,8 @@
 // The marks of the CSV file whose bytes these are; its messages go to
 // messages, as of the file where, each at its line counted from 1. The
 // marks are complete only when there is no error.
-QRLFS_Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
-                       std::string_view encoding = "");
+Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
+                 std::string_view encoding = "");
 
 // With false, every line goes through the CSV parser itself, not the quick
 // way for plain lines: for a test that holds the one against the other.

@@ -432,11 +432,11 @@ void Load_Report::repeated_keys(std::string_view section) {
 // sometimes meant.
 void Load_Report::report_shared_marks(const Map& map) {
   if (map.error || map.last_mark == 0) return;
-  const Map_Shared_Marks shared = Map_Find_Shared_Marks(map);
+  const Map_Shared_Marks shared = Map_Find_Shared_Marks(map.marks);
   const auto line = [this](std::uint32_t i) {
     return view_->exact_header_line("GeoMark" + std::to_string(i));
   };
-  const auto coords = map.mark_coords();
+  const auto coords = map.marks.coords();
   for (const auto& [first, i] : shared.places) {
     say_lazily(line(i), Severity::note, "shared places", [&, first = first, i = i] {
       return "marks " + std::to_string(first) + " and " + std::to_string(i) +
@@ -444,11 +444,11 @@ void Load_Report::report_shared_marks(const Map& map) {
              std::to_string(coords[i].Y) + ")";
     });
   }
-  const auto texts = map.mark_texts();
+  const auto texts = map.marks.texts();
   for (const auto& [first, i] : shared.names) {
     say_lazily(line(i), Severity::note, "shared names", [&, first = first, i = i] {
       return "marks " + std::to_string(first) + " and " + std::to_string(i) +
-             " have the same name " + Console_Quote(Map_Field_Text(texts[i].Name));
+             " have the same name " + Console_Quote(Mark_Field_Text(texts[i].Name));
     });
   }
 }

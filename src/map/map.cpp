@@ -2,18 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "ini/ini_view.h"
 #include "io/diagnostics.h"
 #include "map/load_report.h"
-
-Map::Map() : storage_(sizeof(Tables)), tables_(new (storage_.data()) Tables{}) {
-  static_assert(std::is_trivially_copyable_v<Tables> && std::is_trivially_destructible_v<Tables>);
-}
 
 namespace {
 
@@ -82,8 +76,8 @@ bool read_text(Lookups& ini, Load_Report& report, const Map& map, std::string_vi
 template <class Lookups>
 std::size_t load_marks(Lookups& ini, Load_Report& report, Map& map) {
   map.last_mark = 0;
-  const auto coords = map.coords();
-  const auto texts = map.texts();
+  const auto coords = map.marks.all_coords();
+  const auto texts = map.marks.all_texts();
   for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
     const std::string section = "GeoMark" + std::to_string(i);
     if (!read_coord(ini, report, map, section, "X", coords[i].X) ||
@@ -94,6 +88,7 @@ std::size_t load_marks(Lookups& ini, Load_Report& report, Map& map) {
       return i;
     }
     map.last_mark = i;
+    map.marks.set_count(i + 1);
   }
   return MAX_GEOMARK - 1;
 }
@@ -127,9 +122,4 @@ Map Map_Load_Stateless(const std::filesystem::path& path) {
   Stateless_Lookups ini{path};
   Load_Report silent;
   return load_map(ini, silent);
-}
-
-std::string_view Map_Field_Text(std::span<const char> field) {
-  const std::string_view all(field.data(), field.size());
-  return all.substr(0, all.find('\0'));
 }

@@ -42,16 +42,17 @@ bool any_equal(std::size_t n, Key_Of key) {
 
 }  // namespace
 
-Map_Shared_Marks Map_Find_Shared_Marks(
-    std::size_t n,
-    const std::function<std::pair<std::int32_t, std::int32_t>(std::size_t)>& place_xy,
-    const std::function<std::string_view(std::size_t)>& name) {
+Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
   Map_Shared_Marks shared;
+  const std::size_t n = marks.count();
+  const auto coords = marks.coords();
+  const auto texts = marks.texts();
   // X and Y in one word: one compare a pair.
-  const auto place = [&place_xy](std::size_t i) {
-    const auto [x, y] = place_xy(i);
-    return std::uint64_t{static_cast<std::uint32_t>(x)} << 32 | static_cast<std::uint32_t>(y);
+  const auto place = [&coords](std::size_t i) {
+    return std::uint64_t{static_cast<std::uint32_t>(coords[i].X)} << 32 |
+           static_cast<std::uint32_t>(coords[i].Y);
   };
+  const auto name = [&texts](std::size_t i) { return Mark_Field_Text(texts[i].Name); };
   const auto name_hash = [&name](std::size_t i) {
     std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
     for (const char c : name(i)) {
@@ -71,12 +72,4 @@ Map_Shared_Marks Map_Find_Shared_Marks(
     shared.names = equal_pairs(name_of);
   }
   return shared;
-}
-
-Map_Shared_Marks Map_Find_Shared_Marks(const Map& map) {
-  const auto coords = map.mark_coords();
-  const auto texts = map.mark_texts();
-  return Map_Find_Shared_Marks(
-      map.count(), [&coords](std::size_t i) { return std::pair(coords[i].X, coords[i].Y); },
-      [&texts](std::size_t i) { return Map_Field_Text(texts[i].Name); });
 }

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,13 +19,6 @@ struct Map_Shared_Marks {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> names;   // the same Name
 };
 
-// The map's marks that share a place or a name; in time n log n, and with
-// next to no memory when none do (as in most maps).
-Map_Shared_Marks Map_Find_Shared_Marks(const Map& map);
-
-// The same among count marks however held: place(i) is mark i's X and Y,
-// name(i) its Name (a view that outlives the call).
-Map_Shared_Marks Map_Find_Shared_Marks(
-    std::size_t count,
-    const std::function<std::pair<std::int32_t, std::int32_t>(std::size_t)>& place,
-    const std::function<std::string_view(std::size_t)>& name);
+// The marks that share a place or a name; in time n log n, and with next to
+// no memory when none do (as in most maps).
+Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks);

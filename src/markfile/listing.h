@@ -20,10 +20,10 @@
 #include "markfile/qrlfs_file.h"
 
 // The listing of marks.
-Huge_String QRLFS_Listing(std::span<const QRLFS_Mark> marks);
+Huge_String QRLFS_Listing(const Marks& marks);
 
 // Prints "Read Size <n>\n" through print when there are n > 0 marks, and
 // replaces the file at output with their listing (links as File_Replace takes them).
 std::optional<Replace_Failure> QRLFS_Write_Listing(
-    std::span<const QRLFS_Mark> marks, const std::filesystem::path& output, Links links,
+    const Marks& marks, const std::filesystem::path& output, Links links,
     const std::function<void(std::string_view)>& print);

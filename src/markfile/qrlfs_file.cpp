@@ -15,7 +15,6 @@
 #include "io/replace_file.h"
 #include "markfile/listing.h"
 
-
 namespace {
 
 // Little-endian stores and loads, byte by byte, whatever the host's order.
@@ -75,30 +74,31 @@ QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
   return QRLFS_Status::loaded;
 }
 
-// Loads the n checked marks that follow the header into dump's marks; false
-// (with the bytes there were counted) when the file ends before them.
+// Loads the n checked marks that follow the header straight into dump's
+// tables; false (with the bytes there were counted) when the file ends
+// before them.
 bool load_marks(std::FILE* file, std::size_t n, QRLFS_Dump& dump) {
-  std::vector<unsigned char, Huge_Allocator<unsigned char>> tables(QRLFS_File_Size(n) -
-                                                                   QRLFS_HEAD_SIZE);
-  const std::size_t got = std::fread(tables.data(), 1, tables.size(), file);
-  if (got < tables.size()) {
+  const auto coords = std::as_writable_bytes(dump.marks.all_coords().first(n));
+  const auto texts = std::as_writable_bytes(dump.marks.all_texts().first(n));
+  std::size_t got = std::fread(coords.data(), 1, coords.size(), file);
+  if (got == coords.size()) got += std::fread(texts.data(), 1, texts.size(), file);
+  if (got < coords.size() + texts.size()) {
     dump.file_size = QRLFS_HEAD_SIZE + got;
     return false;
   }
-  const auto coords = std::span(tables).first(QRLFS_ENTRY_SIZE * n);
-  const auto records = std::span(tables).subspan(QRLFS_ENTRY_SIZE * n);
-  dump.marks.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    QRLFS_Mark& mark = dump.marks[i];
-    const auto entry = coords.subspan(QRLFS_ENTRY_SIZE * i, QRLFS_ENTRY_SIZE);
-    // Conversion from unsigned keeps the two's-complement bit pattern.
-    mark.X = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.first(4))));
-    mark.Y = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(entry.subspan(4))));
-    const auto record = records.subspan(QRLFS_RECORD_SIZE * i, QRLFS_RECORD_SIZE);
-    std::memcpy(mark.Name.data(), record.data(), 32);
-    std::memcpy(mark.Tel.data(), record.data() + 32, 31);
-    std::memcpy(mark.Info.data(), record.data() + 63, 192);
+  if constexpr (std::endian::native != std::endian::little) {
+    for (Mark_Coord& coord : dump.marks.all_coords().first(n)) {
+      const auto bytes = std::as_bytes(std::span(&coord, 1));
+      std::array<unsigned char, QRLFS_ENTRY_SIZE> entry{};
+      std::memcpy(entry.data(), bytes.data(), entry.size());
+      // Conversion from unsigned keeps the two's-complement bit pattern.
+      coord.X =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(std::span(entry).first(4))));
+      coord.Y = static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(get_le(std::span(entry).subspan(4))));
+    }
   }
+  dump.marks.set_count(n);
   return true;
 }
 
@@ -170,12 +170,13 @@ std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coo
   return bytes;
 }
 
-bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> coords,
-                 std::span<const Mark_Text> texts,
+bool QRLFS_Write(const std::filesystem::path& path, const Marks& marks,
                  const std::function<void(std::string_view)>& print, Diagnostics& messages,
                  File_Descriptor* written) {
-  const std::size_t n = coords.size();
-  if (n == 0 || n > MAX_GEOMARK || texts.size() != n) {
+  const std::size_t n = marks.count();
+  const auto coords = marks.coords();
+  const auto texts = marks.texts();
+  if (n == 0) {
     return write_error(messages, path, "no mark file holds " + std::to_string(n) + " marks",
                        EINVAL);
   }

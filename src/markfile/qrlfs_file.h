@@ -29,7 +29,7 @@
 #include "io/diagnostics.h"
 #include "io/huge_pages.h"
 #include "io/tempfile.h"
-#include "map/map.h"
+#include "marks/marks.h"
 
 inline constexpr std::string_view QRLFS_MAGIC = "QRLFS";
 inline constexpr std::uint64_t QRLFS_HEAD_SIZE = 32;
@@ -53,7 +53,7 @@ static_assert(QRLFS_File_Size(MAX_GEOMARK) == 2146112);
 // table that follows is the marks' Mark_Text entries as they lie in memory.
 std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coords);
 
-// Writes a mark file of the marks coords[i], texts[i] to path and prints its
+// Writes a mark file of the marks to path and prints its
 // progress through print:
 //   "Delete old file.\n"        when an older file of that name is replaced
 //   "Writing to <path>\n\n"
@@ -66,22 +66,9 @@ std::vector<unsigned char> QRLFS_Head_And_Coords(std::span<const Mark_Coord> coo
 // regular file (a device, a pipe) is written in place. With written, a
 // descriptor that reads the file this call wrote is stored there (see
 // File_Replace).
-bool QRLFS_Write(const std::filesystem::path& path, std::span<const Mark_Coord> coords,
-                 std::span<const Mark_Text> texts,
+bool QRLFS_Write(const std::filesystem::path& path, const Marks& marks,
                  const std::function<void(std::string_view)>& print, Diagnostics& messages,
                  File_Descriptor* written = nullptr);
-
-// One complete mark as the dump loads it: text record and coordinate entry joined.
-struct QRLFS_Mark {
-  std::array<char, 32> Name;
-  std::array<char, 31> Tel;
-  std::array<char, 192> Info;
-  std::int32_t X;
-  std::int32_t Y;
-};
-
-// Marks as a command holds them: 2 MiB for the largest map, in huge pages.
-using QRLFS_Marks = std::vector<QRLFS_Mark, Huge_Allocator<QRLFS_Mark>>;
 
 enum class QRLFS_Status {
   loaded,       // loaded (a MarkCount of 0 included)
@@ -97,7 +84,7 @@ struct QRLFS_Dump {
   std::uint64_t count = 0;      // MarkCount, once the magic was seen
   std::uint64_t file_size = 0;  // the file's length, once it was opened
   int error = 0;                // errno for cannot_open and cannot_list
-  QRLFS_Marks marks{};          // all of the file's marks when loaded
+  Marks marks{};                // all of the file's marks when loaded, none otherwise
 };
 
 // Loads the mark file at path; the result holds its count marks when its

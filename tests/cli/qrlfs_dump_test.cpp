@@ -128,12 +128,12 @@ TEST(Dump, LoadsTheMarksInFileOrderAndListsThem) {
   const QRLFS_Dump result = QRLFS_Load(FIXTURES_DIR "/convert/three.qrl");
   EXPECT_EQ(result.status, QRLFS_Status::loaded);
   EXPECT_EQ(result.count, 3u);
-  ASSERT_EQ(result.marks.size(), 3u);
-  EXPECT_EQ(result.marks[1].X, -3);
-  EXPECT_EQ(result.marks[2].X, 0x12345678);
-  EXPECT_EQ(result.marks[2].Y, -2);
-  EXPECT_EQ(std::string(result.marks[2].Name.data()), "Church");
-  EXPECT_EQ(std::string(result.marks[0].Info.data()), "Old stone pier");
+  ASSERT_EQ(result.marks.count(), 3u);
+  EXPECT_EQ(result.marks.coords()[1].X, -3);
+  EXPECT_EQ(result.marks.coords()[2].X, 0x12345678);
+  EXPECT_EQ(result.marks.coords()[2].Y, -2);
+  EXPECT_EQ(std::string(result.marks.texts()[2].Name.data()), "Church");
+  EXPECT_EQ(std::string(result.marks.texts()[0].Info.data()), "Old stone pier");
 
   Temp_Dir dir;
   std::string printed;

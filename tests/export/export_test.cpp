@@ -21,21 +21,11 @@ namespace {
 // The image of the mark file qrlfs would write of map, or "" when it would write none.
 std::string image_of(const Map& map) {
   if (map.error) return "";
-  const auto head = QRLFS_Head_And_Coords(map.mark_coords());
+  const auto head = QRLFS_Head_And_Coords(map.marks.coords());
   std::string image(head.begin(), head.end());
-  image.append(reinterpret_cast<const char*>(map.mark_texts().data()),
+  image.append(reinterpret_cast<const char*>(map.marks.texts().data()),
                map.count() * sizeof(Mark_Text));
   return image;
-}
-
-// The marks of the map, as a dump loads them from the file.
-std::vector<QRLFS_Mark> marks_of(const Map& map) {
-  std::vector<QRLFS_Mark> marks(map.count());
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    const Mark_Text& t = map.texts()[i];
-    marks[i] = {t.Name, t.Tel, t.Info, map.coords()[i].X, map.coords()[i].Y};
-  }
-  return marks;
 }
 
 // For every mark file qrlfs writes, its exported description converts to the same bytes.
@@ -53,7 +43,7 @@ TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
     marks += static_cast<int>(map.count());
     Diagnostics messages;
     Export_Warnings warnings{messages, "d.qrl"};
-    const Huge_String exported = Export_Ini(marks_of(map), {"Map"}, warnings);
+    const Huge_String exported = Export_Ini(map.marks, {"Map"}, warnings);
     EXPECT_EQ(messages.lines(), std::vector<std::string>{});
     write_file(dir / "e.ini", exported);
     ASSERT_EQ(image_of(Map_Load(dir / "e.ini")), image) << "file " << file << "\n"
@@ -101,9 +91,9 @@ TEST(Export_Ini, LargestMapRoundTripsThroughTheCommands) {
   EXPECT_EQ(read_file(dir / "third.qrl"), read_file(dir / "first.qrl"));
 }
 
-QRLFS_Mark mark(std::int32_t x, std::int32_t y, std::string_view name, std::string_view tel,
-                std::string_view info) {
-  QRLFS_Mark m{};
+Test_Mark mark(std::int32_t x, std::int32_t y, std::string_view name, std::string_view tel,
+               std::string_view info) {
+  Test_Mark m{};
   m.X = x;
   m.Y = y;
   std::memcpy(m.Name.data(), name.data(), std::min(name.size(), m.Name.size()));
@@ -113,12 +103,12 @@ QRLFS_Mark mark(std::int32_t x, std::int32_t y, std::string_view name, std::stri
 }
 
 // A mark file holding these marks, as another program might have written it.
-std::string mark_file(const std::vector<QRLFS_Mark>& marks) {
+std::string mark_file(const std::vector<Test_Mark>& marks) {
   std::vector<Mark_Coord> coords;
-  for (const QRLFS_Mark& m : marks) coords.push_back({m.X, m.Y});
+  for (const Test_Mark& m : marks) coords.push_back({m.X, m.Y});
   const auto head = QRLFS_Head_And_Coords(coords);
   std::string bytes(head.begin(), head.end());
-  for (const QRLFS_Mark& m : marks) {
+  for (const Test_Mark& m : marks) {
     bytes.append(m.Name.data(), m.Name.size());
     bytes.append(m.Tel.data(), m.Tel.size());
     bytes.append(m.Info.data(), m.Info.size());
@@ -129,7 +119,7 @@ std::string mark_file(const std::vector<QRLFS_Mark>& marks) {
 // What a description cannot hold: one warning each, and a description that
 // still converts, keeping every mark.
 TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
-  std::vector<QRLFS_Mark> marks{
+  std::vector<Test_Mark> marks{
       mark(1, 2, "Pier\r\nEnd", "111", "Old pier"),
       mark(3, 4, "Inn", "", "Rooms"),
       mark(5, 6, "Church", "333", std::string("Bells\0old tail", 14)),
@@ -192,7 +182,7 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
 TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
-  const Huge_String text = Export_Ini(std::vector{mark(-5, 6, "", "", "")}, {}, warnings);
+  const Huge_String text = Export_Ini(marks_of({mark(-5, 6, "", "", "")}), {}, warnings);
   EXPECT_EQ(messages.count(Severity::warning), 0u);
   EXPECT_EQ(text,
             "[MapInfo]\r\nMAP_NAME=\r\nB=1\r\nGeoMark=1\r\n\r\n[GeoMark0]\r\nX=-5\r\nY=6\r\n"
@@ -203,8 +193,8 @@ TEST(Export_Csv, QuotesOnlyWhatNeedsIt) {
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
   const Huge_String text = Export_Csv(
-      std::vector{mark(-2147483648, 2147483647, "Pier, north", "+44 \"1\"", "Line\r\nbreak"),
-                  mark(0, -1, "Caf\xC3\xA9", "1;2", "plain")},
+      marks_of({mark(-2147483648, 2147483647, "Pier, north", "+44 \"1\"", "Line\r\nbreak"),
+                mark(0, -1, "Caf\xC3\xA9", "1;2", "plain")}),
       {}, warnings);
   EXPECT_EQ(messages.count(Severity::warning), 0u);
   EXPECT_EQ(text,

@@ -14,6 +14,7 @@
 #include "export/html_page.h"
 #include "export/json.h"
 #include "io/diagnostics.h"
+#include "support.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ std::string field_text(const char* field, std::size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-std::string library_json(const std::vector<QRLFS_Mark>& marks) {
+std::string library_json(const std::vector<Test_Mark>& marks) {
   Ordered list = Ordered::array();
   for (std::size_t i = 0; i < marks.size(); ++i) {
-    const QRLFS_Mark& m = marks[i];
+    const Test_Mark& m = marks[i];
     list.push_back({{"index", i},
                     {"x", m.X},
                     {"y", m.Y},
@@ -38,12 +39,15 @@ std::string library_json(const std::vector<QRLFS_Mark>& marks) {
   return Ordered{{"marks", std::move(list)}}.dump(2, ' ', false, kReplace) + "\n";
 }
 
-std::string library_page(const std::vector<QRLFS_Mark>& marks, const Export_Options& options) {
+std::string library_page(const std::vector<Test_Mark>& marks, const Export_Options& options) {
   // JSON as it may stand in <script>.
   const auto safe = [](const Ordered& value) {
     std::string text;
     for (const char c : value.dump(-1, ' ', false, kReplace)) {
-      text += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : c == '&' ? "\\u0026" : std::string(1, c);
+      text += c == '<'   ? "\\u003c"
+              : c == '>' ? "\\u003e"
+              : c == '&' ? "\\u0026"
+                         : std::string(1, c);
     }
     return text;
   };
@@ -60,16 +64,20 @@ std::string library_page(const std::vector<QRLFS_Mark>& marks, const Export_Opti
     }
     return lists;
   };
-  const auto name = [](const QRLFS_Mark& m) { return field_text(m.Name.data(), m.Name.size()); };
-  std::string page = std::string(HTML_PAGE_HEAD) + safe({
-      {"title", options.map_name.empty() ? "Marks" : options.map_name},
-      {"source", options.source},
-      {"together", sharing([](const QRLFS_Mark& a, const QRLFS_Mark& b) { return a.X == b.X && a.Y == b.Y; })},
-      {"sameName", sharing([&](const QRLFS_Mark& a, const QRLFS_Mark& b) { return name(a) == name(b); })}});
+  const auto name = [](const Test_Mark& m) { return field_text(m.Name.data(), m.Name.size()); };
+  std::string page =
+      std::string(HTML_PAGE_HEAD) +
+      safe({{"title", options.map_name.empty() ? "Marks" : options.map_name},
+            {"source", options.source},
+            {"together", sharing([](const Test_Mark& a, const Test_Mark& b) {
+               return a.X == b.X && a.Y == b.Y;
+             })},
+            {"sameName",
+             sharing([&](const Test_Mark& a, const Test_Mark& b) { return name(a) == name(b); })}});
   for (std::size_t first = 0; first < marks.size(); first += HTML_MARKS_A_PIECE) {
     Ordered piece = Ordered::array();
     for (std::size_t i = first; i < marks.size() && i < first + HTML_MARKS_A_PIECE; ++i) {
-      const QRLFS_Mark& m = marks[i];
+      const Test_Mark& m = marks[i];
       piece.push_back({m.X, m.Y, name(m), field_text(m.Tel.data(), m.Tel.size()),
                        field_text(m.Info.data(), m.Info.size())});
     }
@@ -126,10 +134,10 @@ void fill(std::array<char, N>& field, std::mt19937& rng) {
   if (length < N && rng() % 4 == 0) field[N - 1] = 'x';
 }
 
-std::vector<QRLFS_Mark> generated_marks(std::mt19937& rng) {
-  std::vector<QRLFS_Mark> marks(rng() % 8 == 0 ? 128 + rng() % 160 : rng() % 6);  // some in pieces
+std::vector<Test_Mark> generated_marks(std::mt19937& rng) {
+  std::vector<Test_Mark> marks(rng() % 8 == 0 ? 128 + rng() % 160 : rng() % 6);  // some in pieces
   for (std::size_t i = 0; i < marks.size(); ++i) {
-    QRLFS_Mark& m = marks[i];
+    Test_Mark& m = marks[i];
     fill(m.Name, rng);
     fill(m.Tel, rng);
     fill(m.Info, rng);
@@ -137,7 +145,7 @@ std::vector<QRLFS_Mark> generated_marks(std::mt19937& rng) {
     m.Y = static_cast<std::int32_t>(rng());
     // Now and then the place or the name of an earlier mark, for the page's problems.
     if (i > 0 && rng() % 3 == 0) {
-      const QRLFS_Mark& other = marks[rng() % i];
+      const Test_Mark& other = marks[rng() % i];
       m.X = other.X;
       m.Y = other.Y;
     }
@@ -149,13 +157,14 @@ std::vector<QRLFS_Mark> generated_marks(std::mt19937& rng) {
 TEST(Json_Text, ExportsMatchTheLibraryByteForByte) {
   std::mt19937 rng(20261215);
   for (int round = 0; round < 3000; ++round) {
-    const std::vector<QRLFS_Mark> marks = generated_marks(rng);
+    const std::vector<Test_Mark> marks = generated_marks(rng);
+    const Marks value = marks_of(marks);
     Diagnostics messages;
     Export_Warnings warnings{messages, "m.qrl"};
     Export_Options options{round % 3 == 0 ? "" : "Caf\xc3\xa9 <b>&\x01", "m\xff.qrl"};
-    ASSERT_EQ(std::string_view(Export_Json(marks, options, warnings)), library_json(marks))
+    ASSERT_EQ(std::string_view(Export_Json(value, options, warnings)), library_json(marks))
         << "round " << round;
-    ASSERT_EQ(std::string_view(Export_Html(marks, options, warnings)), library_page(marks, options))
+    ASSERT_EQ(std::string_view(Export_Html(value, options, warnings)), library_page(marks, options))
         << "round " << round;
   }
 }

@@ -304,9 +304,9 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
     for (std::size_t c = 0; c < columns.size(); ++c)
       csv += (c ? std::string(1, delimiter) : "") + columns[c];
     csv += pick(rng, 2) ? "\r\n" : "\n";
-    std::vector<QRLFS_Mark> expected(rows);
+    std::vector<Test_Mark> expected(rows);
     for (std::size_t r = 0; r < rows; ++r) {
-      QRLFS_Mark& m = expected[r];
+      Test_Mark& m = expected[r];
       m = {};
       m.X = static_cast<std::int32_t>(rng());
       m.Y =
@@ -340,8 +340,9 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
     ASSERT_EQ(back.status, 0) << back.err;
     Diagnostics messages;
     Export_Warnings none{messages, "m.ini.qrl"};
-    EXPECT_EQ(back.out, std::string_view(Export_Csv(expected, {}, none))) << "file " << file << "\n"
-                                                                          << csv;
+    EXPECT_EQ(back.out, std::string_view(Export_Csv(marks_of(expected), {}, none)))
+        << "file " << file << "\n"
+        << csv;
   }
 }
 
@@ -372,8 +373,9 @@ TEST(Csv_Import, PlainLinesReadAsTheParserReadsThem) {
     for (const bool quick : {true, false}) {
       Import_Csv_Plain_Lines(quick);
       Diagnostics diagnostics;
-      const QRLFS_Marks read = Import_Csv(csv, "m.csv", diagnostics);
-      for (const QRLFS_Mark& mark : read) {  // field by field: the record has a padding byte
+      const Marks read = Import_Csv(csv, "m.csv", diagnostics);
+      for (std::size_t i = 0; i < read.count(); ++i) {  // field by field
+        const Test_Mark mark = mark_at(read, i);
         marks[quick] += std::to_string(mark.X) + "," + std::to_string(mark.Y) + "," +
                         std::string(mark.Name.data(), mark.Name.size()) + "," +
                         std::string(mark.Tel.data(), mark.Tel.size()) + "," +

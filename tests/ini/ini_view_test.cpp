@@ -33,8 +33,8 @@ struct Snapshot {
 // The first 16 marks of a map and its settings (the generated maps stay below 16 marks).
 Snapshot snapshot(const Map& map) {
   Snapshot s{};
-  std::copy_n(map.coords().begin(), 16, s.coords.begin());
-  std::copy_n(map.texts().begin(), 16, s.texts.begin());
+  std::copy_n(map.marks.all_coords().begin(), 16, s.coords.begin());
+  std::copy_n(map.marks.all_texts().begin(), 16, s.texts.begin());
   s.map = map.settings;
   s.last = map.last_mark;
   s.error = map.error;

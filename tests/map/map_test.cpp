@@ -32,11 +32,13 @@ class Loader : public testing::TestWithParam<Load_Fn> {
   }
 
   std::string name(std::size_t i) const {
-    return std::string(Map_Field_Text(map_.texts()[i].Name));
+    return std::string(Mark_Field_Text(map_.marks.all_texts()[i].Name));
   }
-  std::string tel(std::size_t i) const { return std::string(Map_Field_Text(map_.texts()[i].Tel)); }
+  std::string tel(std::size_t i) const {
+    return std::string(Mark_Field_Text(map_.marks.all_texts()[i].Tel));
+  }
   std::string info(std::size_t i) const {
-    return std::string(Map_Field_Text(map_.texts()[i].Info));
+    return std::string(Mark_Field_Text(map_.marks.all_texts()[i].Info));
   }
 
   Temp_Dir dir_;
@@ -49,9 +51,9 @@ TEST_P(Loader, ReadsCompleteMarksInOrder) {
   EXPECT_EQ(map_.last_mark, 2u);
   EXPECT_EQ(std::string(map_.settings.MapName.data(), 10), "Testport\r\0"s);
   EXPECT_TRUE(map_.settings.B && map_.settings.GeoMark);
-  EXPECT_EQ(map_.coords()[0].X, 10);
-  EXPECT_EQ(map_.coords()[0].Y, -20);
-  EXPECT_EQ(map_.coords()[2].X, -12);
+  EXPECT_EQ(map_.marks.all_coords()[0].X, 10);
+  EXPECT_EQ(map_.marks.all_coords()[0].Y, -20);
+  EXPECT_EQ(map_.marks.all_coords()[2].X, -12);
   EXPECT_EQ(name(1), "Name1");
   EXPECT_EQ(info(1), "Info1");
   EXPECT_EQ(tel(2), "Tel2");
@@ -61,13 +63,13 @@ TEST_P(Loader, StopsAtTheFirstGap) {
   load(kHead + mark(0, 0, 0) + mark(1, 1, 1) + mark(2, 2, 2) + mark(3, 3, 3) + mark(4, 4, 4) +
        mark(6, 6, 6));
   EXPECT_EQ(map_.last_mark, 4u);
-  EXPECT_EQ(map_.coords()[6].X, 0) << "GeoMark6 is never read";
+  EXPECT_EQ(map_.marks.all_coords()[6].X, 0) << "GeoMark6 is never read";
 }
 
 TEST_P(Loader, PrefixMatchLetsGeoMark10AnswerForAMissingGeoMark1) {
   load(kHead + mark(0, 0, 0) + mark(10, 100, 101) + mark(2, 2, 2));
   EXPECT_EQ(map_.last_mark, 2u);
-  EXPECT_EQ(map_.coords()[1].X, 100);
+  EXPECT_EQ(map_.marks.all_coords()[1].X, 100);
   EXPECT_EQ(name(1), "Name10");
 }
 
@@ -117,8 +119,8 @@ TEST_P(Loader, IncompleteMarksEndTheList) {
     load(c.text);
     EXPECT_FALSE(map_.error) << c.what;
     EXPECT_EQ(map_.last_mark, c.last) << c.what;
-    EXPECT_EQ(map_.coords()[c.probe].X, c.xy.X) << c.what;
-    EXPECT_EQ(map_.coords()[c.probe].Y, c.xy.Y) << c.what;
+    EXPECT_EQ(map_.marks.all_coords()[c.probe].X, c.xy.X) << c.what;
+    EXPECT_EQ(map_.marks.all_coords()[c.probe].Y, c.xy.Y) << c.what;
     EXPECT_EQ(name(c.probe), c.name) << c.what;
   }
 }
@@ -145,7 +147,7 @@ TEST_P(Loader, Switches) {
     EXPECT_EQ(map_.settings.B, c.b) << c.what;
     EXPECT_EQ(map_.settings.GeoMark, c.geomark) << c.what;
     EXPECT_EQ(map_.last_mark, 0u) << c.what;
-    EXPECT_EQ(map_.coords()[0].X, 0) << c.what << ": no mark is read";
+    EXPECT_EQ(map_.marks.all_coords()[0].X, 0) << c.what << ": no mark is read";
   }
 }
 
@@ -171,9 +173,9 @@ TEST_P(Loader, LongTextsAreCutToTheirFields) {
   EXPECT_EQ(name.substr(0, 31), this->name(0));
   EXPECT_EQ(tel.substr(0, 30), this->tel(0));
   EXPECT_EQ(info.substr(0, 191), this->info(0));
-  EXPECT_EQ(map_.texts()[0].Name[31], '\0');
-  EXPECT_EQ(map_.texts()[0].Tel[30], '\0');
-  EXPECT_EQ(map_.texts()[0].Info[191], '\0');
+  EXPECT_EQ(map_.marks.all_texts()[0].Name[31], '\0');
+  EXPECT_EQ(map_.marks.all_texts()[0].Tel[30], '\0');
+  EXPECT_EQ(map_.marks.all_texts()[0].Info[191], '\0');
   EXPECT_EQ(std::string(30, 'u'), this->name(1));
 }
 
@@ -193,7 +195,7 @@ TEST(Loader_Capacity, ReadsAllMarksUpToTheCapacity) {
   Load_Map_IniFile(dir / "map.ini");
   EXPECT_EQ(MAP_GeoMark_ID, MAX_GEOMARK - 1);
   EXPECT_EQ(Mark[8159].Y, -8159);
-  EXPECT_EQ(Map_Field_Text(MarkInfo[8159].Name), "Name8159");
+  EXPECT_EQ(Mark_Field_Text(MarkInfo[8159].Name), "Name8159");
 }
 
 }  // namespace

@@ -39,10 +39,12 @@ class Writer : public testing::Test {
   std::string write(const std::filesystem::path& path, std::size_t n) {
     coords_.resize(n);
     texts_.resize(n);
+    Marks marks;
+    for (std::size_t i = 0; i < n; ++i) marks.push_back(coords_[i], texts_[i]);
     std::string printed;
     Diagnostics messages;
     EXPECT_TRUE(QRLFS_Write(
-        path, coords_, texts_, [&](std::string_view s) { printed += s; }, messages));
+        path, marks, [&](std::string_view s) { printed += s; }, messages));
     EXPECT_EQ(messages.lines(), std::vector<std::string>{});
     return printed;
   }

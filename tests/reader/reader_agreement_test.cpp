@@ -35,7 +35,7 @@ TEST(Device_Reader, AgreesWithTheDumpOnGeneratedMaps) {
     if (map.error) continue;
     Diagnostics messages;
     ASSERT_TRUE(QRLFS_Write(
-        dir / "d.qrl", map.mark_coords(), map.mark_texts(), [](std::string_view) {}, messages));
+        dir / "d.qrl", map.marks, [](std::string_view) {}, messages));
     const QRLFS_Dump dump = QRLFS_Load(dir / "d.qrl");
     ASSERT_EQ(dump.status, QRLFS_Status::loaded);
     Memory memory{read_file(dir / "d.qrl")};
@@ -46,12 +46,12 @@ TEST(Device_Reader, AgreesWithTheDumpOnGeneratedMaps) {
     for (uint32_t i = 0; i < qrlfs_count(&reader); ++i) {
       qrlfs_mark mark;
       ASSERT_EQ(qrlfs_read_mark(&reader, i, &mark), 0);
-      const QRLFS_Mark& want = dump.marks[i];
+      const Test_Mark want = mark_at(dump.marks, i);
       EXPECT_EQ(mark.x, want.X);
       EXPECT_EQ(mark.y, want.Y);
-      EXPECT_EQ(std::string(mark.name), Map_Field_Text(want.Name)) << "file " << file;
-      EXPECT_EQ(std::string(mark.tel), Map_Field_Text(want.Tel)) << "file " << file;
-      EXPECT_EQ(std::string(mark.info), Map_Field_Text(want.Info)) << "file " << file;
+      EXPECT_EQ(std::string(mark.name), Mark_Field_Text(want.Name)) << "file " << file;
+      EXPECT_EQ(std::string(mark.tel), Mark_Field_Text(want.Tel)) << "file " << file;
+      EXPECT_EQ(std::string(mark.info), Mark_Field_Text(want.Info)) << "file " << file;
     }
     ++files;
   }

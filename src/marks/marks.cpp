@@ -1,0 +1,21 @@
+#include "marks/marks.h"
+
+#include <new>
+#include <type_traits>
+
+Marks::Marks() : storage_(sizeof(Tables)), tables_(new (storage_.data()) Tables{}) {
+  static_assert(std::is_trivially_copyable_v<Tables> && std::is_trivially_destructible_v<Tables>);
+}
+
+bool Marks::push_back(const Mark_Coord& coord, const Mark_Text& text) {
+  if (count_ == MAX_GEOMARK) return false;
+  tables_->coords[count_] = coord;
+  tables_->texts[count_] = text;
+  ++count_;
+  return true;
+}
+
+std::string_view Mark_Field_Text(std::span<const char> field) {
+  const std::string_view all(field.data(), field.size());
+  return all.substr(0, all.find('\0'));
+}

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "front/front.h"
 #include "fuzz_support.h"
 #include "ini/ini_view.h"
 #include "io/diagnostics.h"

@@ -39,7 +39,7 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
     std::copy(first.Info.begin(), first.Info.end(), info.begin());
   } else if (const File file =
                  written.get() >= 0 ? written.read_stream() : File_Open(File_Path(output), "rb");
-             !file || !Read_Custom_QRLFS(file.get(), 0, name, std::span(tel).first<31>(), info)) {
+             !file || !QRLFS_Read_Texts(file.get(), 0, name, std::span(tel).first<31>(), info)) {
     messages.add(output, std::nullopt, Severity::error, "read back", "cannot read mark 0 back");
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <system_error>
 
 #include "io/console.h"
 #include "io/diagnostics.h"
@@ -52,4 +53,42 @@ QRLFS_Dump Read_QRLFS(const std::filesystem::path& path) {
     dump.error = failure->error;
   }
   return dump;
+}
+
+void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view section,
+                           std::string_view key, std::int32_t& out) {
+  Ini_Lookup_Integer(path, section, key, out);
+}
+
+void FAT_Read_Ini_File_Char(const std::filesystem::path& path, std::string_view section,
+                            std::string_view key, std::span<char> dst) {
+  Ini_Lookup_Text(path, section, key, dst);
+}
+
+std::int32_t my_atoi(std::string_view text) {
+  return Ini_Integer(text);
+}
+
+bool comp_str(std::string_view stored, std::string_view wanted) {
+  return Ini_Prefix_Matches(stored, wanted);
+}
+
+void INI_FixName(std::span<const char> src, std::span<char> dst) {
+  Ini_Copy_Field(src, dst);
+}
+
+bool FAT_Delete_Ini_File(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::remove(path, error);
+}
+
+bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
+                       std::span<char, 32> name, std::span<char, 31> tel,
+                       std::span<char, 192> info) {
+  return QRLFS_Read_Texts(path, index, name, tel, info);
+}
+
+bool Read_Custom_QRLFS(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
+                       std::span<char, 31> tel, std::span<char, 192> info) {
+  return QRLFS_Read_Texts(file, index, name, tel, info);
 }

@@ -9,8 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <span>
+#include <string_view>
 
+#include "ini/io_ini.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
 
@@ -47,3 +51,23 @@ extern std::array<QRLFS_Entry, MAX_GEOMARK> QRLFS;
 // output when it loads n > 0 marks. A file that cannot be opened or is
 // refused writes no listing: an older one stays as it was.
 QRLFS_Dump Read_QRLFS(const std::filesystem::path& path);
+
+// The INI lookups by their given names (ini/io_ini.h has their contracts).
+void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view section,
+                           std::string_view key, std::int32_t& out);  // Ini_Lookup_Integer
+void FAT_Read_Ini_File_Char(const std::filesystem::path& path, std::string_view section,
+                            std::string_view key, std::span<char> dst);  // Ini_Lookup_Text
+std::int32_t my_atoi(std::string_view text);                             // Ini_Integer
+bool comp_str(std::string_view stored, std::string_view wanted);         // Ini_Prefix_Matches
+void INI_FixName(std::span<const char> src, std::span<char> dst);        // Ini_Copy_Field
+
+// Removes the file; true when it was removed, false otherwise (for instance
+// when it did not exist).
+bool FAT_Delete_Ini_File(const std::filesystem::path& path);
+
+// The texts of mark index of a mark file (QRLFS_Read_Texts in qrlfs_file.h).
+bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
+                       std::span<char, 32> name, std::span<char, 31> tel,
+                       std::span<char, 192> info);
+bool Read_Custom_QRLFS(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
+                       std::span<char, 31> tel, std::span<char, 192> info);

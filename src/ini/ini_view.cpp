@@ -179,7 +179,7 @@ void Ini_View::ask(std::string_view section) {
 std::optional<Ini_View::Entry> Ini_View::find_in(std::uint32_t offset, std::string_view key) const {
   std::optional<Entry> found;
   walk_section(place_of(offset), [&](const Entry& entry) {
-    if (comp_str(entry.key, key)) found = entry;
+    if (Ini_Prefix_Matches(entry.key, key)) found = entry;
     return !found;
   });
   return found;
@@ -193,9 +193,10 @@ std::optional<Ini_View::Entry> Ini_View::scan(std::string_view section,
   while (const auto line = reader.next()) {
     const Ini_Line parsed = INI_Classify_Line(*line);
     if (parsed.kind == Ini_Line_Kind::header) {
-      in_section = comp_str(parsed.name, section);
+      in_section = Ini_Prefix_Matches(parsed.name, section);
       header = {parsed.name, reader.line_number()};
-    } else if (parsed.kind == Ini_Line_Kind::entry && in_section && comp_str(parsed.name, key)) {
+    } else if (parsed.kind == Ini_Line_Kind::entry && in_section &&
+               Ini_Prefix_Matches(parsed.name, key)) {
       return Entry{header.name, parsed.name, parsed.value, reader.line_number(), header.line};
     }
   }
@@ -238,7 +239,7 @@ std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::str
   // The first matching section in file order that holds a matching key answers.
   if (first_entries_complete_) {
     for (const Entry& entry : first_entries_) {
-      if (comp_str(entry.key, key)) return entry;
+      if (Ini_Prefix_Matches(entry.key, key)) return entry;
     }
   } else if (auto entry = find_in(candidates_.front(), key)) {
     return entry;
@@ -250,7 +251,7 @@ std::optional<Ini_View::Entry> Ini_View::find(std::string_view section, std::str
 std::optional<Ini_View::Entry> Ini_View::read_int(std::string_view section, std::string_view key,
                                                   std::int32_t& out) {
   const auto found = find(section, key);
-  out = found ? my_atoi(found->value) : INI_NO_VALUE;
+  out = found ? Ini_Integer(found->value) : INI_NO_VALUE;
   return found;
 }
 
@@ -259,7 +260,7 @@ std::optional<Ini_View::Entry> Ini_View::read_char(std::string_view section, std
   const auto found = find(section, key);
   if (dst.empty()) return found;
   if (found) {
-    INI_Store_Text(found->value, dst);
+    Ini_Store_Text(found->value, dst);
   } else {
     dst[0] = '\r';
   }

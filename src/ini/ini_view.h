@@ -1,7 +1,7 @@
 // ini_view.h - a description read once and answered from memory.
 //
-// Every question gets exactly the answer FAT_Read_Ini_File_Int /
-// FAT_Read_Ini_File_Char (io_ini.h) would give on the same file, without
+// Every question gets exactly the answer Ini_Lookup_Integer /
+// Ini_Lookup_Text (io_ini.h) would give on the same file, without
 // reading it again: the loader asks thousands of questions, and each
 // stateless lookup scans the file from its top.
 //
@@ -73,7 +73,7 @@ class Ini_View {
   // the list of headers that match it.
   std::optional<Entry> find(std::string_view section, std::string_view key);
 
-  // Same answers as FAT_Read_Ini_File_Int and FAT_Read_Ini_File_Char; each
+  // Same answers as Ini_Lookup_Integer and Ini_Lookup_Text; each
   // returns the entry that answered, if any.
   std::optional<Entry> read_int(std::string_view section, std::string_view key, std::int32_t& out);
   std::optional<Entry> read_char(std::string_view section, std::string_view key,

@@ -75,9 +75,10 @@ void Ini_View::ask_all(std::string_view section) {
                                       [this](std::uint32_t header, std::string_view wanted) {
                                         return compare_names(name_of(header), wanted) < 0;
                                       });
-  const auto end = std::partition_point(
-      begin, headers_.end(),
-      [this, section](std::uint32_t header) { return comp_str(name_of(header), section); });
+  const auto end =
+      std::partition_point(begin, headers_.end(), [this, section](std::uint32_t header) {
+        return Ini_Prefix_Matches(name_of(header), section);
+      });
   run_begin_ = static_cast<std::size_t>(begin - headers_.begin());
   run_end_ = static_cast<std::size_t>(end - headers_.begin());
   asked_ = section;

@@ -138,8 +138,9 @@ std::optional<std::string> find_value(const std::filesystem::path& path, std::st
   while (const auto line = reader.next()) {
     const Ini_Line parsed = INI_Classify_Line(*line);
     if (parsed.kind == Ini_Line_Kind::header) {
-      in_section = comp_str(parsed.name, section);
-    } else if (parsed.kind == Ini_Line_Kind::entry && in_section && comp_str(parsed.name, key)) {
+      in_section = Ini_Prefix_Matches(parsed.name, section);
+    } else if (parsed.kind == Ini_Line_Kind::entry && in_section &&
+               Ini_Prefix_Matches(parsed.name, key)) {
       return std::string(parsed.value);
     }
   }
@@ -148,24 +149,24 @@ std::optional<std::string> find_value(const std::filesystem::path& path, std::st
 
 }  // namespace
 
-void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view section,
-                           std::string_view key, std::int32_t& out) {
+void Ini_Lookup_Integer(const std::filesystem::path& path, std::string_view section,
+                        std::string_view key, std::int32_t& out) {
   const auto value = find_value(path, section, key);
-  out = value ? my_atoi(*value) : INI_NO_VALUE;
+  out = value ? Ini_Integer(*value) : INI_NO_VALUE;
 }
 
-void FAT_Read_Ini_File_Char(const std::filesystem::path& path, std::string_view section,
-                            std::string_view key, std::span<char> dst) {
+void Ini_Lookup_Text(const std::filesystem::path& path, std::string_view section,
+                     std::string_view key, std::span<char> dst) {
   if (dst.empty()) return;
   const auto value = find_value(path, section, key);
   if (value) {
-    INI_Store_Text(*value, dst);
+    Ini_Store_Text(*value, dst);
   } else {
     dst[0] = '\r';
   }
 }
 
-void INI_Store_Text(std::string_view value, std::span<char> dst) {
+void Ini_Store_Text(std::string_view value, std::span<char> dst) {
   if (dst.empty()) return;
   std::fill_n(dst.begin(), std::min<std::size_t>(16, dst.size()), '\0');
   const std::size_t length = Utf8_Fit(value, dst.size() - 1);
@@ -173,7 +174,7 @@ void INI_Store_Text(std::string_view value, std::span<char> dst) {
   dst[length] = '\r';
 }
 
-std::int32_t my_atoi(std::string_view text) {
+std::int32_t Ini_Integer(std::string_view text) {
   if (text.empty() || text[0] == '\r') return INI_NO_VALUE;
   const bool negative = text[0] == '-';
   if (negative) text.remove_prefix(1);
@@ -186,11 +187,11 @@ std::int32_t my_atoi(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-bool comp_str(std::string_view stored, std::string_view wanted) {
+bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted) {
   return stored.starts_with(wanted);
 }
 
-void INI_FixName(std::span<const char> src, std::span<char> dst) {
+void Ini_Copy_Field(std::span<const char> src, std::span<char> dst) {
   if (dst.empty()) return;
   std::string_view text(src.data(), src.size());
   text = text.substr(0, text.find('\r'));
@@ -198,9 +199,4 @@ void INI_FixName(std::span<const char> src, std::span<char> dst) {
   const std::size_t length = Utf8_Fit(text, dst.size() - 1);
   std::copy_n(text.begin(), length, dst.begin());
   dst[length] = '\0';
-}
-
-bool FAT_Delete_Ini_File(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::remove(path, error);
 }

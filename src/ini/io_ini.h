@@ -51,8 +51,8 @@ inline constexpr std::uint64_t INI_FILE_MAX = std::uint64_t{64} << 20;
 // Looks up (section, key) in the file at path and stores the value as an
 // integer in out, or INI_NO_VALUE. Opens, scans from the top and closes the
 // file on every call.
-void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view section,
-                           std::string_view key, std::int32_t& out);
+void Ini_Lookup_Integer(const std::filesystem::path& path, std::string_view section,
+                        std::string_view key, std::int32_t& out);
 
 // Looks up (section, key) in the file at path and stores the value as a
 // CR-terminated text in dst: the first 16 bytes (or all, if fewer) are
@@ -61,26 +61,22 @@ void FAT_Read_Ini_File_Int(const std::filesystem::path& path, std::string_view s
 // the CR still fits. Without a value (no file, no entry) dst[0] becomes CR
 // and the rest of dst is left alone. An empty value looks exactly like a
 // missing one. Does nothing when dst is empty.
-void FAT_Read_Ini_File_Char(const std::filesystem::path& path, std::string_view section,
-                            std::string_view key, std::span<char> dst);
+void Ini_Lookup_Text(const std::filesystem::path& path, std::string_view section,
+                     std::string_view key, std::span<char> dst);
 
-// Stores a found value into dst the way FAT_Read_Ini_File_Char does.
-void INI_Store_Text(std::string_view value, std::span<char> dst);
+// Stores a found value into dst the way Ini_Lookup_Text does.
+void Ini_Store_Text(std::string_view value, std::span<char> dst);
 
 // Parses a decimal integer: an optional '-' and digits only, nothing else (no
 // blank, no '+'). Wraps modulo 2^32 like 32-bit two's complement. A lone '-'
 // gives 0. Returns INI_NO_VALUE for an empty text, a text starting with CR, or
 // any other byte.
-std::int32_t my_atoi(std::string_view text);
+std::int32_t Ini_Integer(std::string_view text);
 
 // True when wanted is a prefix of stored (always for an empty wanted).
-bool comp_str(std::string_view stored, std::string_view wanted);
+bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted);
 
 // Copies a CR- or NUL-terminated text (or all of src, if it has neither) into
 // the field dst and terminates it with NUL. A text longer than
 // dst.size() - 1 bytes is cut (see Utf8_Fit in utf8.h). Does nothing when dst is empty.
-void INI_FixName(std::span<const char> src, std::span<char> dst);
-
-// Removes the file; true when it was removed, false otherwise (for instance
-// when it did not exist).
-bool FAT_Delete_Ini_File(const std::filesystem::path& path);
+void Ini_Copy_Field(std::span<const char> src, std::span<char> dst);

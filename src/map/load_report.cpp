@@ -41,12 +41,12 @@ std::string not_an_integer(std::string_view what, std::string_view value) {
 std::optional<std::string> integer_fix(std::string_view key, std::string_view value) {
   std::string_view bare = Text_Trimmed(value);
   if (bare.starts_with('+')) bare.remove_prefix(1);
-  if (bare.empty() || bare == value || my_atoi(bare) == INI_NO_VALUE) return std::nullopt;
+  if (bare.empty() || bare == value || Ini_Integer(bare) == INI_NO_VALUE) return std::nullopt;
   return "write " + std::string(key) + "=" + std::string(bare) +
          " (a number has no blank or plus sign)";
 }
 
-// True when text, an integer my_atoi accepts, lies outside 32 bits.
+// True when text, an integer Ini_Integer accepts, lies outside 32 bits.
 bool beyond_32_bits(std::string_view text) {
   const bool negative = text.starts_with('-');
   if (negative) text.remove_prefix(1);
@@ -175,7 +175,7 @@ void Load_Report::integer(const Answer& found, std::string_view section, std::st
   if (view_ == nullptr || !found || !beyond_32_bits(found->value)) return;
   say(found->line, Severity::warning, "integers beyond 32 bits",
       std::string(key) + " in [" + std::string(section) + "] is " + Console_Escape(found->value) +
-          ", beyond 32 bits: it is stored as " + std::to_string(my_atoi(found->value)));
+          ", beyond 32 bits: it is stored as " + std::to_string(Ini_Integer(found->value)));
 }
 
 void Load_Report::coordinate(const Answer& found, std::string_view section, std::string_view key) {
@@ -498,9 +498,9 @@ std::optional<std::string> Load_Report::unread_slip(const Ini_View::Line& line,
       return Console_Quote(line.name) + in + " is not read as " + std::string(key) + " (" + *why +
              "); write " + std::string(key) + "=...";
     }
-    if (!comp_str(line.name, key)) continue;
+    if (!Ini_Prefix_Matches(line.name, key)) continue;
     const bool coordinate = k < 2;
-    if (coordinate && my_atoi(line.value) == INI_NO_VALUE) {
+    if (coordinate && Ini_Integer(line.value) == INI_NO_VALUE) {
       return not_an_integer(std::string(key) + in, line.value) +
              (integer_fix(key, line.value) ? "; " + *integer_fix(key, line.value) : "");
     }

@@ -18,12 +18,12 @@ struct Stateless_Lookups {
 
   std::optional<Ini_View::Entry> read_int(std::string_view section, std::string_view key,
                                           std::int32_t& out) const {
-    FAT_Read_Ini_File_Int(path, section, key, out);
+    Ini_Lookup_Integer(path, section, key, out);
     return std::nullopt;
   }
   std::optional<Ini_View::Entry> read_char(std::string_view section, std::string_view key,
                                            std::span<char> dst) const {
-    FAT_Read_Ini_File_Char(path, section, key, dst);
+    Ini_Lookup_Text(path, section, key, dst);
     return std::nullopt;
   }
 };
@@ -67,7 +67,7 @@ bool read_text(Lookups& ini, Load_Report& report, const Map& map, std::string_vi
     report.marks_end(section, key, found, map.count());
     return false;
   }
-  INI_FixName(scratch, field);
+  Ini_Copy_Field(scratch, field);
   report.text(found, section, key, field.size() - 1);
   return true;
 }

@@ -205,15 +205,15 @@ bool QRLFS_Write(const std::filesystem::path& path, const Marks& marks,
   return true;
 }
 
-bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
-                       std::span<char, 32> name, std::span<char, 31> tel,
-                       std::span<char, 192> info) {
+bool QRLFS_Read_Texts(const std::filesystem::path& path, std::uint64_t index,
+                      std::span<char, 32> name, std::span<char, 31> tel,
+                      std::span<char, 192> info) {
   const File file = File_Open(path, "rb");
-  return file && Read_Custom_QRLFS(file.get(), index, name, tel, info);
+  return file && QRLFS_Read_Texts(file.get(), index, name, tel, info);
 }
 
-bool Read_Custom_QRLFS(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
-                       std::span<char, 31> tel, std::span<char, 192> info) {
+bool QRLFS_Read_Texts(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
+                      std::span<char, 31> tel, std::span<char, 192> info) {
   std::array<unsigned char, QRLFS_HEAD_SIZE> head{};
   if (std::fread(head.data(), 1, head.size(), file) != head.size()) return false;
   if (!std::equal(QRLFS_MAGIC.begin(), QRLFS_MAGIC.end(), head.begin())) return false;

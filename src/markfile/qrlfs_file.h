@@ -101,10 +101,9 @@ std::string QRLFS_Failure_Text(const QRLFS_Dump& dump);
 // info. False, with nothing written to them, when the file cannot be opened,
 // has a wrong magic, index is not below its MarkCount, or the file is too
 // short to hold that record. Coordinates are not returned.
-bool Read_Custom_QRLFS(const std::filesystem::path& path, std::uint64_t index,
-                       std::span<char, 32> name, std::span<char, 31> tel,
-                       std::span<char, 192> info);
+bool QRLFS_Read_Texts(const std::filesystem::path& path, std::uint64_t index,
+                      std::span<char, 32> name, std::span<char, 31> tel, std::span<char, 192> info);
 
 // The same from a stream open on the file (read from where it stands).
-bool Read_Custom_QRLFS(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
-                       std::span<char, 31> tel, std::span<char, 192> info);
+bool QRLFS_Read_Texts(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
+                      std::span<char, 31> tel, std::span<char, 192> info);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "front/front.h"
 #include "ini/generate.h"
 #include "io/diagnostics.h"
 #include "map/map.h"

@@ -5,14 +5,14 @@
 
 #include "export/text_fields.h"
 #include "ini/io_ini.h"
-#include "io/utf8.h"
+#include "marks/rules.h"
 
 namespace {
 
 // The value a description can hold: 850206 stands for "no value" there.
 std::int64_t coordinate(std::int32_t value, std::size_t index, std::string_view key,
                         Export_Warnings& warnings) {
-  if (value != INI_NO_VALUE) return value;
+  if (Rules_Coordinate_Holds(value)) return value;
   warnings.add(
       "coordinates of 850206",
       Export_Mark_Warning(index, std::string(key) +
@@ -21,33 +21,25 @@ std::int64_t coordinate(std::int32_t value, std::size_t index, std::string_view 
   return std::int64_t{value} + 1;
 }
 
-// The text as a description can hold it: one line, and no longer than the
-// field takes. A text that must change is changed in scratch.
-std::string_view text_value(std::span<const char> field, std::size_t index, std::string_view key,
-                            Export_Warnings& warnings, std::string& scratch) {
+// The text as a description can hold it (marks/rules.h): one line, and no
+// longer than the field takes. An empty text stays empty here: the caller
+// knows whether it would end the marks.
+std::string text_value(std::span<const char> field, std::size_t index, std::string_view key,
+                       Export_Warnings& warnings) {
   const std::string_view field_text = Export_Field(field, index, key, warnings);
-  const bool full = field_text.size() == field.size();
-  const bool breaks = field_text.find('\r') != std::string_view::npos ||
-                      field_text.find('\n') != std::string_view::npos;
-  if (!full && !breaks) return field_text;
-  scratch.assign(field_text);
-  if (full) {
-    scratch.resize(Utf8_Fit(scratch, field.size() - 1));
+  if (field_text.empty()) return {};
+  const Rules_Text fitted = Rules_Fit_Text(field_text, field.size());
+  if (fitted.cut) {
     warnings.add(
         "texts without an end",
         Export_Mark_Warning(index, std::string(key) + " fills its field without an end: cut to " +
-                                       std::to_string(scratch.size()) + " bytes"));
+                                       std::to_string(fitted.text.size()) + " bytes"));
   }
-  if (breaks) {
-    std::replace_if(
-        scratch.begin(), scratch.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    warnings.add(
-        "line breaks",
-        Export_Mark_Warning(index, std::string(key) +
-                                       " holds a line break, which a description cannot hold: "
-                                       "written as a blank"));
+  if (fitted.line_break) {
+    warnings.add("line breaks",
+                 Export_Mark_Warning(index, std::string(key) + std::string(RULES_LINE_BREAK)));
   }
-  return scratch;
+  return fitted.text;
 }
 
 }  // namespace
@@ -62,7 +54,6 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
   if ((marks.count() == 0)) {
     warnings.add("no marks", "the file holds no marks; its description converts to one empty mark");
   }
-  std::array<std::string, 3> scratch;
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
@@ -74,10 +65,10 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
     Huge_Append_Integer(out, coordinate(at.Y, i, "Y", warnings));
     out += "\r\n";
     // In the order the converter reads them: the first empty one ends the marks.
-    const std::array<std::pair<std::string_view, std::string_view>, 3> texts{{
-        {"Name", text_value(m.Name, i, "Name", warnings, scratch[0])},
-        {"Info", text_value(m.Info, i, "Info", warnings, scratch[1])},
-        {"Tel", text_value(m.Tel, i, "Tel", warnings, scratch[2])},
+    const std::array<std::pair<std::string_view, std::string>, 3> texts{{
+        {"Name", text_value(m.Name, i, "Name", warnings)},
+        {"Info", text_value(m.Info, i, "Info", warnings)},
+        {"Tel", text_value(m.Tel, i, "Tel", warnings)},
     }};
     for (std::size_t t = 0; t < texts.size(); ++t) {
       std::string_view value = texts[t].second;
@@ -85,11 +76,8 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
                                      texts.end(), [](const auto& x) { return !x.second.empty(); });
       if (value.empty() && (i > 0 || marks.count() > 1 || later)) {
         value = " ";
-        warnings.add(
-            "empty texts",
-            Export_Mark_Warning(
-                i, std::string(texts[t].first) +
-                       " is empty, which would end the marks there: written as one blank"));
+        warnings.add("empty texts", Export_Mark_Warning(i, std::string(texts[t].first) +
+                                                               std::string(RULES_EMPTY_TEXT)));
       }
       out += texts[t].first;
       out += '=';

@@ -6,6 +6,7 @@
 
 #include "ini/io_ini.h"
 #include "io/utf8.h"
+#include "marks/rules.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::i
     return {head() + ", outside the 32-bit range -2147483648 to 2147483647", std::nullopt};
   }
   if (!whole || error != std::errc()) return {not_an_integer(head(), text), std::nullopt};
-  if (value == INI_NO_VALUE) {
+  if (!Rules_Coordinate_Holds(static_cast<std::int32_t>(value))) {
     return {head() + ", which a description cannot hold (it stands for \"no value\")",
             std::nullopt};
   }

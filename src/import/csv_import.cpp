@@ -14,6 +14,7 @@
 #include "io/console.h"
 #include "io/encoding.h"
 #include "io/utf8.h"
+#include "marks/rules.h"
 
 namespace {
 
@@ -168,14 +169,6 @@ void Importer::row_end() {
 }
 
 void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
-  std::string value = cell.text;
-  if (cell.size == 0) {  // an exhibit without a telephone is still a mark
-    warning(
-        cell.line, "empty texts",
-        std::string(column) + " is empty, which would end the marks there: written as one blank");
-    field[0] = ' ';
-    return;
-  }
   if (cell.nul) {
     error(cell.line, "NUL bytes",
           std::string(column) + " holds a NUL byte, which a description cannot hold");
@@ -183,25 +176,24 @@ void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<cha
   }
   if (!cell.utf8) {
     error(cell.line, "texts not UTF-8",
-          std::string(column) + " is " + Csv_Shown(value) +
+          std::string(column) + " is " + Csv_Shown(cell.text) +
               ", which is not UTF-8: save the CSV as \"CSV UTF-8\", or name its character set "
               "with --encoding (windows-1252 for most spreadsheets on Windows)");
     return;
   }
-  if (cell.line_break) {
-    std::replace_if(
-        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    warning(cell.line, "line breaks",
-            std::string(column) +
-                " holds a line break, which a description cannot hold: written as a blank");
+  // The kept beginning of the cell is longer than any field: cutting it cuts the cell.
+  const Rules_Text fitted = Rules_Fit_Text(cell.text, field.size());
+  if (fitted.empty)
+    warning(cell.line, "empty texts", std::string(column) + std::string(RULES_EMPTY_TEXT));
+  if (fitted.line_break) {
+    warning(cell.line, "line breaks", std::string(column) + std::string(RULES_LINE_BREAK));
   }
-  const std::size_t length = Utf8_Fit(value, field.size() - 1);
-  if (length < cell.size) {
+  if (fitted.cut) {
     warning(cell.line, "texts cut",
             std::string(column) + " is " + std::to_string(cell.size) + " bytes, cut to the " +
-                std::to_string(length) + " that fit its field");
+                std::to_string(fitted.text.size()) + " that fit its field");
   }
-  std::copy_n(value.begin(), length, field.begin());
+  std::copy(fitted.text.begin(), fitted.text.end(), field.begin());
 }
 
 void Importer::read_row() {

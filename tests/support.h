@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "front/front.h"
 #include "marks/marks.h"
 
 // A fresh directory under the system's temporary directory, removed with its content.
@@ -57,14 +58,9 @@ std::vector<std::string> list_dir(const std::filesystem::path& dir);
 // A test's description turned into a name gtest accepts: letters and digits kept, the rest '_'.
 std::string test_name(std::string_view what);
 
-// One mark as a test writes it down: its two records' fields side by side.
-struct Test_Mark {
-  std::array<char, 32> Name;
-  std::array<char, 31> Tel;
-  std::array<char, 192> Info;
-  std::int32_t X;
-  std::int32_t Y;
-};
+// One mark as a test writes it down: the front's record, its two records'
+// fields side by side.
+using Test_Mark = QRLFS_Entry;
 
 // The marks as the one value that carries them.
 Marks marks_of(const std::vector<Test_Mark>& marks);

@@ -3,10 +3,11 @@
 # --help of every command ask for no huge pages, while a conversion does;
 # and no command carries fixed tables (bss under 256 KiB).
 #
-#   tests/cli/startup_test.sh BUILD_DIR EXAMPLE_INI
+#   tests/cli/startup_test.sh BUILD_DIR EXAMPLE_INI [SANITIZED]
 set -euo pipefail
 build=$1
 example=$2
+sanitized=${3:-0}  # 1: the sanitizers' runtimes bring tables of their own
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -17,7 +18,7 @@ huge_pages() {  # how many regions the command asks to be huge pages
 
 for command in qrlfs qrlfs-dump qrlfs-import; do
   bss=$(size "$build/$command" | awk 'NR == 2 { print $3 }')
-  if ((bss >= 256 * 1024)); then
+  if ((sanitized != 1 && bss >= 256 * 1024)); then
     echo "$command has $bss bytes of bss: fixed tables linked in" >&2
     exit 1
   fi

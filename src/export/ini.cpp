@@ -22,13 +22,14 @@ std::int64_t coordinate(std::int32_t value, std::size_t index, std::string_view 
 }
 
 // The text as a description can hold it (marks/rules.h): one line, and no
-// longer than the field takes. An empty text stays empty here: the caller
-// knows whether it would end the marks.
-std::string text_value(std::span<const char> field, std::size_t index, std::string_view key,
-                       Export_Warnings& warnings) {
+// longer than the field takes; a text that must change is changed in
+// scratch. An empty text stays empty here: the caller knows whether it would
+// end the marks.
+std::string_view text_value(std::span<const char> field, std::size_t index, std::string_view key,
+                            Export_Warnings& warnings, std::string& scratch) {
   const std::string_view field_text = Export_Field(field, index, key, warnings);
   if (field_text.empty()) return {};
-  const Rules_Text fitted = Rules_Fit_Text(field_text, field.size());
+  const Rules_Text fitted = Rules_Fit_Text(field_text, field.size(), scratch);
   if (fitted.cut) {
     warnings.add(
         "texts without an end",
@@ -54,6 +55,7 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
   if ((marks.count() == 0)) {
     warnings.add("no marks", "the file holds no marks; its description converts to one empty mark");
   }
+  std::array<std::string, 3> scratch;
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
@@ -65,10 +67,10 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
     Huge_Append_Integer(out, coordinate(at.Y, i, "Y", warnings));
     out += "\r\n";
     // In the order the converter reads them: the first empty one ends the marks.
-    const std::array<std::pair<std::string_view, std::string>, 3> texts{{
-        {"Name", text_value(m.Name, i, "Name", warnings)},
-        {"Info", text_value(m.Info, i, "Info", warnings)},
-        {"Tel", text_value(m.Tel, i, "Tel", warnings)},
+    const std::array<std::pair<std::string_view, std::string_view>, 3> texts{{
+        {"Name", text_value(m.Name, i, "Name", warnings, scratch[0])},
+        {"Info", text_value(m.Info, i, "Info", warnings, scratch[1])},
+        {"Tel", text_value(m.Tel, i, "Tel", warnings, scratch[2])},
     }};
     for (std::size_t t = 0; t < texts.size(); ++t) {
       std::string_view value = texts[t].second;

@@ -85,6 +85,7 @@ class Importer {
   bool header_read_ = false;
   bool done_ = false;
   bool unreadable_ = false;
+  std::string scratch_;                 // room for a text fitted with changes
   std::size_t column_ = 0;              // of the next cell in the row
   std::array<std::size_t, 5> index_{};  // the column of each of kColumns
   std::array<bool, 5> found_{};         // in the header
@@ -182,7 +183,7 @@ void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<cha
     return;
   }
   // The kept beginning of the cell is longer than any field: cutting it cuts the cell.
-  const Rules_Text fitted = Rules_Fit_Text(cell.text, field.size());
+  const Rules_Text fitted = Rules_Fit_Text(cell.text, field.size(), scratch_);
   if (fitted.empty)
     warning(cell.line, "empty texts", std::string(column) + std::string(RULES_EMPTY_TEXT));
   if (fitted.line_break) {

@@ -16,14 +16,17 @@
 
 // A text as a description holds it.
 struct Rules_Text {
-  std::string text;         // what the description holds
+  std::string_view text;    // what the description holds
   bool empty = false;       // it was empty: one blank, so that the marks go on
   bool line_break = false;  // it held a CR or an LF: each a blank
   bool cut = false;         // it was longer than its field less one byte
 };
 
-// text fitted into a field of field_size bytes (its NUL included).
-Rules_Text Rules_Fit_Text(std::string_view text, std::size_t field_size);
+// text fitted into a field of field_size bytes (its NUL included). The
+// fitted text views text itself, or scratch when it had to change (a line
+// break), so that most texts are not copied; scratch is room kept by the
+// caller from call to call.
+Rules_Text Rules_Fit_Text(std::string_view text, std::size_t field_size, std::string& scratch);
 
 // True when a description can hold value as a coordinate.
 constexpr bool Rules_Coordinate_Holds(std::int32_t value) {

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <queue>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "io/console.h"
 #include "io/encoding.h"
-#include "io/file.h"
 #include "io/utf8.h"
 #include "map/file_kind.h"
 #include "map/near_miss.h"
@@ -15,8 +19,12 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kMapInfoKeys{"MAP_NAME", "B", "GeoMark"};
-constexpr std::array<std::string_view, 5> kMarkKeys{"X", "Y", "Name", "Info", "Tel"};
+constexpr auto kMapInfoKeys = Load_Record::kMapInfoKeys;
+constexpr auto kMarkKeys = Load_Record::kMarkKeys;
+// The bytes each key's text may hold, MAP_NAME first, then Name, Info and Tel.
+constexpr std::size_t kMapNameLimit = 255;
+constexpr std::array<std::size_t, 5> kMarkTextLimits{
+    0, 0, sizeof(Mark_Text::Name) - 1, sizeof(Mark_Text::Info) - 1, sizeof(Mark_Text::Tel) - 1};
 
 // A section name from the description, in brackets, escaped.
 std::string bracketed(std::string_view name) {
@@ -55,15 +63,6 @@ bool beyond_32_bits(std::string_view text) {
   return text.size() > limit.size() || (text.size() == limit.size() && text > limit);
 }
 
-// The index of key in keys (all of them non-empty), or keys.size(). Sizes and
-// first bytes rule out most keys without a call to compare them.
-std::size_t index_of(std::string_view key, std::span<const std::string_view> keys) {
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (keys[k].size() == key.size() && keys[k].front() == key.front() && keys[k] == key) return k;
-  }
-  return keys.size();
-}
-
 // Of items that come in another order, the kShownOfAKind first in the file
 // (Item::operator< orders them by place), and how many came.
 template <class Item>
@@ -86,155 +85,287 @@ class First_In_File {
   std::size_t count_ = 0;
 };
 
-}  // namespace
-
-Load_Report::Load_Report(Ini_View& view, const std::filesystem::path& path)
-    : view_(&view), file_(File_Name(path)) {}
-
-void Load_Report::stop_with(std::string error) {
-  messages_.discard();
-  say(std::nullopt, Severity::error, "unreadable", std::move(error));
-  view_ = nullptr;
+// Why the value of key in section (" in [GeoMark3]") ends the marks when it
+// stands in its place: an empty text, or a coordinate that is no integer;
+// and how to write it, when that can be told. nullopt when it is fine.
+struct Value_Slip {
+  std::string what;
+  std::optional<std::string> fix;
+};
+std::optional<Value_Slip> value_slip(std::size_t k, std::string_view in, std::string_view value) {
+  const std::string what = std::string(kMarkKeys[k]) + std::string(in);
+  if (k < 2) {
+    if (Ini_Integer(value) != INI_NO_VALUE) return std::nullopt;
+    if (value.empty()) return Value_Slip{what + " is empty", std::nullopt};
+    return Value_Slip{not_an_integer(what, value), integer_fix(kMarkKeys[k], value)};
+  }
+  if (!value.empty()) return std::nullopt;
+  return Value_Slip{what + " is empty", std::nullopt};
 }
 
-void Load_Report::unreadable(int error) {
-  if (view_ == nullptr) return;
-  stop_with(std::string("cannot open the description: ") + std::strerror(error));
-}
-
-void Load_Report::switch_value(const Answer& found, std::string_view key, std::int32_t value) {
-  if (view_ == nullptr) return;
-  const std::string fix = "write " + std::string(key) + "=1 in [MapInfo] to convert the marks";
-  if (!found) {
-    // Of a file that is no description, nothing else said would help.
-    if (const auto what = key == "B" ? Map_Not_A_Description(view_->bytes()) : std::nullopt) {
-      return stop_with(*what);
+// Why line, in section, does not give key though it is meant to: ':' where
+// '=' belongs, or the key nearly spelled; nullopt when it is neither.
+std::optional<std::string> key_slip(const Ini_View::Line& line, std::string_view section,
+                                    std::string_view key) {
+  const std::string in = " in [" + std::string(section) + "]";
+  if (line.no_equals) {
+    const std::size_t colon = line.name.find(':');
+    if (colon == std::string_view::npos || Text_Trimmed(line.name.substr(0, colon)) != key) {
+      return std::nullopt;
     }
-    say(std::nullopt, Severity::error, "switch",
-        "[MapInfo] has no " + std::string(key) + "; " + fix);
-  } else if (value == INI_NO_VALUE) {
-    if (found->key != key) inexact_.emplace("MapInfo", key);
-    answered_lines_.push_back(found->line);  // said here, with how to write it
-    say(found->line, Severity::error, "switch",
-        not_an_integer(key, found->value) + " (the line reads " +
-            Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + "); " +
-            integer_fix(key, found->value).value_or(fix));
-  } else {
-    this->value(found, "MapInfo", key);
-    integer(found, "MapInfo", key);
-    if (value != 1) {
-      say(found->line, Severity::warning, "switch",
-          std::string(key) + " is " + std::to_string(value) +
-              ", not 1, so no mark is read: the mark file holds one empty mark. B and GeoMark "
-              "are switches, not counts: write " +
-              std::string(key) + "=1 (the marks are counted from the [GeoMarkN] sections)");
+    return Console_Quote(line.name) + in +
+           " is not read: a key and its value are joined by '=': write " +
+           Console_Quote(std::string(key) + "=" +
+                         std::string(Text_Trimmed(line.name.substr(colon + 1))));
+  }
+  if (Ini_Prefix_Matches(line.name, key)) return std::nullopt;  // read as key
+  const auto why = Map_Near_Miss(line.name, key, false);
+  if (!why) return std::nullopt;
+  return Console_Quote(line.name) + in + " is not read as " + std::string(key) + " (" + *why +
+         "); write " + std::string(key) + "=...";
+}
+
+// A section that answered for another.
+struct Substitution {
+  std::string asked;
+  std::string answering;
+  std::size_t answering_line;
+  std::optional<std::size_t> own_line;  // where the asked section itself stands, if it does
+};
+
+// What several passes need to know of the record, worked out once before them.
+struct Facts {
+  std::set<std::pair<std::string, std::string>> inexact;  // (section, key) not found as asked
+  std::vector<std::size_t> answered_lines;      // lines said of with the answer they gave, sorted
+  std::vector<std::size_t> substitute_headers;  // headers that answered for others, sorted
+  std::vector<Substitution> substitutions;      // once a pair, in question order
+  std::optional<std::size_t> last;              // the last mark asked for
+  std::size_t end_key = kMarkKeys.size();       // the key that ended the marks, in kMarkKeys
+};
+
+// The B or GeoMark switch, asked and found, that gave no integer.
+bool switch_without_value(const Load_Record& record, std::size_t i) {
+  return i >= 1 && i < kMapInfoKeys.size() && i <= record.switches().size() &&
+         record.switches()[i - 1] == INI_NO_VALUE;
+}
+
+// The question that ended the marks.
+bool ends_marks(const Load_Record& record, std::size_t i) {
+  return record.marks_ended() && i + 1 == record.size();
+}
+
+Facts facts_of(Ini_View& view, const Load_Record& record) {
+  Facts facts;
+  // A switch not found is said as such, and nothing else of it.
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (!record.answered(i) && (i == 0 || i >= kMapInfoKeys.size())) {
+      const auto q = Load_Record::question(i);
+      facts.inexact.emplace(q.section, q.key);
+    }
+  }
+  // Lines said of with their answer, whatever answered.
+  for (std::size_t i = 1; i <= record.switches().size(); ++i) {
+    if (switch_without_value(record, i) && record.answered(i)) {
+      facts.answered_lines.push_back(record.found(i, view.bytes(), {})->line);
+    }
+  }
+  if (record.marks_ended() && record.answered(record.size() - 1)) {
+    facts.answered_lines.push_back(record.found(record.size() - 1, view.bytes(), {})->line);
+  }
+  std::set<std::pair<std::string, std::size_t>> substituted;
+  for (const auto& [i, entry] : record.others()) {
+    const auto q = Load_Record::question(i);
+    if (switch_without_value(record, i)) {
+      if (entry.key != q.key) facts.inexact.emplace(q.section, q.key);
+      continue;
+    }
+    facts.inexact.emplace(q.section, q.key);
+    if (entry.key != q.key && !ends_marks(record, i)) facts.answered_lines.push_back(entry.line);
+    if (entry.section == q.section) continue;
+    facts.substitute_headers.push_back(entry.header_line);
+    if (substituted.emplace(q.section, entry.header_line).second) {
+      facts.substitutions.push_back({q.section, std::string(entry.section), entry.header_line,
+                                     view.exact_header_line(q.section)});
+    }
+  }
+  std::sort(facts.answered_lines.begin(), facts.answered_lines.end());
+  std::sort(facts.substitute_headers.begin(), facts.substitute_headers.end());
+  if (record.marks_asked()) facts.last = Load_Record::question(record.size() - 1).mark;
+  if (record.marks_ended()) facts.end_key = Load_Record::question(record.size() - 1).key_index;
+  return facts;
+}
+
+// What every pass reads, and the sink it adds its messages to.
+struct Report {
+  Ini_View& view;
+  const Load_Record& record;
+  const Facts& facts;
+  const Marks& marks;
+  std::string_view file;
+  Diagnostics& out;
+
+  void say(std::optional<std::size_t> line, Severity severity, std::string_view kind,
+           std::string text) const {
+    out.add(file, line, severity, kind, std::move(text));
+  }
+  template <class Make>
+  void say_lazily(std::optional<std::size_t> line, Severity severity, std::string_view kind,
+                  Make make) const {
+    out.add_lazily(file, line, severity, kind, make);
+  }
+  // The answer to question i, asked of section.
+  Load_Record::Answer found(std::size_t i, std::string_view section = {}) const {
+    return record.found(i, view.bytes(), section);
+  }
+  bool answered_line(std::size_t line) const {
+    return std::binary_search(facts.answered_lines.begin(), facts.answered_lines.end(), line);
+  }
+};
+
+// The B and GeoMark switches: missing, no integer, or not 1.
+void report_switches(const Report& r) {
+  for (std::size_t s = 0; s < r.record.switches().size(); ++s) {
+    const std::string key(kMapInfoKeys[s + 1]);
+    const auto found = r.found(s + 1, "MapInfo");
+    const std::int32_t value = r.record.switches()[s];
+    const std::string fix = "write " + key + "=1 in [MapInfo] to convert the marks";
+    if (!found) {
+      r.say(std::nullopt, Severity::error, "switch", "[MapInfo] has no " + key + "; " + fix);
+    } else if (value == INI_NO_VALUE) {
+      r.say(found->line, Severity::error, "switch",
+            not_an_integer(key, found->value) + " (the line reads " +
+                Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + "); " +
+                integer_fix(key, found->value).value_or(fix));
+    } else if (value != 1) {
+      r.say(found->line, Severity::warning, "switch",
+            key + " is " + std::to_string(value) +
+                ", not 1, so no mark is read: the mark file holds one empty mark. B and GeoMark "
+                "are switches, not counts: write " +
+                key + "=1 (the marks are counted from the [GeoMarkN] sections)");
     }
   }
 }
 
-void Load_Report::value(const Answer& found, std::string_view section, std::string_view key,
-                        bool say_key) {
-  if (view_ == nullptr) return;
-  if (!found) {
-    inexact_.emplace(section, key);
-    return;
-  }
-  // The loader asks a section's keys in a row: look at each section once.
-  if (found->header_line != last_header_) {
-    last_header_ = found->header_line;
-    if (found->section == section) repeated_keys(section);
-  }
-  if (found->section == section && found->key == key) return;
-  // A key that answered for another is said here; the near-miss pass skips its line.
-  if (found->key != key) answered_lines_.push_back(found->line);
-  // Only a section that answered for another may stand beyond the marks read.
-  if (found->section != section) substitute_headers_.push_back(found->header_line);
-  inexact_.emplace(section, key);
-  if (found->section != section &&
-      substituted_.emplace(std::string(section), found->header_line).second) {
-    substitutions_.push_back({std::string(section), std::string(found->section), found->header_line,
-                              view_->exact_header_line(section)});
-  }
-  if (!say_key) return;
-  if (found->key != key && Text_Trimmed(found->key) == key) {
-    // "Name = Harbour": read as Name, and the blank after '=' is kept with the value.
-    const std::string_view value = Text_Trimmed(found->value);
-    say(found->line, Severity::warning, "keys answering by their start",
-        Console_Quote(std::string(found->key) + "=" + std::string(found->value)) + " in [" +
-            std::string(section) + "] is read as " + std::string(key) +
-            (found->value != value ? ", its value with the blanks around it" : "") + ": write " +
-            Console_Quote(std::string(key) + "=" + std::string(value)));
-  } else if (found->key != key) {
-    say(found->line, Severity::warning, "keys answering by their start",
-        "the key " + Console_Quote(found->key) + " answers for " + std::string(key) + " in [" +
-            std::string(section) + "]: keys match by their start");
+// Keys that answered for another key through prefix matching.
+void report_keys_answering(const Report& r) {
+  for (const auto& [i, entry] : r.record.others()) {
+    const std::string_view key = Load_Record::key_of(i);
+    if (entry.key == key || switch_without_value(r.record, i) || ends_marks(r.record, i)) {
+      continue;
+    }
+    const std::string section = Load_Record::question(i).section;
+    if (Text_Trimmed(entry.key) == key) {
+      // "Name = Harbour": read as Name, and the blank after '=' is kept with the value.
+      const std::string_view value = Text_Trimmed(entry.value);
+      r.say(entry.line, Severity::warning, "keys answering by their start",
+            Console_Quote(std::string(entry.key) + "=" + std::string(entry.value)) + " in [" +
+                section + "] is read as " + std::string(key) +
+                (entry.value != value ? ", its value with the blanks around it" : "") + ": write " +
+                Console_Quote(std::string(key) + "=" + std::string(value)));
+    } else {
+      r.say(entry.line, Severity::warning, "keys answering by their start",
+            "the key " + Console_Quote(entry.key) + " answers for " + std::string(key) + " in [" +
+                section + "]: keys match by their start");
+    }
   }
 }
 
-void Load_Report::integer(const Answer& found, std::string_view section, std::string_view key) {
-  if (view_ == nullptr || !found || !beyond_32_bits(found->value)) return;
-  say(found->line, Severity::warning, "integers beyond 32 bits",
-      std::string(key) + " in [" + std::string(section) + "] is " + Console_Escape(found->value) +
-          ", beyond 32 bits: it is stored as " + std::to_string(Ini_Integer(found->value)));
+// Calls visit(i, k) for each answered question about key k (in kMarkKeys)
+// of a mark, k one of keys, but the question that ended the marks.
+template <class Visit>
+void for_each_mark_answer(const Report& r, std::initializer_list<std::size_t> keys, Visit visit) {
+  const std::size_t end = r.record.size() - (r.record.marks_ended() ? 1 : 0);
+  for (std::size_t first = kMapInfoKeys.size(); first < end; first += kMarkKeys.size()) {
+    for (const std::size_t k : keys) {
+      if (first + k < end && r.record.answered(first + k)) visit(first + k, k);
+    }
+  }
 }
 
-void Load_Report::coordinate(const Answer& found, std::string_view section, std::string_view key) {
-  value(found, section, key);
-  integer(found, section, key);
+// An integer (a switch or a coordinate, question i) that does not fit in 32 bits.
+void check_integer(const Report& r, std::size_t i) {
+  if (!beyond_32_bits(r.record.value(i, r.view.bytes()))) return;
+  const auto found = r.found(i);
+  r.say(found->line, Severity::warning, "integers beyond 32 bits",
+        std::string(Load_Record::key_of(i)) + " in [" + Load_Record::question(i).section + "] is " +
+            Console_Escape(found->value) + ", beyond 32 bits: it is stored as " +
+            std::to_string(Ini_Integer(found->value)));
 }
 
-void Load_Report::text(const Answer& found, std::string_view section, std::string_view key,
-                       std::size_t limit) {
-  value(found, section, key);
-  if (view_ == nullptr || !found) return;
-  if (found->key == key && found->value.starts_with(' ') && !Text_Trimmed(found->value).empty()) {
-    say(found->line, Severity::note, "texts starting with a blank",
-        std::string(key) + " in [" + std::string(section) +
-            "] starts with a blank, which is "
-            "stored with it; if it is not meant, write " +
-            Console_Quote(std::string(key) + "=" + std::string(Text_Trimmed(found->value))));
+void report_integers(const Report& r) {
+  for (std::size_t i = 1; i <= r.record.switches().size(); ++i) {
+    if (r.record.answered(i) && !switch_without_value(r.record, i)) check_integer(r, i);
+  }
+  for_each_mark_answer(r, {0, 1}, [&r](std::size_t i, std::size_t) { check_integer(r, i); });
+}
+
+// A text (question i) that starts with a blank, or is cut to the limit bytes of its field.
+void check_text(const Report& r, std::size_t i, std::size_t limit) {
+  const std::string_view text = r.record.value(i, r.view.bytes());
+  if (text.size() <= limit && !text.starts_with(' ')) return;  // nearly every text
+  const std::string_view key = Load_Record::key_of(i);
+  const auto found = r.found(i);
+  const std::string_view value = found->value;
+  if (found->key == key && value.starts_with(' ') && !Text_Trimmed(value).empty()) {
+    r.say(found->line, Severity::note, "texts starting with a blank",
+          std::string(key) + " in [" + Load_Record::question(i).section +
+              "] starts with a blank, which is stored with it; if it is not meant, write " +
+              Console_Quote(std::string(key) + "=" + std::string(Text_Trimmed(value))));
   }
   // A value that fits was not cut with its line; one that does not is
   // measured in the file, where it may run on past the cut.
-  if (found->value.size() <= limit) return;
-  const std::size_t length = view_->full_length(found->value);
-  say(found->line, Severity::warning, "texts cut",
-      std::string(key) + " in [" + std::string(section) + "] is " + std::to_string(length) +
-          " bytes, cut to fit the " + std::to_string(limit) + " bytes it may hold");
+  if (value.size() <= limit) return;
+  r.say(found->line, Severity::warning, "texts cut",
+        std::string(key) + " in [" + Load_Record::question(i).section + "] is " +
+            std::to_string(r.view.full_length(value)) + " bytes, cut to fit the " +
+            std::to_string(limit) + " bytes it may hold");
 }
 
-void Load_Report::marks_end(std::string_view section, std::string_view key, const Answer& found,
-                            std::uint64_t marks) {
-  if (view_ == nullptr) return;
-  // Of a key that ends the marks, the message below says all.
-  value(found, section, key, false);
-  end_key_ = index_of(key, kMarkKeys);
-  if (found) answered_lines_.push_back(found->line);
+void report_texts(const Report& r) {
+  if (r.record.size() > 0 && r.record.answered(0)) check_text(r, 0, kMapNameLimit);
+  for_each_mark_answer(
+      r, {2, 3, 4}, [&r](std::size_t i, std::size_t k) { check_text(r, i, kMarkTextLimits[k]); });
+}
+
+// Keys that stand twice in a section the loader asked them of.
+void report_repeated_keys(const Report& r) {
+  for (const Load_Record::Hidden& hidden : r.record.hidden()) {
+    r.say(hidden.line, Severity::warning, "repeated keys",
+          std::string(hidden.key) + " appears again in [" + hidden.section + "] (first at line " +
+              std::to_string(hidden.first_line) + "): the first is read");
+  }
+  r.out.count_unshown("repeated keys", r.record.hidden_count());
+}
+
+// Where the marks end, short of the capacity, and why.
+void report_end(const Report& r) {
+  if (!r.record.marks_ended()) return;
+  const std::size_t i = r.record.size() - 1;
+  const auto q = Load_Record::question(i);
+  const auto found = r.found(i, q.section);
   const std::string end =
-      ", so the marks end there: " + Diagnostics_Count(marks, "mark") + " converted";
-  const std::string where = " in [" + std::string(section) + "]";
+      ", so the marks end there: " + Diagnostics_Count(r.marks.count(), "mark") + " converted";
+  const std::string where = " in [" + q.section + "]";
   if (found) {
-    // A text ends the marks only when empty, a coordinate when no integer.
-    say(found->line, Severity::warning, "end",
-        found->value.empty()
-            ? std::string(key) + where + " is empty" + end
-            : not_an_integer(std::string(key) + where, found->value) + end +
-                  (integer_fix(key, found->value) ? "; " + *integer_fix(key, found->value) : ""));
-  } else if (const auto header = view_->header_line(section)) {
-    say(*header, Severity::warning, "end",
-        "[" + std::string(section) + "] has no " + std::string(key) + end);
-  } else if (section == "GeoMark0") {
-    say(std::nullopt, Severity::warning, "end",
-        "there is no [GeoMark0], so the mark file holds one empty mark" +
-            std::string(view_->exact_header_line("GeoMark1")
-                            ? ": the marks are numbered from [GeoMark0], so rename [GeoMark1] "
-                              "to [GeoMark0], [GeoMark2] to [GeoMark1], and so on"
-                            : ""));
+    // Only an empty text or a coordinate that is no integer ends the marks.
+    const auto slip = value_slip(q.key_index, where, found->value).value_or(Value_Slip{});
+    r.say(found->line, Severity::warning, "end",
+          slip.what + end + (slip.fix ? "; " + *slip.fix : ""));
+  } else if (const auto header = r.view.header_line(q.section)) {
+    r.say(*header, Severity::warning, "end",
+          "[" + q.section + "] has no " + std::string(q.key) + end);
+  } else if (q.section == "GeoMark0") {
+    r.say(std::nullopt, Severity::warning, "end",
+          "there is no [GeoMark0], so the mark file holds one empty mark" +
+              std::string(r.view.exact_header_line("GeoMark1")
+                              ? ": the marks are numbered from [GeoMark0], so rename [GeoMark1] "
+                                "to [GeoMark0], [GeoMark2] to [GeoMark1], and so on"
+                              : ""));
   }
 }
 
 // "[GeoMark01]" is no mark section at all: numbers have no leading zeros.
-void Load_Report::leading_zeros(std::string_view name, std::size_t where) {
+void leading_zeros(const Report& r, std::string_view name, std::size_t where) {
   if (name.size() < 9 || !name.starts_with("GeoMark0") ||
       name.find_first_not_of("0123456789", 7) != std::string_view::npos) {
     return;
@@ -242,53 +373,53 @@ void Load_Report::leading_zeros(std::string_view name, std::size_t where) {
   const std::string_view digits = name.substr(7);
   const std::string plain(
       digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
-  say(view_->line_at(where), Severity::warning, "leading zeros",
-      bracketed(name) + " is never read: mark numbers have no leading zeros, write [GeoMark" +
-          plain + "]");
+  r.say(r.view.line_at(where), Severity::warning, "leading zeros",
+        bracketed(name) + " is never read: mark numbers have no leading zeros, write [GeoMark" +
+            plain + "]");
 }
 
-void Load_Report::after_marks(std::size_t last) {
-  if (view_ == nullptr) return;
-  last_ = last;
-  std::sort(substitute_headers_.begin(), substitute_headers_.end());
+// Mark sections past the marks' end, said once at the first of them, and
+// sections numbered with leading zeros.
+void report_never_read(const Report& r) {
+  if (!r.facts.last) return;
+  const std::size_t last = *r.facts.last;
+  const auto& substitutes = r.facts.substitute_headers;
   // The lowest number, and of headers that repeat it the first in the file.
   std::optional<Ini_View::Header> first;
   std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
-  view_->for_each_named_header([&](std::string_view name, std::size_t where) {
+  r.view.for_each_named_header([&](std::string_view name, std::size_t where) {
     const auto number = INI_Mark_Number(name);
-    if (!number) return leading_zeros(name, where);
-    if (*number > last && *number < MAX_GEOMARK) unread_sections_ = true;
+    if (!number) return leading_zeros(r, name, where);
     if (*number <= last || (first && std::pair(*number, where) >= lowest)) return;
-    const std::size_t line = view_->line_at(where);
-    if (std::binary_search(substitute_headers_.begin(), substitute_headers_.end(), line)) return;
+    const std::size_t line = r.view.line_at(where);
+    if (std::binary_search(substitutes.begin(), substitutes.end(), line)) return;
     first = Ini_View::Header{name, line};
     lowest = {*number, where};
   });
-  const std::uint64_t first_number = lowest.first;
   if (!first) return;
   const std::string name = bracketed(first->name);
-  if (first_number >= MAX_GEOMARK) {
-    say(first->line, Severity::warning, "never read",
-        name + " and any later mark sections are never read: a map holds at most " +
-            std::to_string(MAX_GEOMARK) + " marks");
+  if (lowest.first >= MAX_GEOMARK) {
+    r.say(first->line, Severity::warning, "never read",
+          name + " and any later mark sections are never read: a map holds at most " +
+              std::to_string(MAX_GEOMARK) + " marks");
   } else {
-    say(first->line, Severity::warning, "never read",
-        name + " is never read: the marks end at [GeoMark" + std::to_string(last) +
-            "], which is missing or incomplete");
+    r.say(first->line, Severity::warning, "never read",
+          name + " is never read: the marks end at [GeoMark" + std::to_string(last) +
+              "], which is missing or incomplete");
   }
 }
 
 // Sections that answered for others: when the asked section stands later in
 // the file, the order is the cause, said once for all; otherwise once a pair.
-void Load_Report::report_substitutions() {
+void report_substitutions(const Report& r) {
   std::vector<const Substitution*> out_of_order;
-  for (const Substitution& s : substitutions_) {
+  for (const Substitution& s : r.facts.substitutions) {
     if (s.own_line && *s.own_line > s.answering_line) {
       out_of_order.push_back(&s);
     } else {
-      say(s.answering_line, Severity::warning, "sections answering by their start",
-          bracketed(s.answering) + " answers for [" + s.asked +
-              "]: section names match by their start");
+      r.say(s.answering_line, Severity::warning, "sections answering by their start",
+            bracketed(s.answering) + " answers for [" + s.asked +
+                "]: section names match by their start");
     }
   }
   if (out_of_order.empty()) return;
@@ -307,11 +438,11 @@ void Load_Report::report_substitutions() {
                  std::to_string(*s.own_line) + ", after " + bracketed(s.answering) + ")";
     }
   }
-  say(first.own_line, Severity::warning, "order", message);
+  r.say(first.own_line, Severity::warning, "order", message);
 }
 
 // Sections the loader reads that appear twice.
-void Load_Report::report_repeated_sections() {
+void report_repeated_sections(const Report& r) {
   // Headers come in no useful order: say the earliest in the file, count the rest.
   struct Repeat {
     std::size_t where, first;  // offsets, in the order of lines
@@ -320,133 +451,181 @@ void Load_Report::report_repeated_sections() {
   };
   First_In_File<Repeat> repeats;
   // In order, no section the loader reads can stand twice.
-  if (!view_->in_order()) {
-    view_->for_each_repeated_header(
+  if (!r.view.in_order()) {
+    r.view.for_each_repeated_header(
         [&](std::string_view name, std::size_t where, std::size_t first) {
-          if (Map_Section_Like(name, last_) == name) repeats.add({where, first, name});
+          if (Map_Section_Like(name, r.facts.last) == name) repeats.add({where, first, name});
         });
   }
-  repeats.say_all([this](const Repeat& r) {
-    say(view_->line_at(r.where), Severity::warning, "repeated sections",
-        bracketed(r.name) + " appears again (first at line " +
-            std::to_string(view_->line_at(r.first)) +
-            "): each key is read from the first of them that has it");
+  repeats.say_all([&r](const Repeat& repeat) {
+    r.say(r.view.line_at(repeat.where), Severity::warning, "repeated sections",
+          bracketed(repeat.name) + " appears again (first at line " +
+              std::to_string(r.view.line_at(repeat.first)) +
+              "): each key is read from the first of them that has it");
   });
-  messages_.count_unshown("repeated sections", repeats.count());
+  r.out.count_unshown("repeated sections", repeats.count());
 }
 
 // Headers that nearly name a section the loader reads, which has no header of its own.
-void Load_Report::report_near_miss_headers() {
+void report_near_miss_headers(const Report& r) {
   struct Near_Miss {
     std::size_t where;
     std::string_view name;
     std::string like;
     bool operator<(const Near_Miss& other) const { return where < other.where; }
   };
-  const auto nearly_read = [this](std::string_view name) -> std::optional<std::string> {
+  const auto nearly_read = [&r](std::string_view name) -> std::optional<std::string> {
     if (name == "MapInfo") return std::nullopt;
-    if (const auto n = INI_Mark_Number(name); n && last_ && *n <= *last_) return std::nullopt;
-    return Map_Section_Like(name, last_);
+    if (const auto n = INI_Mark_Number(name); n && r.facts.last && *n <= *r.facts.last) {
+      return std::nullopt;
+    }
+    return Map_Section_Like(name, r.facts.last);
   };
   // Whether such a section has a header of its own is asked of the name
   // index, which only then is built; most maps need none.
   bool any = false;
-  view_->for_each_named_header(
+  r.view.for_each_named_header(
       [&](std::string_view name, std::size_t) { any = any || nearly_read(name).has_value(); });
   if (!any) return;
   First_In_File<Near_Miss> near_misses;
-  view_->for_each_header_by_name([&](std::string_view name, std::size_t where) {
+  r.view.for_each_header_by_name([&](std::string_view name, std::size_t where) {
     auto like = nearly_read(name);
-    if (like && !view_->exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
+    if (like && !r.view.exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
   });
-  near_misses.say_all([this](const Near_Miss& m) {
-    say(view_->line_at(m.where), Severity::warning, "near misses",
-        Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +
-            *Map_Near_Miss(m.name, m.like, true) + "); write [" + m.like + "]");
+  near_misses.say_all([&r](const Near_Miss& m) {
+    r.say(r.view.line_at(m.where), Severity::warning, "near misses",
+          Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +
+              *Map_Near_Miss(m.name, m.like, true) + "); write [" + m.like + "]");
   });
-  messages_.count_unshown("near misses", near_misses.count());
+  r.out.count_unshown("near misses", near_misses.count());
 }
 
 // Keys that nearly name one the loader did not find as it is written: one
 // pass over the file, only when there is such a key.
-void Load_Report::report_near_miss_keys() {
-  if (inexact_.empty()) return;
-  std::sort(answered_lines_.begin(), answered_lines_.end());
+void report_near_miss_keys(const Report& r) {
+  if (r.facts.inexact.empty()) return;
   std::string_view section;  // the read section we are in, if any
-  view_->for_each_line([&](const Ini_View::Line& line) {
+  r.view.for_each_line([&](const Ini_View::Line& line) {
     if (line.header) {
-      const auto like = Map_Section_Like(line.name, last_);
+      const auto like = Map_Section_Like(line.name, r.facts.last);
       section = like && *like == line.name ? line.name : std::string_view();
       return;
     }
     // A line that answered was said of already, with what it gave.
-    if (section.empty() ||
-        std::binary_search(answered_lines_.begin(), answered_lines_.end(), line.number)) {
-      return;
-    }
+    if (section.empty() || r.answered_line(line.number)) return;
     for (const std::string_view key : keys_of(section)) {
-      // "Name: Pier" has no '=' and says nothing.
-      const std::string_view head = Text_Trimmed(line.name.substr(0, line.name.find(':')));
-      if (line.no_equals && line.name.find(':') != std::string_view::npos && head == key &&
-          inexact_.contains({std::string(section), std::string(key)})) {
-        said_lines_.push_back(line.number);
-        say(line.number, Severity::warning, "near misses",
-            Console_Quote(line.name) + " in [" + std::string(section) + "] is not read: a key " +
-                "and its value are joined by '=': write " +
-                Console_Quote(
-                    std::string(key) + "=" +
-                    std::string(Text_Trimmed(line.name.substr(line.name.find(':') + 1)))));
-      }
-      if (line.no_equals) continue;
-      const auto why = Map_Near_Miss(line.name, key, false);
-      if (why && inexact_.contains({std::string(section), std::string(key)})) {
-        said_lines_.push_back(line.number);
-        say(line.number, Severity::warning, "near misses",
-            Console_Quote(line.name) + " in [" + std::string(section) + "] is not read as " +
-                std::string(key) + " (" + *why + "); write " + std::string(key) + "=...");
+      if (!r.facts.inexact.contains({std::string(section), std::string(key)})) continue;
+      if (const auto slip = key_slip(line, section, key)) {
+        r.say(line.number, Severity::warning, "near misses", *slip);
       }
     }
   });
 }
 
-// Keys that the loader asks of section and that stand twice in it.
-void Load_Report::repeated_keys(std::string_view section) {
-  const auto keys = keys_of(section);
-  std::array<std::size_t, 5> first{};  // the line of each key's first entry
-  view_->for_each_entry_of_first(section, [&](const Ini_View::Entry& entry) {
-    const std::size_t k = index_of(entry.key, keys);
-    if (k == keys.size()) return;
-    if (first[k] == 0) {
-      first[k] = entry.line;
+// What is off in a line of a mark section that the loader did not ask
+// about; nullopt when nothing is. k is the key the line is for, if any.
+std::optional<std::string> unread_slip(const Ini_View::Line& line, std::string_view section,
+                                       std::size_t& k) {
+  for (k = 0; k < kMarkKeys.size(); ++k) {
+    const std::string_view key = kMarkKeys[k];
+    if (auto slip = key_slip(line, section, key)) return slip;
+    if (line.no_equals || !Ini_Prefix_Matches(line.name, key)) continue;
+    const auto slip = value_slip(k, " in [" + std::string(section) + "]", line.value);
+    if (!slip) return std::nullopt;
+    return slip->what + (slip->fix ? "; " + *slip->fix : "");
+  }
+  return std::nullopt;
+}
+
+// Whether any mark section stands past the last mark asked, within the capacity.
+bool sections_past(const Report& r, std::size_t last) {
+  bool past = false;
+  r.view.for_each_named_header([&](std::string_view name, std::size_t) {
+    const auto number = INI_Mark_Number(name);
+    past = past || (number && *number > last && *number < MAX_GEOMARK);
+  });
+  return past;
+}
+
+// The keys of kMarkKeys from first on that has lacks, as "X, Y or Name".
+std::string missing_keys(std::size_t first, const std::array<bool, 5>& has) {
+  std::vector<std::string_view> missing;
+  for (std::size_t k = first; k < kMarkKeys.size(); ++k) {
+    if (!has[k]) missing.push_back(kMarkKeys[k]);
+  }
+  std::string keys;
+  for (std::size_t m = 0; m < missing.size(); ++m) {
+    keys += (m == 0 ? "" : m + 1 == missing.size() ? " or " : ", ") + std::string(missing[m]);
+  }
+  return keys;
+}
+
+// Slips in the mark section that ended the marks (in the keys it was not
+// asked for) and in every mark section after it, which the loader never
+// reads: each named once, at its own line, so that one run shows them all.
+void report_unread_slips(const Report& r) {
+  const auto last = r.facts.last;
+  const std::size_t end_key = r.facts.end_key;
+  if (!last) return;
+  // Most maps end where their sections end: then there is nothing to look at.
+  const bool ended_in_place =
+      end_key < kMarkKeys.size() && r.view.exact_header_line("GeoMark" + std::to_string(*last));
+  if (!ended_in_place && !sections_past(r, *last)) return;
+  std::string_view section;  // the mark section we are in, when it is one to check
+  std::size_t header = 0, first_unasked = 0;
+  std::array<bool, 5> has{};
+  std::string tail;
+  const auto close = [&] {
+    const std::string keys = section.empty() ? std::string() : missing_keys(first_unasked, has);
+    if (keys.empty()) return;
+    r.say(header, Severity::warning, "slips in sections not read",
+          bracketed(section) + " has no " + keys + tail);
+  };
+  r.view.for_each_line([&](const Ini_View::Line& line) {
+    if (line.header) {
+      close();
+      const auto n = INI_Mark_Number(line.name);
+      const bool ending = n && *n == *last && end_key < kMarkKeys.size();
+      section = (ending || (n && *n > *last && *n < MAX_GEOMARK)) ? line.name : std::string_view();
+      header = line.number;
+      has = {};
+      first_unasked = ending ? end_key + 1 : 0;
+      tail = ending
+                 ? std::string()
+                 : " ([" + std::string(line.name) + "] is never read: the marks end at [GeoMark" +
+                       std::to_string(*last) + "])";
       return;
     }
-    const std::size_t first_line = first[k];
-    say_lazily(entry.line, Severity::warning, "repeated keys", [&] {
-      return std::string(keys[k]) + " appears again in [" + std::string(section) +
-             "] (first at line " + std::to_string(first_line) + "): the first is read";
-    });
+    if (section.empty()) return;
+    std::size_t k = 0;
+    const auto slip = unread_slip(line, section, k);
+    if (k < kMarkKeys.size()) has[k] = true;
+    if (slip && k >= first_unasked && !r.answered_line(line.number)) {
+      r.say(line.number, Severity::warning, "slips in sections not read", *slip + tail);
+    }
   });
+  close();
 }
 
 // Marks that share a position or a name, said as notes: often a mistake,
 // sometimes meant.
-void Load_Report::report_shared_marks(const Map& map) {
-  if (map.error || map.last_mark == 0) return;
-  const Map_Shared_Marks shared = Map_Find_Shared_Marks(map.marks);
-  const auto line = [this](std::uint32_t i) {
-    return view_->exact_header_line("GeoMark" + std::to_string(i));
+void report_shared_marks(const Report& r) {
+  if (r.marks.count() <= 1) return;
+  const Map_Shared_Marks shared = Map_Find_Shared_Marks(r.marks);
+  const auto line = [&r](std::uint32_t i) {
+    return r.view.exact_header_line("GeoMark" + std::to_string(i));
   };
-  const auto coords = map.marks.coords();
+  const auto coords = r.marks.coords();
   for (const auto& [first, i] : shared.places) {
-    say_lazily(line(i), Severity::note, "shared places", [&, first = first, i = i] {
+    r.say_lazily(line(i), Severity::note, "shared places", [&, first = first, i = i] {
       return "marks " + std::to_string(first) + " and " + std::to_string(i) +
              " share the position (" + std::to_string(coords[i].X) + ", " +
              std::to_string(coords[i].Y) + ")";
     });
   }
-  const auto texts = map.marks.texts();
+  const auto texts = r.marks.texts();
   for (const auto& [first, i] : shared.names) {
-    say_lazily(line(i), Severity::note, "shared names", [&, first = first, i = i] {
+    r.say_lazily(line(i), Severity::note, "shared names", [&, first = first, i = i] {
       return "marks " + std::to_string(first) + " and " + std::to_string(i) +
              " have the same name " + Console_Quote(Mark_Field_Text(texts[i].Name));
     });
@@ -455,8 +634,8 @@ void Load_Report::report_shared_marks(const Map& map) {
 
 // Lines whose bytes are not UTF-8, such as a description saved in the
 // Windows code page: the device gets the bytes as they stand, so say so.
-void Load_Report::report_encoding() {
-  const std::string_view bytes = view_->bytes();
+void report_encoding(const Report& r) {
+  const std::string_view bytes = r.view.bytes();
   if (Utf8_Valid(bytes)) return;  // nearly every description: one quick pass
   std::size_t line = 0;
   for (std::size_t begin = 0; begin < bytes.size(); ++line) {
@@ -464,7 +643,7 @@ void Load_Report::report_encoding() {
     const std::string_view text = bytes.substr(begin, end - begin);
     begin = end + 1;
     if (Utf8_Valid(text)) continue;
-    say_lazily(line + 1, Severity::warning, "lines not UTF-8", [&] {
+    r.say_lazily(line + 1, Severity::warning, "lines not UTF-8", [&] {
       std::size_t bad = 0;
       const auto as_1252 =
           Encoding_To_Utf8(Text_Trimmed(text.substr(0, text.find('\r'))), "windows-1252", bad);
@@ -477,108 +656,33 @@ void Load_Report::report_encoding() {
   }
 }
 
-// What is off in a line of a mark section that the loader did not ask
-// about; nullopt when nothing is. k is the key the line is for, if any.
-std::optional<std::string> Load_Report::unread_slip(const Ini_View::Line& line,
-                                                    std::string_view section, std::size_t& k) {
-  const std::string in = " in [" + std::string(section) + "]";
-  for (k = 0; k < kMarkKeys.size(); ++k) {
-    const std::string_view key = kMarkKeys[k];
-    const std::string_view head = Text_Trimmed(line.name.substr(0, line.name.find(':')));
-    if (line.no_equals) {
-      if (line.name.find(':') == std::string_view::npos || head != key) continue;
-      return Console_Quote(line.name) + in +
-             " is not read: a key and its value are joined by "
-             "'=': write " +
-             Console_Quote(std::string(key) + "=" +
-                           std::string(Text_Trimmed(line.name.substr(line.name.find(':') + 1))));
-    }
-    if (const auto why = Map_Near_Miss(line.name, key, false);
-        why && line.name != key && Text_Trimmed(line.name) != key) {
-      return Console_Quote(line.name) + in + " is not read as " + std::string(key) + " (" + *why +
-             "); write " + std::string(key) + "=...";
-    }
-    if (!Ini_Prefix_Matches(line.name, key)) continue;
-    const bool coordinate = k < 2;
-    if (coordinate && Ini_Integer(line.value) == INI_NO_VALUE) {
-      return not_an_integer(std::string(key) + in, line.value) +
-             (integer_fix(key, line.value) ? "; " + *integer_fix(key, line.value) : "");
-    }
-    if (!coordinate && line.value.empty()) return std::string(key) + in + " is empty";
-    return std::nullopt;
+// The one error that says all when the file cannot be read, or is no
+// description at all; nullopt when the passes should look at it.
+std::optional<std::string> unusable(const Ini_View& view, const Load_Record& record) {
+  if (record.error() != 0) {
+    return std::string("cannot open the description: ") + std::strerror(record.error());
   }
-  k = kMarkKeys.size();
+  // Of a file without B that is no description, nothing else said would help.
+  if (record.size() > 1 && !record.answered(1)) return Map_Not_A_Description(view.bytes());
   return std::nullopt;
 }
 
-// Slips in the mark section that ended the marks (in the keys it was not
-// asked for) and in every mark section after it, which the loader never
-// reads: each named once, at its own line, so that one run shows them all.
-void Load_Report::report_unread_slips() {
-  // Most maps end where their sections end: then there is nothing to look at.
-  if (!last_ ||
-      (!unread_sections_ && (end_key_ >= kMarkKeys.size() ||
-                             !view_->exact_header_line("GeoMark" + std::to_string(*last_))))) {
-    return;
-  }
-  std::sort(answered_lines_.begin(), answered_lines_.end());
-  std::sort(said_lines_.begin(), said_lines_.end());
-  const auto said = [this](std::size_t line) {
-    return std::binary_search(answered_lines_.begin(), answered_lines_.end(), line) ||
-           std::binary_search(said_lines_.begin(), said_lines_.end(), line);
-  };
-  std::string_view section;  // the mark section we are in, when it is one to check
-  std::size_t header = 0, first_unasked = 0;
-  std::array<bool, 5> has{};
-  std::string tail;
-  const auto close = [&] {
-    std::vector<std::string_view> missing;
-    for (std::size_t k = first_unasked; !section.empty() && k < kMarkKeys.size(); ++k) {
-      if (!has[k]) missing.push_back(kMarkKeys[k]);
-    }
-    if (missing.empty()) return;
-    std::string keys(missing.front());
-    for (std::size_t m = 1; m < missing.size(); ++m) {
-      keys += (m + 1 == missing.size() ? " or " : ", ") + std::string(missing[m]);
-    }
-    say(header, Severity::warning, "slips in sections not read",
-        bracketed(section) + " has no " + keys + tail);
-  };
-  view_->for_each_line([&](const Ini_View::Line& line) {
-    if (line.header) {
-      close();
-      const auto n = INI_Mark_Number(line.name);
-      const bool ending = n && *n == *last_ && end_key_ < kMarkKeys.size();
-      section = (ending || (n && *n > *last_ && *n < MAX_GEOMARK)) ? line.name : std::string_view();
-      header = line.number;
-      has = {};
-      first_unasked = ending ? end_key_ + 1 : 0;
-      tail = ending
-                 ? std::string()
-                 : " ([" + std::string(line.name) + "] is never read: the marks end at [GeoMark" +
-                       std::to_string(*last_) + "])";
-      return;
-    }
-    if (section.empty()) return;
-    std::size_t k = 0;
-    const auto slip = unread_slip(line, section, k);
-    if (k < kMarkKeys.size()) has[k] = true;
-    if (slip && k >= first_unasked && !said(line.number)) {
-      say(line.number, Severity::warning, "slips in sections not read", *slip + tail);
-    }
-  });
-  close();
-}
+}  // namespace
 
-Diagnostics Load_Report::finish(const Map& map) {
-  if (view_ != nullptr) {
-    report_encoding();
-    report_substitutions();
-    report_repeated_sections();
-    report_near_miss_headers();
-    report_near_miss_keys();
-    report_unread_slips();
-    report_shared_marks(map);
+Diagnostics Load_Report(Ini_View& view, const Load_Record& record, const Marks& marks,
+                        std::string_view file) {
+  Diagnostics out;
+  if (const auto error = unusable(view, record)) {
+    out.add(file, std::nullopt, Severity::error, "unreadable", *error);
+    return out;
   }
-  return std::move(messages_);
+  const Facts facts = facts_of(view, record);
+  const Report report{view, record, facts, marks, file, out};
+  for (const auto pass : {report_switches, report_keys_answering, report_integers, report_texts,
+                          report_repeated_keys, report_end, report_never_read, report_encoding,
+                          report_substitutions, report_repeated_sections, report_near_miss_headers,
+                          report_near_miss_keys, report_unread_slips, report_shared_marks}) {
+    pass(report);
+  }
+  return out;
 }

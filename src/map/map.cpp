@@ -7,6 +7,8 @@
 
 #include "ini/ini_view.h"
 #include "io/diagnostics.h"
+#include "io/file.h"
+#include "map/load_record.h"
 #include "map/load_report.h"
 
 namespace {
@@ -28,12 +30,23 @@ struct Stateless_Lookups {
   }
 };
 
+// Keeps each answer the loader acts on, when the load is reported on.
+struct Recorder {
+  Load_Record* record;  // null: keep nothing
+  Ini_View* view;
+
+  void operator()(const Load_Record::Answer& found, std::string_view section,
+                  std::string_view key) const {
+    if (record != nullptr) record->answer(found, section, key, *view);
+  }
+};
+
 // Looks up a required switch; false, with the map's error set when it is no integer.
 template <class Lookups>
-bool read_switch(Lookups& ini, Load_Report& report, Map& map, std::string_view key, bool& flag) {
+bool read_switch(Lookups& ini, const Recorder& keep, Map& map, std::string_view key, bool& flag) {
   std::int32_t value = 0;
-  const auto found = ini.read_int("MapInfo", key, value);
-  report.switch_value(found, key, value);
+  keep(ini.read_int("MapInfo", key, value), "MapInfo", key);
+  if (keep.record != nullptr) keep.record->switch_value(value);
   if (value == INI_NO_VALUE) {
     map.error = true;
     return false;
@@ -44,64 +57,54 @@ bool read_switch(Lookups& ini, Load_Report& report, Map& map, std::string_view k
 
 // Looks up a mark's coordinate; false, with the coordinate 0, when it is no integer.
 template <class Lookups>
-bool read_coord(Lookups& ini, Load_Report& report, const Map& map, std::string_view section,
-                std::string_view key, std::int32_t& coord) {
-  const auto found = ini.read_int(section, key, coord);
-  if (coord == INI_NO_VALUE) {
-    coord = 0;
-    report.marks_end(section, key, found, map.count());
-    return false;
-  }
-  report.coordinate(found, section, key);
-  return true;
+bool read_coord(Lookups& ini, const Recorder& keep, std::string_view section, std::string_view key,
+                std::int32_t& coord) {
+  keep(ini.read_int(section, key, coord), section, key);
+  if (coord != INI_NO_VALUE) return true;
+  coord = 0;
+  return false;
 }
 
 // Looks up a mark's text into its field; false when the text is missing or empty.
 template <class Lookups>
-bool read_text(Lookups& ini, Load_Report& report, const Map& map, std::string_view section,
-               std::string_view key, std::span<char> field) {
+bool read_text(Lookups& ini, const Recorder& keep, std::string_view section, std::string_view key,
+               std::span<char> field) {
   std::array<char, INI_LINE_MAX + 1>
       scratch;  // read_char ends what it writes with CR; no more is read
-  const auto found = ini.read_char(section, key, scratch);
-  if (scratch[0] == '\r') {
-    report.marks_end(section, key, found, map.count());
-    return false;
-  }
+  keep(ini.read_char(section, key, scratch), section, key);
+  if (scratch[0] == '\r') return false;
   Ini_Copy_Field(scratch, field);
-  report.text(found, section, key, field.size() - 1);
   return true;
 }
 
-// Reads marks from GeoMark0 on; the index of the last mark asked for.
+// Reads marks from GeoMark0 on.
 template <class Lookups>
-std::size_t load_marks(Lookups& ini, Load_Report& report, Map& map) {
+void load_marks(Lookups& ini, const Recorder& keep, Map& map) {
   map.last_mark = 0;
   const auto coords = map.marks.all_coords();
   const auto texts = map.marks.all_texts();
   for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
     const std::string section = "GeoMark" + std::to_string(i);
-    if (!read_coord(ini, report, map, section, "X", coords[i].X) ||
-        !read_coord(ini, report, map, section, "Y", coords[i].Y) ||
-        !read_text(ini, report, map, section, "Name", texts[i].Name) ||
-        !read_text(ini, report, map, section, "Info", texts[i].Info) ||
-        !read_text(ini, report, map, section, "Tel", texts[i].Tel)) {
-      return i;
+    if (!read_coord(ini, keep, section, "X", coords[i].X) ||
+        !read_coord(ini, keep, section, "Y", coords[i].Y) ||
+        !read_text(ini, keep, section, "Name", texts[i].Name) ||
+        !read_text(ini, keep, section, "Info", texts[i].Info) ||
+        !read_text(ini, keep, section, "Tel", texts[i].Tel)) {
+      return;
     }
     map.last_mark = i;
     map.marks.set_count(i + 1);
   }
-  return MAX_GEOMARK - 1;
 }
 
 template <class Lookups>
-Map load_map(Lookups& ini, Load_Report& report) {
+Map load_map(Lookups& ini, const Recorder& keep) {
   Map map;
   Map_Settings& settings = map.settings;
-  const auto name = ini.read_char("MapInfo", "MAP_NAME", settings.MapName);
-  report.text(name, "MapInfo", "MAP_NAME", settings.MapName.size() - 1);
-  if (read_switch(ini, report, map, "B", settings.B) &&
-      read_switch(ini, report, map, "GeoMark", settings.GeoMark)) {
-    report.after_marks(load_marks(ini, report, map));
+  keep(ini.read_char("MapInfo", "MAP_NAME", settings.MapName), "MapInfo", "MAP_NAME");
+  if (read_switch(ini, keep, map, "B", settings.B) &&
+      read_switch(ini, keep, map, "GeoMark", settings.GeoMark)) {
+    load_marks(ini, keep, map);
   }
   return map;
 }
@@ -110,16 +113,15 @@ Map load_map(Lookups& ini, Load_Report& report) {
 
 Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
   Ini_View view(path);
-  Load_Report report;
-  if (diagnostics != nullptr) report = Load_Report(view, path);
-  if (!view.opened()) report.unreadable(view.error());
-  Map map = load_map(view, report);
-  if (diagnostics != nullptr) diagnostics->take(report.finish(map));
+  Load_Record record;
+  if (!view.opened()) record.unreadable(view.error());
+  Map map = load_map(view, Recorder{diagnostics != nullptr ? &record : nullptr, &view});
+  if (diagnostics != nullptr)
+    diagnostics->take(Load_Report(view, record, map.marks, File_Name(path)));
   return map;
 }
 
 Map Map_Load_Stateless(const std::filesystem::path& path) {
   Stateless_Lookups ini{path};
-  Load_Report silent;
-  return load_map(ini, silent);
+  return load_map(ini, Recorder{nullptr, nullptr});
 }

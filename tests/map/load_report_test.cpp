@@ -155,6 +155,17 @@ const Report_Case kCases[] = {
      "m.ini:29: warning: [GeoMark4] has no Tel ([GeoMark4] is never read: the marks end at "
      "[GeoMark1])\n",
      0},
+    {"an empty coordinate and a key after a blank, in a section never read",
+     kHead + mark(0) + "[GeoMark1]\nX=1\n[GeoMark2]\nX=\n Y=2\nName=N\nInfo=I\nTel=T\n",
+     "m.ini:11: warning: [GeoMark1] has no Y, so the marks end there: 1 mark converted\n"
+     "m.ini:11: warning: [GeoMark1] has no Name, Info or Tel\n"
+     "m.ini:13: warning: [GeoMark2] is never read: the marks end at [GeoMark1], which is missing "
+     "or incomplete\n"
+     "m.ini:14: warning: X in [GeoMark2] is empty ([GeoMark2] is never read: the marks end at "
+     "[GeoMark1])\n"
+     "m.ini:15: warning: \" Y\" in [GeoMark2] is not read as Y (a blank before the key); write "
+     "Y=... ([GeoMark2] is never read: the marks end at [GeoMark1])\n",
+     0},
     {"gap", kHead + mark(0) + mark(1) + mark(3),
      "m.ini:17: warning: [GeoMark3] is never read: the marks end at [GeoMark2], which is missing "
      "or incomplete\n",

@@ -1,0 +1,43 @@
+#include "ini/ini_order.h"
+
+Ini_Order_Walk::Step Ini_Order_Walk::ask(const Ini_Text& text, std::string_view section,
+                                         std::size_t keep, Ini_Text::Place& header,
+                                         std::vector<Ini_Entry>& entries, bool& complete) {
+  if (!in_order_) return Step::unknown;
+  const std::string_view bytes = text.bytes();
+  // Sections that no name the loader asks for can start with are stepped over.
+  for (;;) {
+    if (cursor_.offset >= bytes.size()) return known_absent(section) ? Step::absent : Step::unknown;
+    // A name starts so exactly when its line does after the '['.
+    const std::string_view start = bytes.substr(cursor_.offset + 1, 7);
+    if (start == "MapInfo" || start == "GeoMark") break;
+    cursor_ = {text.next_header(cursor_.offset), 0};
+  }
+  if (text.name_at(cursor_.offset) != section) return Step::unknown;
+  if (section == "MapInfo") {
+    passed_map_info_ = true;
+  } else {
+    passed_mark_ = INI_Mark_Number(section);
+  }
+  if (cursor_.line == 0) cursor_ = text.place_of(cursor_.offset);
+  header = cursor_;
+  entries.clear();
+  complete = text.walk_section(
+      header,
+      [&](const Ini_Entry& entry) {
+        if (entries.size() == keep) return false;
+        entries.push_back(entry);
+        return true;
+      },
+      &cursor_);
+  if (!complete) cursor_ = {text.next_header(header.offset), 0};
+  // A section without entries answers nothing: the name index finds the first that has some.
+  return entries.empty() ? Step::unknown : Step::found;
+}
+
+bool Ini_Order_Walk::known_absent(std::string_view section) const {
+  // Headers before the cursor have lower numbers than any after it; one that
+  // starts with [GeoMark<n>] has a number of n or more.
+  const auto n = INI_Mark_Number(section);
+  return section == "MapInfo" ? !passed_map_info_ : n && (!passed_mark_ || *n > *passed_mark_);
+}

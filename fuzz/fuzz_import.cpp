@@ -15,9 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Diagnostics messages, parser_messages;
-  const Marks marks = Import_Csv(bytes, "m.csv", messages);
+  const Marks marks = Import_Csv(bytes, "m.csv", messages).marks;
   Import_Csv_Plain_Lines(false);
-  const Marks parser_marks = Import_Csv(bytes, "m.csv", parser_messages);
+  const Marks parser_marks = Import_Csv(bytes, "m.csv", parser_messages).marks;
   Import_Csv_Plain_Lines(true);
   const auto table_bytes = [](const Marks& m) {
     return std::pair(std::as_bytes(m.coords()), std::as_bytes(m.texts()));

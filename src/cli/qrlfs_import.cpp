@@ -77,7 +77,7 @@ int import(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-import", 1);
   }
-  const Marks marks = Import_Csv(*bytes, path, messages, encoding);
+  const Marks marks = Import_Csv(*bytes, path, messages, encoding).marks;
   messages.print();
   messages.print_summary(path);
   if (messages.fails(false)) return Console_Finish("qrlfs-import", 1);

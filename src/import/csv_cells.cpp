@@ -1,7 +1,9 @@
 #include "import/csv_cells.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "ini/io_ini.h"
@@ -155,4 +157,32 @@ Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::i
   }
   out = static_cast<std::int32_t>(value);
   return {std::nullopt, note};
+}
+
+Csv_Number Csv_Degrees(std::string_view column, std::string_view cell, double limit, double& out) {
+  const std::string_view text = Text_Trimmed(cell);
+  std::string number(text.starts_with('+') ? text.substr(1) : text);
+  // Degrees have no thousands, so one comma is a decimal comma, as a spreadsheet writes it.
+  if (std::count(number.begin(), number.end(), ',') == 1 && number.find('.') == std::string::npos) {
+    number[number.find(',')] = '.';
+  }
+  const auto head = [&] { return std::string(column) + " is " + Csv_Shown(cell); };
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                            std::chars_format::fixed);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+      !std::isfinite(value)) {
+    return {head() +
+                ", not a number of degrees: write decimal degrees, such as 48.13726 (south "
+                "and west negative)",
+            std::nullopt};
+  }
+  if (std::abs(value) > limit) {
+    return {
+        head() + ", beyond " + (limit < 90 ? "the ±85.0511° a map picture can show" : "±180°") +
+            (limit < 90 && std::abs(value) <= 180 ? "; are latitude and longitude swapped?" : ""),
+        std::nullopt};
+  }
+  out = value;
+  return {};
 }

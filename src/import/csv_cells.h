@@ -41,3 +41,8 @@ struct Csv_Number {
 // than 850206, with blanks around it and a leading '+' allowed; a whole
 // number written with a point (12.0) is taken, with a note.
 Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::int32_t& out);
+
+// Reads the decimal degrees in cell into out: blanks around it, a leading
+// '+' and a decimal comma allowed; an error beyond limit either way
+// (PLACE_MAX_LATITUDE for a latitude, 180 for a longitude).
+Csv_Number Csv_Degrees(std::string_view column, std::string_view cell, double limit, double& out);

@@ -18,7 +18,21 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kColumns{"X", "Y", "Name", "Tel", "Info"};
+// The columns read, and the names each may have in the header.
+constexpr std::array<std::string_view, 7> kColumns{"X", "Y", "Name", "Tel", "Info", "Lat", "Lon"};
+constexpr std::size_t kLat = 5, kLon = 6;
+constexpr std::array<std::pair<std::string_view, std::size_t>, 11> kColumnNames{
+    {{"x", 0},
+     {"y", 1},
+     {"name", 2},
+     {"tel", 3},
+     {"info", 4},
+     {"lat", kLat},
+     {"latitude", kLat},
+     {"lon", kLon},
+     {"lng", kLon},
+     {"long", kLon},
+     {"longitude", kLon}}};
 
 // The delimiter the header line uses most, comma on a tie; quoted parts do not count.
 unsigned char delimiter_of(std::string_view header) {
@@ -41,6 +55,15 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// The column (in kColumns) a header cell names, or kColumns.size().
+std::size_t column_of(std::string_view name) {
+  const std::string key = lower(name);
+  for (const auto& [spelling, column] : kColumnNames) {
+    if (spelling == key) return column;
+  }
+  return kColumns.size();
+}
+
 // Reads cells as they come, a row a mark, and says what is off at its line.
 // Of a row it keeps only the five cells it reads, so that no line, however
 // many cells it has, takes more memory than its longest cell.
@@ -54,7 +77,7 @@ class Importer {
   // True once no further row can matter (a missing column, too many rows).
   bool done() const { return done_; }
   // After the last row: what needs them all; the marks.
-  Marks finish();
+  Imported finish();
 
   void error(std::size_t line, std::string_view kind, std::string text) {
     messages_.add(where_, line, Severity::error, kind, std::move(text));
@@ -77,23 +100,26 @@ class Importer {
   void header_cell(std::string_view text);
   bool end_header();
   void read_row();
-  void text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
+  // Fits cell into field; true when it was cut.
+  bool text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
+  void read_place(Mark_Coord& at);
 
   Diagnostics& messages_;
   std::string where_;
-  Marks marks_;
+  Imported imported_;
+  bool geo_ = false;  // the rows give Lat and Lon, not X and Y
   bool header_read_ = false;
   bool done_ = false;
   bool unreadable_ = false;
-  std::string scratch_;                 // room for a text fitted with changes
-  std::size_t column_ = 0;              // of the next cell in the row
-  std::array<std::size_t, 5> index_{};  // the column of each of kColumns
-  std::array<bool, 5> found_{};         // in the header
-  std::string ignored_;                 // the first ignored column names
+  std::string scratch_;                               // room for a text fitted with changes
+  std::size_t column_ = 0;                            // of the next cell in the row
+  std::array<std::size_t, kColumns.size()> index_{};  // the column of each of kColumns
+  std::array<bool, kColumns.size()> found_{};         // in the header
+  std::string ignored_;                               // the first ignored column names
   std::size_t ignored_count_ = 0;
   std::size_t header_cells_ = 0;  // up to the last named one
   // The row being read: its five cells, where it starts, whether it has anything.
-  std::array<Csv_Cell, 5> row_{};
+  std::array<Csv_Cell, kColumns.size()> row_{};
   std::size_t row_line_ = 0;
   bool row_blank_ = true;
   bool row_longer_ = false;
@@ -105,10 +131,8 @@ void Importer::header_cell(std::string_view text) {
   const std::string name(Text_Trimmed(text));
   if (name.empty()) return;  // an empty header cell is no column
   header_cells_ = column_ + 1;
-  const auto it = std::find_if(kColumns.begin(), kColumns.end(),
-                               [&](std::string_view c) { return lower(c) == lower(name); });
-  const auto c = static_cast<std::size_t>(it - kColumns.begin());
-  if (it == kColumns.end() || found_[c]) {
+  const std::size_t c = column_of(name);
+  if (c == kColumns.size() || found_[c]) {
     if (ignored_count_++ < kIgnoredShown) {
       ignored_ += (ignored_.empty() ? "" : ", ") + Console_Quote(text);
     }
@@ -119,14 +143,23 @@ void Importer::header_cell(std::string_view text) {
 }
 
 bool Importer::end_header() {
+  // The place comes from X and Y, or from Lat and Lon when X and Y are not both there.
+  const bool pixels = found_[0] && found_[1];
+  geo_ = !pixels && (found_[kLat] || found_[kLon]);
   std::string missing;
   for (std::size_t c = 0; c < kColumns.size(); ++c) {
-    if (!found_[c]) missing += (missing.empty() ? "" : ", ") + std::string(kColumns[c]);
+    const bool wanted = c < 2 ? !geo_ : (c < kLat || geo_);
+    if (wanted && !found_[c]) missing += (missing.empty() ? "" : ", ") + std::string(kColumns[c]);
+    if (!wanted && found_[c] && ignored_count_++ < kIgnoredShown) {
+      ignored_ += (ignored_.empty() ? "" : ", ") + std::string(kColumns[c]);
+    }
   }
   if (!missing.empty()) {
     error(1, "missing columns",
           "missing the column" + std::string(missing.find(',') == std::string::npos ? " " : "s ") +
-              missing + ": the header must name X, Y, Name, Tel and Info (in any order, any case)");
+              missing +
+              ": the header must name X and Y (or Lat and Lon), Name, Tel and Info (in any "
+              "order, any case)");
     return false;
   }
   if (ignored_count_ > kIgnoredShown) {
@@ -169,18 +202,18 @@ void Importer::row_end() {
   row_longer_ = false;
 }
 
-void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
+bool Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
   if (cell.nul) {
     error(cell.line, "NUL bytes",
           std::string(column) + " holds a NUL byte, which a description cannot hold");
-    return;
+    return false;
   }
   if (!cell.utf8) {
     error(cell.line, "texts not UTF-8",
           std::string(column) + " is " + Csv_Shown(cell.text) +
               ", which is not UTF-8: save the CSV as \"CSV UTF-8\", or name its character set "
               "with --encoding (windows-1252 for most spreadsheets on Windows)");
-    return;
+    return false;
   }
   // The kept beginning of the cell is longer than any field: cutting it cuts the cell.
   const Rules_Text fitted = Rules_Fit_Text(cell.text, field.size(), scratch_);
@@ -195,13 +228,33 @@ void Importer::text(const Csv_Cell& cell, std::string_view column, std::span<cha
                 std::to_string(fitted.text.size()) + " that fit its field");
   }
   std::copy(fitted.text.begin(), fitted.text.end(), field.begin());
+  return fitted.cut;
+}
+
+void Importer::read_place(Mark_Coord& at) {
+  if (!geo_) {
+    for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
+      const Csv_Number number = Csv_Coordinate(kColumns[c], row_[c].text, c == 0 ? at.X : at.Y);
+      if (number.error) error(row_[c].line, "bad coordinates", *number.error);
+      if (number.note) note(row_[c].line, "whole numbers written with a point", *number.note);
+    }
+    return;
+  }
+  Geo_Point point{};
+  for (const std::size_t c : {kLat, kLon}) {
+    const Csv_Number number =
+        Csv_Degrees(kColumns[c], row_[c].text, c == kLat ? PLACE_MAX_LATITUDE : 180.0,
+                    c == kLat ? point.lat : point.lon);
+    if (number.error) error(row_[c].line, "bad coordinates", *number.error);
+  }
+  imported_.geo.push_back(point);
 }
 
 void Importer::read_row() {
   // Rows of nothing but delimiters or blanks, as spreadsheets leave below the data.
   if (row_blank_) return;
   if (row_longer_ && longer_rows_++ == 0) first_longer_ = row_line_;
-  if (marks_.count() == MAX_GEOMARK) {
+  if (imported_.marks.count() == MAX_GEOMARK) {
     error(row_line_, "rows beyond the limit",
           "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
               std::to_string(MAX_GEOMARK) + " marks");
@@ -214,21 +267,18 @@ void Importer::read_row() {
   }
   Mark_Coord at{};
   Mark_Text mark{};
-  for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
-    const Csv_Number number = Csv_Coordinate(kColumns[c], row_[c].text, c == 0 ? at.X : at.Y);
-    if (number.error) error(row_[c].line, "bad coordinates", *number.error);
-    if (number.note) note(row_[c].line, "whole numbers written with a point", *number.note);
-  }
-  text(row_[2], "Name", mark.Name);
+  read_place(at);
+  if (text(row_[2], "Name", mark.Name)) imported_.cut_names.push_back(imported_.marks.count());
   text(row_[3], "Tel", mark.Tel);
   text(row_[4], "Info", mark.Info);
-  marks_.push_back(at, mark);
+  imported_.lines.push_back(row_line_);
+  imported_.marks.push_back(at, mark);
 }
 
-Marks Importer::finish() {
+Imported Importer::finish() {
   // A file whose first cell opens a quote that never closes is that one slip, not also empty.
   if (!header_read_ && !unreadable_) error(1, "no rows", "no header line: the file is empty");
-  if (header_read_ && !done_ && marks_.count() == 0) {
+  if (header_read_ && !done_ && imported_.marks.count() == 0) {
     error(1, "no rows", "no rows after the header: there is nothing to import");
   }
   if (longer_rows_ > 0) {
@@ -236,7 +286,7 @@ Marks Importer::finish() {
             std::to_string(longer_rows_) + (longer_rows_ == 1 ? " row has" : " rows have") +
                 " more cells than the header: the extra cells are ignored");
   }
-  return std::move(marks_);
+  return std::move(imported_);
 }
 
 // What the parser's callbacks need: where the parser stands, and who takes the cells.
@@ -408,8 +458,8 @@ std::string undecodable(std::string_view bytes, std::size_t bad, std::string_vie
 
 }  // namespace
 
-Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
-                 std::string_view encoding) {
+Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
+                    std::string_view encoding) {
   // Text in another character set is turned into UTF-8 a piece at a time, never held twice.
   constexpr std::size_t kPiece = std::size_t{256} << 10;
   Importer importer(messages, where);

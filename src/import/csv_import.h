@@ -3,11 +3,13 @@
 // The first line is the header. The columns X, Y, Name, Tel and Info are
 // found by name (case-insensitive, blanks around the name ignored, in any
 // order); other columns are ignored with a warning, and empty header cells
-// are no columns. The delimiter is the one of comma, semicolon and tab that
-// the header line uses most. Cells follow RFC 4180 quoting; nothing in them
-// is trimmed, except blanks around X and Y. The text is UTF-8 (a byte-order
-// mark is skipped), UTF-16 with a byte-order mark, or in the character set
-// named by encoding (io/encoding.h); LF and CRLF line ends both work.
+// are no columns. Without X and Y, the columns Lat (or Latitude) and Lon
+// (or Lng, Long, Longitude) give each mark's place in decimal degrees (a
+// decimal comma taken), to be placed on the picture (imported.h). The delimiter is the one of
+// comma, semicolon and tab that the header line uses most. Cells follow RFC 4180 quoting; nothing
+// in them is trimmed, except blanks around X and Y. The text is UTF-8 (a byte-order mark is
+// skipped), UTF-16 with a byte-order mark, or in the character set named by encoding
+// (io/encoding.h); LF and CRLF line ends both work.
 //
 // Rows are read as they come, each a mark, in order; rows of nothing but
 // delimiters and blanks are skipped, and missing trailing cells read as
@@ -25,14 +27,14 @@
 #include <string_view>
 #include <vector>
 
+#include "import/imported.h"
 #include "io/diagnostics.h"
-#include "markfile/qrlfs_file.h"
 
 // The marks of the CSV file whose bytes these are; its messages go to
 // messages, as of the file where, each at its line counted from 1. The
 // marks are complete only when there is no error.
-Marks Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
-                 std::string_view encoding = "");
+Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
+                    std::string_view encoding = "");
 
 // With false, every line goes through the CSV parser itself, not the quick
 // way for plain lines: for a test that holds the one against the other.

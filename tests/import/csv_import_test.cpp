@@ -144,8 +144,8 @@ const Csv_Case kCases[] = {
      "on Windows\\)\n",
      1},
     {"missing columns", "X,Y,Name,Comment\n1,2,n,c\n", "",
-     "m\\.csv:1: error: missing the columns Tel, Info: the header must name X, Y, Name, Tel and "
-     "Info \\(in any order, any case\\)\n",
+     "m\\.csv:1: error: missing the columns Tel, Info: the header must name X and Y \\(or Lat and "
+     "Lon\\), Name, Tel and Info \\(in any order, any case\\)\n",
      1},
     {"empty file", "", "", "m\\.csv:1: error: no header line: the file is empty\n", 1},
     {"a quote at the first byte that never closes is that one slip",
@@ -373,7 +373,7 @@ TEST(Csv_Import, PlainLinesReadAsTheParserReadsThem) {
     for (const bool quick : {true, false}) {
       Import_Csv_Plain_Lines(quick);
       Diagnostics diagnostics;
-      const Marks read = Import_Csv(csv, "m.csv", diagnostics);
+      const Marks read = Import_Csv(csv, "m.csv", diagnostics).marks;
       for (std::size_t i = 0; i < read.count(); ++i) {  // field by field
         const Test_Mark mark = mark_at(read, i);
         marks[quick] += std::to_string(mark.X) + "," + std::to_string(mark.Y) + "," +

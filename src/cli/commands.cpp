@@ -88,6 +88,22 @@ constexpr std::array kImportOptions{
            "CSV on Windows), iso-8859-1, iso-8859-15 or utf-16; UTF-16 with a byte-order mark "
            "needs no option",
            nullptr, &Parsed_Options::encoding},
+    Option{0, "control", "FILE",
+           "place marks given by latitude and longitude with the picture's control points in "
+           "FILE: a CSV with the columns X, Y, Lat and Lon (pixels, Y downward, and degrees), or "
+           "a georeferencer's .points file",
+           nullptr, &Parsed_Options::control},
+    Option{0, "world", "FILE",
+           "place marks given by latitude and longitude with the picture's world file FILE "
+           "(.pgw, .jgw, .tfw, .wld)",
+           nullptr, &Parsed_Options::world},
+    Option{0, "world-crs", "CRS",
+           "the reference of the --world file: EPSG:3857, Web Mercator metres (the default), or "
+           "EPSG:4326, degrees",
+           nullptr, &Parsed_Options::world_crs},
+    Option{0, "picture", "FILE",
+           "the map picture (PNG or JPEG; only its size is read): a mark outside it is a warning",
+           nullptr, &Parsed_Options::picture},
 };
 
 constexpr std::array kImportExits{

@@ -1,12 +1,23 @@
 #include "cli/common.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 
+#include "export/export.h"
 #include "io/console.h"
 #include "io/file.h"
 #include "io/tempfile.h"
+
+namespace {
+
+// The largest map picture a page carries: a floor plan or a town map at print quality is
+// a few MiB, and the page holds it once more in base64.
+constexpr std::size_t kPictureMax = 32 << 20;
+
+}  // namespace
 
 int Cli_Run_Command(std::string_view name, int (*body)(int, char**), int argc, char** argv) {
   Console_Start(argc, argv);
@@ -59,4 +70,25 @@ bool Cli_Output_Is_Input(const Command& command, const std::string& input,
   Console_Error_Line(std::string(command.name) + ": error: the output " + output + " is " +
                      std::string(what) + " itself");
   return true;
+}
+
+std::optional<std::string> Cli_Read_Picture(const std::filesystem::path& path, std::string& bytes,
+                                            std::optional<std::string>& type) {
+  const File file = File_Open(path, "rb");
+  if (!file || !File_Read_Some(file.get(), 8, bytes)) {
+    return std::string("cannot open the map picture: ") + std::strerror(errno);
+  }
+  type = Export_Picture_Type(bytes);
+  if (!type) return "the map picture is no PNG or JPEG file";
+  const auto too_large = [] {
+    return "the map picture is larger than " + std::to_string(kPictureMax >> 20) + " MiB";
+  };
+  if (const auto size = File_Regular_Size(file.get()); size && *size > kPictureMax) {
+    return too_large();
+  }
+  if (!File_Read_Some(file.get(), kPictureMax + 1 - bytes.size(), bytes)) {
+    return std::string("cannot read the map picture: ") + std::strerror(errno);
+  }
+  if (bytes.size() > kPictureMax) return too_large();
+  return std::nullopt;
 }

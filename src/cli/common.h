@@ -1,6 +1,7 @@
 // common.h - what every command does the same way around its own work.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,3 +30,10 @@ void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& par
 // what names the input ("the description").
 bool Cli_Output_Is_Input(const Command& command, const std::string& input,
                          const std::string& output, std::string_view what);
+
+// Reads the map picture at path (PNG or JPEG, at most 32 MiB) into bytes,
+// and its type ("image/png", "image/jpeg"); why it is refused otherwise.
+// Nothing past the limit is read, and a file that does not start as a PNG
+// or a JPEG is refused after its first bytes.
+std::optional<std::string> Cli_Read_Picture(const std::filesystem::path& path, std::string& bytes,
+                                            std::optional<std::string>& type);

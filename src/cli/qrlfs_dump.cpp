@@ -34,34 +34,6 @@ std::optional<double> number(std::string_view text) {
   return value;
 }
 
-// The largest map picture a page carries: a floor plan or a town map at print quality is
-// a few MiB, and the page holds it once more in base64.
-constexpr std::size_t kPictureMax = 32 << 20;
-
-// Reads the map picture at path into bytes and its type; why it is refused
-// otherwise. Nothing past kPictureMax is read, and a file that does not start
-// as a PNG or a JPEG is refused after its first bytes.
-std::optional<std::string> read_picture(const std::filesystem::path& path, std::string& bytes,
-                                        std::optional<std::string>& type) {
-  const File file = File_Open(path, "rb");
-  if (!file || !File_Read_Some(file.get(), 8, bytes)) {
-    return std::string("cannot open the map picture: ") + std::strerror(errno);
-  }
-  type = Export_Picture_Type(bytes);
-  if (!type) return "the map picture is no PNG or JPEG file";
-  const auto too_large = [] {
-    return "the map picture is larger than " + std::to_string(kPictureMax >> 20) + " MiB";
-  };
-  if (const auto size = File_Regular_Size(file.get()); size && *size > kPictureMax) {
-    return too_large();
-  }
-  if (!File_Read_Some(file.get(), kPictureMax + 1 - bytes.size(), bytes)) {
-    return std::string("cannot read the map picture: ") + std::strerror(errno);
-  }
-  if (bytes.size() > kPictureMax) return too_large();
-  return std::nullopt;
-}
-
 // Reads the map picture the options name into picture. An exit status when
 // the options are wrong (2) or the picture is refused (1, with its message).
 std::optional<int> read_background(const Parsed_Options& options, bool html,
@@ -93,7 +65,7 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
   }
   std::string bytes;
   std::optional<std::string> type;
-  if (auto refused = read_picture(File_Path(*file), bytes, type)) {
+  if (auto refused = Cli_Read_Picture(File_Path(*file), bytes, type)) {
     messages.add(*file, std::nullopt, Severity::error, "picture", std::move(*refused));
     return 1;
   }

@@ -159,30 +159,39 @@ Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::i
   return {std::nullopt, note};
 }
 
-Csv_Number Csv_Degrees(std::string_view column, std::string_view cell, double limit, double& out) {
+std::optional<double> Csv_Decimal(std::string_view cell) {
   const std::string_view text = Text_Trimmed(cell);
   std::string number(text.starts_with('+') ? text.substr(1) : text);
-  // Degrees have no thousands, so one comma is a decimal comma, as a spreadsheet writes it.
+  // One comma and no point is a decimal comma, as a spreadsheet in many languages writes it.
   if (std::count(number.begin(), number.end(), ',') == 1 && number.find('.') == std::string::npos) {
     number[number.find(',')] = '.';
   }
-  const auto head = [&] { return std::string(column) + " is " + Csv_Shown(cell); };
   double value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
                                             std::chars_format::fixed);
   if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
       !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Csv_Number Csv_Degrees(std::string_view column, std::string_view cell, double limit, double& out) {
+  const auto head = [&] { return std::string(column) + " is " + Csv_Shown(cell); };
+  const auto value = Csv_Decimal(cell);
+  if (!value) {
     return {head() +
                 ", not a number of degrees: write decimal degrees, such as 48.13726 (south "
                 "and west negative)",
             std::nullopt};
   }
-  if (std::abs(value) > limit) {
+  if (std::abs(*value) > limit) {
     return {
-        head() + ", beyond " + (limit < 90 ? "the ±85.0511° a map picture can show" : "±180°") +
-            (limit < 90 && std::abs(value) <= 180 ? "; are latitude and longitude swapped?" : ""),
+        head() + ", beyond " +
+            (limit < 90 ? "the \u00b185.0511\u00b0 a map picture can show" : "\u00b1180\u00b0") +
+            (limit < 90 && std::abs(*value) <= 180 ? "; are latitude and longitude swapped?" : ""),
         std::nullopt};
   }
-  out = value;
+  out = *value;
   return {};
 }

@@ -42,6 +42,10 @@ struct Csv_Number {
 // number written with a point (12.0) is taken, with a note.
 Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::int32_t& out);
 
+// The decimal number in cell: blanks around it, a leading '+' and a decimal
+// comma allowed; nullopt when it is none.
+std::optional<double> Csv_Decimal(std::string_view cell);
+
 // Reads the decimal degrees in cell into out: blanks around it, a leading
 // '+' and a decimal comma allowed; an error beyond limit either way
 // (PLACE_MAX_LATITUDE for a latitude, 180 for a longitude).

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "import/csv_cells.h"
+#include "import/csv_rows.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
 #include "io/encoding.h"
@@ -33,20 +34,6 @@ constexpr std::array<std::pair<std::string_view, std::size_t>, 11> kColumnNames{
      {"lng", kLon},
      {"long", kLon},
      {"longitude", kLon}}};
-
-// The delimiter the header line uses most, comma on a tie; quoted parts do not count.
-unsigned char delimiter_of(std::string_view header) {
-  std::array<std::size_t, 3> counts{};
-  constexpr std::array<char, 3> kDelimiters{',', ';', '\t'};
-  bool quoted = false;
-  for (const char c : header) {
-    if (c == '"') quoted = !quoted;
-    for (std::size_t d = 0; d < kDelimiters.size() && !quoted; ++d)
-      counts[d] += c == kDelimiters[d];
-  }
-  const auto most = std::max_element(counts.begin(), counts.end());
-  return static_cast<unsigned char>(kDelimiters[static_cast<std::size_t>(most - counts.begin())]);
-}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -401,7 +388,7 @@ class Line_Feeder {
 
 bool Line_Feeder::feed(std::string_view text) {
   if (!started_) {
-    delimiter_ = static_cast<char>(delimiter_of(text.substr(0, text.find('\n'))));
+    delimiter_ = Csv_Delimiter(text.substr(0, text.find('\n')));
     csv_set_delim(&parser_, static_cast<unsigned char>(delimiter_));
     started_ = true;
   }

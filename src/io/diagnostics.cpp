@@ -50,10 +50,16 @@ void Diagnostics::discard() {
 }
 
 std::vector<std::string> Diagnostics::lines() const {
+  // Each file's messages together, files in the order they first came, each in line order.
+  std::map<std::string_view, std::size_t> rank;
   std::vector<const Message*> order;
-  for (const Message& m : pending_) order.push_back(&m);
-  std::stable_sort(order.begin(), order.end(), [](const Message* a, const Message* b) {
-    return a->line.value_or(0) < b->line.value_or(0);
+  for (const Message& m : pending_) {
+    rank.emplace(m.where, rank.size());
+    order.push_back(&m);
+  }
+  std::stable_sort(order.begin(), order.end(), [&rank](const Message* a, const Message* b) {
+    return std::pair(rank.at(a->where), a->line.value_or(0)) <
+           std::pair(rank.at(b->where), b->line.value_or(0));
   });
   std::vector<std::string> out;
   for (const Message* m : order) {

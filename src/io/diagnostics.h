@@ -8,7 +8,8 @@
 // rest. Printed, in the form compilers use so that an editor can jump there:
 //
 //   FILE:LINE: warning: TEXT          messages with a line, in line order
-//   FILE: error: TEXT                 (those without one first)
+//   FILE: error: TEXT                 (those without one first; each file's
+//                                     together, files as they first came)
 //   FILE: warning: and N more KIND not shown
 //   FILE: 1 error, 2 warnings         the summary, once at the end
 //

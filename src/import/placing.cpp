@@ -1,0 +1,100 @@
+#include "import/placing.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "io/console.h"
+
+namespace {
+
+std::string degrees(double value) {
+  std::string text = std::to_string(value);
+  while (text.ends_with('0')) text.pop_back();
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void Import_Place(Imported& imported, const Placement& placement, std::string_view where,
+                  Diagnostics& messages) {
+  const auto coords = imported.marks.coords();
+  for (std::size_t i = 0; i < imported.geo.size() && i < coords.size(); ++i) {
+    const Geo_Point at = imported.geo[i];
+    const std::size_t line = imported.lines[i];
+    const std::string said = "latitude " + degrees(at.lat) + ", longitude " + degrees(at.lon);
+    if (!Place_Geo_Holds(at)) {
+      messages.add(where, line, Severity::error, "places beyond the map",
+                   said +
+                       " lies beyond what a map picture can show (latitude within "
+                       "\u00b185.0511\u00b0, longitude within \u00b1180\u00b0)" +
+                       (std::abs(at.lat) > 90 && std::abs(at.lon) <= 90
+                            ? ": are latitude and longitude swapped?"
+                            : ""));
+      continue;
+    }
+    const auto pixel = Place_Nearest_Pixel(Place_Pixel(placement, at));
+    if (!pixel) {
+      messages.add(where, line, Severity::error, "places beyond the map",
+                   said +
+                       " lands beyond the pixels a mark can hold: is the control or world "
+                       "file for this picture?");
+      continue;
+    }
+    imported.marks.all_coords()[i] = {(*pixel)[0], (*pixel)[1]};
+  }
+}
+
+void Import_Check_Picture(const Imported& imported, const Placement* placement,
+                          Picture_Size picture, std::string_view where, Diagnostics& messages) {
+  const auto inside = [&picture](std::int32_t x, std::int32_t y) {
+    return x >= 0 && y >= 0 && static_cast<std::uint32_t>(x) < picture.width &&
+           static_cast<std::uint32_t>(y) < picture.height;
+  };
+  const auto coords = imported.marks.coords();
+  for (std::size_t i = 0; i < coords.size(); ++i) {
+    const Mark_Coord at = coords[i];
+    if (inside(at.X, at.Y)) continue;
+    messages.add_lazily(
+        where, imported.lines[i], Severity::warning, "marks outside the picture", [&] {
+          std::string text = "the mark lands at X=" + std::to_string(at.X) +
+                             ", Y=" + std::to_string(at.Y) + ", outside the picture (" +
+                             std::to_string(picture.width) + " x " +
+                             std::to_string(picture.height) + " pixels)";
+          // The slip that most often throws a mark off the map.
+          if (placement != nullptr && i < imported.geo.size()) {
+            const Geo_Point swapped{imported.geo[i].lon, imported.geo[i].lat};
+            const auto pixel = Place_Geo_Holds(swapped)
+                                   ? Place_Nearest_Pixel(Place_Pixel(*placement, swapped))
+                                   : std::nullopt;
+            if (pixel && inside((*pixel)[0], (*pixel)[1])) {
+              text += "; with latitude and longitude swapped it lands inside, at X=" +
+                      std::to_string((*pixel)[0]) + ", Y=" + std::to_string((*pixel)[1]);
+            }
+          }
+          return text;
+        });
+  }
+}
+
+void Import_Check_Cut_Names(const Imported& imported, std::string_view where,
+                            Diagnostics& messages) {
+  if (imported.cut_names.empty()) return;
+  const auto texts = imported.marks.texts();
+  std::map<std::string_view, std::vector<std::size_t>> by_name;  // the marks of each name
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    by_name[Mark_Field_Text(texts[i].Name)].push_back(i);
+  }
+  for (const std::size_t i : imported.cut_names) {
+    const std::string_view name = Mark_Field_Text(texts[i].Name);
+    const std::vector<std::size_t>& alike = by_name.at(name);
+    const std::size_t other = alike.front() != i ? alike.front() : alike.back();
+    if (other == i) continue;
+    messages.add(where, imported.lines[i], Severity::note, "names cut alike",
+                 "cut to fit its field, the name reads " + Console_Quote(name) +
+                     ", as the name of the mark at line " + std::to_string(imported.lines[other]) +
+                     " does: shorten one of them so that they can be told apart");
+  }
+}

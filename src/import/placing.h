@@ -1,0 +1,28 @@
+// placing.h - the marks of an import put on the map picture, and checked against it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "import/imported.h"
+#include "io/diagnostics.h"
+#include "place/picture.h"
+#include "place/place.h"
+
+// Puts each mark that has a point (imported.geo) at the pixel nearest to
+// where placement takes it. An error at the mark's line for a point beyond
+// what a map picture can show, or a pixel beyond what a mark can hold.
+void Import_Place(Imported& imported, const Placement& placement, std::string_view where,
+                  Diagnostics& messages);
+
+// A warning at its line for each mark outside the picture, with the X/Y it
+// got; with the placement that put it there (null for marks given as X/Y),
+// also where it would land with latitude and longitude swapped, when that
+// is inside.
+void Import_Check_Picture(const Imported& imported, const Placement* placement,
+                          Picture_Size picture, std::string_view where, Diagnostics& messages);
+
+// A note for each mark whose name was cut to its field and then equals
+// another mark's: the cut, not the source, made them one.
+void Import_Check_Cut_Names(const Imported& imported, std::string_view where,
+                            Diagnostics& messages);

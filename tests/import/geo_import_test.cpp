@@ -1,0 +1,251 @@
+// qrlfs-import with marks given by latitude and longitude, end to end:
+// placed through control points or a world file, against a transform the
+// test knows, and what it says of the points it is given.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "place/place.h"
+#include "support.h"
+
+namespace {
+
+// The picture of a town centre: 1,000 x 800 pixels, turned a little, Y downward.
+const Place_Affine kTruth = [] {
+  const double scale = 0.35, turn = 0.05;  // pixels a metre, radians
+  const Plane_Point origin = Place_Mercator({48.1450, 11.5500});
+  Place_Affine t{scale * std::cos(turn), scale * std::sin(turn),  0,
+                 scale * std::sin(turn), -scale * std::cos(turn), 0};
+  t.c = -(t.a * origin.x + t.b * origin.y);
+  t.f = -(t.d * origin.x + t.e * origin.y);
+  return t;
+}();
+
+Plane_Point truth(Geo_Point at) {
+  return kTruth.apply(Place_Mercator(at));
+}
+
+std::string number(double value, const char* format = "%.7f") {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), format, value);
+  return text.data();
+}
+
+const std::vector<Geo_Point> kControl{{48.1440, 11.5520},
+                                      {48.1445, 11.5780},
+                                      {48.1310, 11.5530},
+                                      {48.1300, 11.5790},
+                                      {48.1380, 11.5650}};
+
+// Control points as a CSV X,Y,Lat,Lon, pixels as the truth puts them (one moved by offset).
+std::string control_csv(const std::vector<Geo_Point>& points = kControl,
+                        std::size_t moved = SIZE_MAX, double offset = 0) {
+  std::string csv = "x,y,latitude,longitude\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Plane_Point p = truth(points[i]);
+    csv += number(p.x + (i == moved ? offset : 0), "%.2f") + "," + number(p.y, "%.2f") + "," +
+           number(points[i].lat) + "," + number(points[i].lon) + "\n";
+  }
+  return csv;
+}
+
+const std::vector<Geo_Point> kMarks{{48.1374, 11.5755}, {48.1351, 11.5699}, {48.1420, 11.5600}};
+
+// The X and Y of each mark in a description.
+std::vector<std::array<long, 2>> places(const std::string& description) {
+  std::vector<std::array<long, 2>> out;
+  const std::regex pair("\r\nX=(-?[0-9]+)\r\nY=(-?[0-9]+)\r\n");
+  for (auto it = std::sregex_iterator(description.begin(), description.end(), pair);
+       it != std::sregex_iterator(); ++it) {
+    out.push_back({std::stol((*it)[1]), std::stol((*it)[2])});
+  }
+  return out;
+}
+
+void expect_placed(const Run_Result& r, const std::vector<Geo_Point>& marks, const char* what) {
+  ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
+  const auto got = places(r.out);
+  ASSERT_EQ(got.size(), marks.size()) << what << "\n" << r.out;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const Plane_Point want = truth(marks[i]);
+    EXPECT_NEAR(static_cast<double>(got[i][0]), want.x, 1.0) << what << ", mark " << i;
+    EXPECT_NEAR(static_cast<double>(got[i][1]), want.y, 1.0) << what << ", mark " << i;
+  }
+}
+
+// The marks as a spreadsheet in a semicolon language saves them: Windows-1252, decimal commas.
+std::string marks_csv_1252() {
+  std::string csv = "Name;Breite;Lat;Lon;Tel;Info\r\n";
+  const char* names[] = {"Rathaus M\xFCnchen", "Viktualienmarkt", "Frauenkirche \x80"};
+  for (std::size_t i = 0; i < kMarks.size(); ++i) {
+    std::string lat = number(kMarks[i].lat), lon = number(kMarks[i].lon);
+    lat[lat.find('.')] = ',';
+    lon[lon.find('.')] = ',';
+    csv +=
+        std::string(names[i]) + ";x;" + lat + ";" + lon + ";089 " + std::to_string(i) + ";Info\r\n";
+  }
+  return csv;
+}
+
+TEST(Geo_Import, PlacesMarksThroughEachKindOfPlacement) {
+  Temp_Dir dir;
+  write_file(dir / "marks.csv", marks_csv_1252());
+  write_file(dir / "control.csv", control_csv());
+  // A georeferencer's file: map coordinates in Web Mercator metres, pixel Y negative, one left out.
+  std::string points =
+      "#CRS: PROJCRS[\"WGS 84 / Pseudo-Mercator\",ID[\"EPSG\",3857]]\n"
+      "mapX,mapY,pixelX,pixelY,enable,dX,dY,residual\n";
+  for (const Geo_Point g : kControl) {
+    const Plane_Point m = Place_Mercator(g), p = truth(g);
+    points += number(m.x, "%.4f") + "," + number(m.y, "%.4f") + "," + number(p.x, "%.3f") + "," +
+              number(-p.y, "%.3f") + ",1,0,0,0\n";
+  }
+  points += "1,2,3,-4,0,0,0,0\n";
+  write_file(dir / "map.points", points);
+  // A world file in degrees for a picture north up: 1e-5 degrees a pixel.
+  write_file(dir / "plan.pgw", "0.00001\n0\n0\n-0.00001\n11.55\n48.145\n");
+  const std::string bin = QRLFS_IMPORT_BIN, csv = (dir / "marks.csv").string();
+  for (const auto& [what, option, file] :
+       {std::tuple("control points as CSV", "--control", "control.csv"),
+        std::tuple("a georeferencer's points", "--control", "map.points")}) {
+    expect_placed(run({bin, "--encoding", "windows-1252", option, (dir / file).string(), csv}),
+                  kMarks, what);
+  }
+  const Run_Result world = run({bin, "--encoding", "windows-1252", "--world",
+                                (dir / "plan.pgw").string(), "--world-crs", "EPSG:4326", csv});
+  ASSERT_EQ(world.status, 0) << world.err;
+  const auto got = places(world.out);
+  ASSERT_EQ(got.size(), kMarks.size());
+  for (std::size_t i = 0; i < kMarks.size(); ++i) {
+    EXPECT_EQ(got[i][0], std::lround((kMarks[i].lon - 11.55) / 0.00001));
+    EXPECT_EQ(got[i][1], std::lround((48.145 - kMarks[i].lat) / 0.00001));
+  }
+  EXPECT_NE(world.out.find("Name=Rathaus M\xC3\xBCnchen\r\n"), std::string::npos);
+}
+
+TEST(Geo_Import, ResidualsAndTheOnePointOff) {
+  Temp_Dir dir;
+  write_file(dir / "marks.csv", "Lat,Lon,Name,Tel,Info\n48.1374,11.5755,Hall,1,i\n");
+  // Nine points over the picture, as an author picks them; the fourth 40 pixels off.
+  std::vector<Geo_Point> grid;
+  for (const double lat : {48.131, 48.137, 48.144}) {
+    for (const double lon : {11.553, 11.565, 11.578}) grid.push_back({lat, lon});
+  }
+  write_file(dir / "control.csv", control_csv(grid, 3, 40));
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(),
+                            (dir / "marks.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("control\\.csv: note: an affine transform fitted "
+                                                  "to 9 control points: root mean square of the "
+                                                  "residuals [0-9.]+ px\n")))
+      << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("control\\.csv:5: warning: this control point lies [0-9.]+ px from where "
+                        "the others put it: check its pixel, and whether its latitude and "
+                        "longitude are swapped\n")))
+      << r.err;
+  const std::regex warning(": warning: ");
+  EXPECT_EQ(std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), warning),
+                          std::sregex_iterator()),
+            1)
+      << "one warning only:\n"
+      << r.err;
+}
+
+TEST(Geo_Import, SaysWhatKeepsMarksFromTheirPlace) {
+  struct Case {
+    const char* what;
+    std::string marks, control;
+    std::vector<std::string> options;
+    std::string err;  // a regular expression the messages must hold
+    int status;
+  };
+  const std::string one = "Lat,Lon,Name,Tel,Info\n48.1374,11.5755,Hall,1,i\n";
+  const Case cases[] = {
+      {"no placement",
+       one,
+       "",
+       {},
+       "m\\.csv: error: the marks are given by latitude and longitude: "
+       "name the map picture's control points with --control",
+       1},
+      {"a longitude beyond 180 degrees",
+       "Lat,Lon,Name,Tel,Info\n11.5,188.1,Hall,1,i\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: Lon is \"188\\.1\", beyond ±180°\n",
+       1},
+      {"a latitude beyond the square world",
+       "Lat,Lon,Name,Tel,Info\n88.1,11.57,Hall,1,i\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: Lat is \"88\\.1\", beyond the ±85\\.0511° a map picture can show; are "
+       "latitude and longitude swapped\\?\n",
+       1},
+      {"collinear control points",
+       one,
+       "X,Y,Lat,Lon\n0,0,48.10,11.50\n10,10,48.10,11.51\n20,20,48.10,11.52\n",
+       {"--control"},
+       "c\\.csv:2: error: the control points at lines 2, 3 and 4: they stand on one line",
+       1},
+      {"a control point twice",
+       one,
+       "X,Y,Lat,Lon\n0,0,48.10,11.50\n10,10,48.11,11.51\n0,0,48.10,11.50\n",
+       {"--control"},
+       "c\\.csv:2: error: the control points at lines 2 and 4: they give the same place",
+       1},
+      {"control and world",
+       one,
+       "X,Y,Lat,Lon\n",
+       {"--control", "--world"},
+       "--control and --world both place the marks",
+       2},
+  };
+  for (const Case& c : cases) {
+    Temp_Dir dir;
+    write_file(dir / "m.csv", c.marks);
+    std::vector<std::string> argv{QRLFS_IMPORT_BIN};
+    for (const std::string& option : c.options) {
+      argv.push_back(option);
+      write_file(dir / "c.csv", c.control);
+      argv.push_back((dir / "c.csv").string());
+    }
+    argv.push_back((dir / "m.csv").string());
+    const Run_Result r = run(argv);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+}
+
+TEST(Geo_Import, MarksOutsideThePictureAndNamesCutAlike) {
+  Temp_Dir dir;
+  const std::string name(40, 'N');
+  write_file(dir / "m.csv", "Lat,Lon,Name,Tel,Info\n48.1374,11.5755," + name + "a,1,i\n" +
+                                "11.5755,48.1374,Swapped,1,i\n48.1374,11.5755," + name + "b,1,i\n");
+  write_file(dir / "c.csv", control_csv());
+  // A PNG's header is all that is read of the picture: 1,000 x 800 pixels.
+  std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x03\xE8\0\0\x03\x20\x08\x02\0\0\0", 29);
+  write_file(dir / "plan.png", png);
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", (dir / "c.csv").string(), "--picture",
+                            (dir / "plan.png").string(), (dir / "m.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Plane_Point hall = truth({48.1374, 11.5755});
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("m\\.csv:3: warning: the mark lands at X=[0-9]+, Y=[0-9]+, outside the "
+                        "picture \\(1000 x 800 pixels\\); with latitude and longitude swapped it "
+                        "lands inside, at X=" +
+                        std::to_string(std::lround(hall.x)) +
+                        ", Y=" + std::to_string(std::lround(hall.y)) + "\n")))
+      << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("m\\.csv:2: note: cut to fit its field, the name "
+                                                  "reads \"N{31}\", as the name of the mark at "
+                                                  "line 4 does")))
+      << r.err;
+}
+
+}  // namespace

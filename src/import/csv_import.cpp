@@ -11,6 +11,7 @@
 
 #include "import/csv_cells.h"
 #include "import/csv_rows.h"
+#include "import/mark_texts.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
 #include "io/encoding.h"
@@ -190,32 +191,16 @@ void Importer::row_end() {
 }
 
 bool Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
-  if (cell.nul) {
-    error(cell.line, "NUL bytes",
-          std::string(column) + " holds a NUL byte, which a description cannot hold");
+  // The cell's kept beginning stands for the whole, which holds what its flags say.
+  if (cell.nul || !cell.utf8) {
+    error(cell.line, cell.nul ? "NUL bytes" : "texts not UTF-8",
+          *Import_Text_Refused(column, cell.nul ? std::string_view("\0", 1) : cell.text,
+                               ": save the CSV as \"CSV UTF-8\", or name its character set with "
+                               "--encoding (windows-1252 for most spreadsheets on Windows)"));
     return false;
   }
-  if (!cell.utf8) {
-    error(cell.line, "texts not UTF-8",
-          std::string(column) + " is " + Csv_Shown(cell.text) +
-              ", which is not UTF-8: save the CSV as \"CSV UTF-8\", or name its character set "
-              "with --encoding (windows-1252 for most spreadsheets on Windows)");
-    return false;
-  }
-  // The kept beginning of the cell is longer than any field: cutting it cuts the cell.
-  const Rules_Text fitted = Rules_Fit_Text(cell.text, field.size(), scratch_);
-  if (fitted.empty)
-    warning(cell.line, "empty texts", std::string(column) + std::string(RULES_EMPTY_TEXT));
-  if (fitted.line_break) {
-    warning(cell.line, "line breaks", std::string(column) + std::string(RULES_LINE_BREAK));
-  }
-  if (fitted.cut) {
-    warning(cell.line, "texts cut",
-            std::string(column) + " is " + std::to_string(cell.size) + " bytes, cut to the " +
-                std::to_string(fitted.text.size()) + " that fit its field");
-  }
-  std::copy(fitted.text.begin(), fitted.text.end(), field.begin());
-  return fitted.cut;
+  return Import_Fit_Text(column, cell.text, cell.size, field, cell.line, {where_, messages_},
+                         scratch_);
 }
 
 void Importer::read_place(Mark_Coord& at) {

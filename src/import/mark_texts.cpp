@@ -1,0 +1,37 @@
+#include "import/mark_texts.h"
+
+#include <algorithm>
+
+#include "import/csv_cells.h"
+#include "io/utf8.h"
+#include "marks/rules.h"
+
+std::optional<std::string> Import_Text_Refused(std::string_view column, std::string_view text,
+                                               std::string_view hint) {
+  if (text.find('\0') != std::string_view::npos) {
+    return std::string(column) + " holds a NUL byte, which a description cannot hold";
+  }
+  if (!Utf8_Valid(text)) {
+    return std::string(column) + " is " + Csv_Shown(text) + ", which is not UTF-8" +
+           std::string(hint);
+  }
+  return std::nullopt;
+}
+
+bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t whole_size,
+                     std::span<char> field, std::size_t line, const Import_Messages& messages,
+                     std::string& scratch) {
+  const Rules_Text fitted = Rules_Fit_Text(text, field.size(), scratch);
+  const auto warn = [&](std::string_view kind, std::string message) {
+    messages.sink.add(messages.where, line, Severity::warning, kind, std::move(message));
+  };
+  if (fitted.empty) warn("empty texts", std::string(column) + std::string(RULES_EMPTY_TEXT));
+  if (fitted.line_break) warn("line breaks", std::string(column) + std::string(RULES_LINE_BREAK));
+  if (fitted.cut) {
+    warn("texts cut", std::string(column) + " is " + std::to_string(whole_size) +
+                          " bytes, cut to the " + std::to_string(fitted.text.size()) +
+                          " that fit its field");
+  }
+  std::copy(fitted.text.begin(), fitted.text.end(), field.begin());
+  return fitted.cut;
+}

@@ -1,0 +1,33 @@
+// mark_texts.h - a mark's texts from any source, fitted as a description holds them.
+//
+// Every reader of the import (CSV, GeoJSON, GPX, KML) hands each text here,
+// so that the same rules (marks/rules.h) and the same messages apply
+// whatever the source: a NUL or bytes that are not UTF-8 refused, an empty
+// text written as one blank, a line break as a blank, a long text cut.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "io/diagnostics.h"
+
+// Where a reader's messages go: its file, and the sink.
+struct Import_Messages {
+  std::string_view where;
+  Diagnostics& sink;
+};
+
+// Why column's text cannot be taken at all (a NUL byte, bytes that are not
+// UTF-8, with hint after the latter); nullopt when it can.
+std::optional<std::string> Import_Text_Refused(std::string_view column, std::string_view text,
+                                               std::string_view hint = "");
+
+// Fits text (the first bytes of a text of whole_size bytes) into field, with
+// a warning at line for each change; true when it was cut. scratch is room
+// the caller keeps from text to text.
+bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t whole_size,
+                     std::span<char> field, std::size_t line, const Import_Messages& messages,
+                     std::string& scratch);

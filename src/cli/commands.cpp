@@ -119,6 +119,7 @@ constexpr std::array kImportExits{
 const Command QRLFS_COMMAND{
     "qrlfs",
     "<ini>",
+    "*.ini",
     "convert a map description into a mark file",
     "qrlfs reads the map description <ini>, an INI text file that names a map and lists up to "
     "8160 marks, each with X and Y coordinates, a name, a telephone text and an information "
@@ -152,6 +153,7 @@ const Command QRLFS_COMMAND{
 const Command QRLFS_DUMP_COMMAND{
     "qrlfs-dump",
     "<file.qrl>",
+    "*.qrl",
     "list a mark file the way a device reads it",
     "qrlfs-dump loads a mark file and writes it out in the chosen format. The listing (format "
     "log) goes to output.log in the current directory, replacing an older one, and the line "
@@ -199,9 +201,12 @@ const Command QRLFS_DUMP_COMMAND{
 
 const Command QRLFS_IMPORT_COMMAND{
     "qrlfs-import",
-    "<marks.csv>",
-    "build a map description from a spreadsheet's CSV export",
-    "qrlfs-import reads marks from a CSV file, one row a mark, and writes a map description that "
+    "<marks>",
+    "*.@(csv|txt|geojson|json|gpx|kml)",
+    "build a map description from a spreadsheet's CSV export, a GPS unit's GPX or a web map's "
+    "GeoJSON or KML",
+    "qrlfs-import reads marks from a CSV file, one row a mark, or from a GeoJSON, GPX or KML "
+    "file, one point a mark (the kind is told by the content), and writes a map description that "
     "qrlfs converts: [MapInfo] with MAP_NAME, B=1 and GeoMark=1, then [GeoMark0], [GeoMark1] ... "
     "in row order, each with X, Y, Name, Info and Tel, with CRLF line ends and the bytes of the "
     "cells as they stand (UTF-8 expected).\n\n"
@@ -210,7 +215,18 @@ const Command QRLFS_IMPORT_COMMAND{
     "other columns are ignored with a warning. The delimiter is taken from the header line: "
     "comma, semicolon or tab. Cells may be quoted as in RFC 4180, holding the delimiter and "
     "doubled quotes. A UTF-8 byte-order mark is skipped; LF and CRLF line ends both work.\n\n"
-    "Errors name the line of the CSV (FILE:LINE: error: ...): X or Y not an integer (with a hint "
+    "Without X and Y, the columns Lat (or Latitude) and Lon (or Lng, Long, Longitude) give each "
+    "mark's place in decimal degrees, a decimal comma taken. GeoJSON Point features "
+    "([longitude, latitude]; the properties name or title, tel or phone, info or description), "
+    "GPX waypoints (name, desc or cmt, a phone element in their extensions) and KML Placemarks "
+    "with a Point (name, description with its markup removed, an ExtendedData field tel or "
+    "phone) give marks the same way; other geometries, routes and tracks are skipped with a "
+    "note. Marks given by latitude and longitude are put on the map picture, each at the nearest "
+    "pixel, with --control (control points fitted by least squares: two give a similarity, three "
+    "or more an affine transform; beyond that each point's residual is a note, and a point far "
+    "off the others a warning) or --world (a world file). --picture warns of each mark outside "
+    "the picture.\n\n"
+    "Errors name the line of the file (FILE:LINE: error: ...): X or Y not an integer (with a hint "
     "for a decimal comma or point) or outside 32 bits, a cell holding a NUL or text that is not "
     "UTF-8, more than 8160 rows, a missing column. Any error writes nothing. A text longer than "
     "its field (Name 31, Tel 30, Info 191 bytes) is cut as qrlfs cuts it, an empty Name, Tel or "

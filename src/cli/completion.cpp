@@ -45,18 +45,12 @@ std::string Cli_Bash_Completion(const Command& command) {
                          : "COMPREPLY=($(compgen -W \"" + words.substr(1) + "\" -- \"$cur\"))") +
         "\n      return ;;\n";
   }
-  // The operand by its extension: <ini>, <file.qrl>, <marks.csv>.
-  const std::string operand(command.operands);
-  const std::string extension =
-      operand.find('.') != std::string::npos
-          ? operand.substr(operand.find('.') + 1, operand.size() - operand.find('.') - 2)
-          : operand.substr(1, operand.size() - 2);
   return "# bash completion for " + std::string(command.name) + ", made from its option table\n" +
          function + "() {\n" +
          "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n" +
          "  case $prev in\n" + cases + "  esac\n" + "  if [[ $cur == -* ]]; then\n" +
          "    COMPREPLY=($(compgen -W \"" + all.substr(1) + "\" -- \"$cur\"))\n" + "  else\n" +
-         "    COMPREPLY=($(compgen -f -X '!*." + extension + "' -- \"$cur\"))\n" + "  fi\n" +
-         "}\n" + "complete -o filenames -o plusdirs -F " + function + " " +
-         std::string(command.name) + "\n";
+         "    COMPREPLY=($(compgen -f -X '!" + std::string(command.operand_files) +
+         "' -- \"$cur\"))\n" + "  fi\n" + "}\n" + "complete -o filenames -o plusdirs -F " +
+         function + " " + std::string(command.name) + "\n";
 }

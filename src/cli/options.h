@@ -37,7 +37,9 @@ struct Exit_Status {
 
 struct Command {
   std::string_view name;
-  std::string_view operands;     // "<ini>"
+  std::string_view operands;  // "<ini>"
+  std::string_view
+      operand_files;             // the operand's file names for completion, a bash pattern: "*.ini"
   std::string_view summary;      // what it does, one line
   std::string_view description;  // paragraphs separated by empty lines
   std::span<const Option> options;

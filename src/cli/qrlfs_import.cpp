@@ -1,6 +1,7 @@
-// qrlfs-import - builds a map description from a spreadsheet's CSV export.
+// qrlfs-import - builds a map description from a spreadsheet's CSV export, or
+// from the points of a GeoJSON, GPX or KML file.
 //
-//   qrlfs-import [OPTIONS] <marks.csv>
+//   qrlfs-import [OPTIONS] <marks>
 //
 // Writes the description to standard output, or to the --output file, which
 // it replaces safely. Any error writes nothing. Options and exit statuses:
@@ -14,7 +15,10 @@
 #include "export/ini.h"
 #include "import/control_points.h"
 #include "import/csv_import.h"
+#include "import/geojson_import.h"
 #include "import/placing.h"
+#include "import/source_kind.h"
+#include "import/xml_import.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
 #include "io/diagnostics.h"
@@ -49,6 +53,28 @@ std::optional<Huge_String> read_input(const std::string& path) {
   }
   if (std::ferror(file.get()) != 0) return std::nullopt;
   return bytes;
+}
+
+// The marks of the file at path, read by the reader its content asks for.
+Imported read_marks(std::string_view bytes, const std::string& path, const Parsed_Options& options,
+                    Diagnostics& messages) {
+  const Import_Kind kind = Import_Kind_Of(bytes, path);
+  if (kind != Import_Kind::csv && options.encoding) {
+    messages.add(path, std::nullopt, Severity::warning, "encoding",
+                 "--encoding is for CSV files: a " + std::string(Import_Kind_Name(kind)) +
+                     " file says its own");
+  }
+  switch (kind) {
+    case Import_Kind::geojson:
+      return Import_Geojson(bytes, path, messages);
+    case Import_Kind::gpx:
+      return Import_Gpx(bytes, path, messages);
+    case Import_Kind::kml:
+      return Import_Kml(bytes, path, messages);
+    case Import_Kind::csv:
+      break;
+  }
+  return Import_Csv(bytes, path, messages, options.encoding.value_or(""));
 }
 
 // The placement --control or --world gives (none without them): an exit
@@ -168,7 +194,7 @@ int import(int argc, char** argv) {
   const std::string path = options.operands.front();
   if (const auto wrong = wrong_options(options, path)) return *wrong;
   Diagnostics messages;
-  Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one CSV file a run", messages);
+  Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one file of marks a run", messages);
   std::optional<Placement> placement;
   const auto refused = read_placement(options, placement, messages);
   if (refused == 2) return 2;
@@ -183,7 +209,7 @@ int import(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-import", 1);
   }
-  Imported imported = Import_Csv(*bytes, path, messages, options.encoding.value_or(""));
+  Imported imported = read_marks(*bytes, path, options, messages);
   if (!messages.fails(false)) place_marks(imported, placement, picture, path, messages);
   messages.print();
   messages.print_summary(path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "import/csv_cells.h"
+#include "import/imported.h"
 #include "io/utf8.h"
 #include "marks/rules.h"
 
@@ -34,4 +35,29 @@ bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t
   }
   std::copy(fitted.text.begin(), fitted.text.end(), field.begin());
   return fitted.cut;
+}
+
+bool Import_Add_Geo_Mark(Imported& imported, const Geo_Point& point, const Import_Texts& texts,
+                         std::size_t line, const Import_Messages& messages, std::string& scratch) {
+  if (imported.marks.count() == MAX_GEOMARK) {
+    messages.sink.add(messages.where, line, Severity::error, "marks beyond the limit",
+                      "more than " + std::to_string(MAX_GEOMARK) + " points: a map holds at most " +
+                          std::to_string(MAX_GEOMARK) + " marks");
+    return false;
+  }
+  Mark_Text mark{};
+  const auto fit = [&](std::string_view column, std::string_view text, std::span<char> field) {
+    if (const auto refused = Import_Text_Refused(column, text)) {
+      messages.sink.add(messages.where, line, Severity::error, "texts refused", *refused);
+      return false;
+    }
+    return Import_Fit_Text(column, text, text.size(), field, line, messages, scratch);
+  };
+  if (fit("Name", texts.name, mark.Name)) imported.cut_names.push_back(imported.marks.count());
+  fit("Tel", texts.tel, mark.Tel);
+  fit("Info", texts.info, mark.Info);
+  imported.geo.push_back(point);
+  imported.lines.push_back(line);
+  imported.marks.push_back(Mark_Coord{}, mark);
+  return true;
 }

@@ -31,3 +31,16 @@ std::optional<std::string> Import_Text_Refused(std::string_view column, std::str
 bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t whole_size,
                      std::span<char> field, std::size_t line, const Import_Messages& messages,
                      std::string& scratch);
+
+// The texts of a mark as a source gives them.
+struct Import_Texts {
+  std::string_view name, tel, info;
+};
+
+// Adds a mark at point, its texts refused or fitted as above, each message
+// at line. False, with an error, when the map already holds MAX_GEOMARK
+// marks; the caller reads no further.
+struct Imported;
+struct Geo_Point;
+bool Import_Add_Geo_Mark(Imported& imported, const Geo_Point& point, const Import_Texts& texts,
+                         std::size_t line, const Import_Messages& messages, std::string& scratch);

@@ -1,5 +1,7 @@
 #include "io/encoding.h"
 
+#include "io/utf8.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -102,21 +104,7 @@ std::optional<std::string> from_utf16(std::string_view bytes, bool big_endian,
       c = 0x10000 + ((c - 0xD800) << 10) + (second - 0xDC00);
       size = 4;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    Utf8_Append(out, c);
     at += size;
   }
   return out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // How many leading bytes of text to keep so that it fits in limit bytes.
@@ -17,3 +18,6 @@ bool Utf8_Valid(std::string_view text);
 
 // text without the blanks and tabs around it.
 std::string_view Text_Trimmed(std::string_view text);
+
+// Appends the UTF-8 bytes of the character c (a Unicode scalar value) to out.
+void Utf8_Append(std::string& out, char32_t c);

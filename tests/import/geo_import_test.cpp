@@ -249,3 +249,77 @@ TEST(Geo_Import, MarksOutsideThePictureAndNamesCutAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Expected_Mark {
+  std::string name, tel, info;
+  Geo_Point at;
+};
+
+// The marks of a description, texts and places, as the test compares them.
+struct Read_Mark {
+  std::string name, tel, info;
+  long x, y;
+};
+std::vector<Read_Mark> read_marks(const std::string& description) {
+  std::vector<Read_Mark> out;
+  const std::regex mark(
+      "\r\nX=(-?[0-9]+)\r\nY=(-?[0-9]+)\r\nName=([^\r]*)\r\nInfo=([^\r]*)\r\nTel=([^\r]*)\r\n");
+  for (auto it = std::sregex_iterator(description.begin(), description.end(), mark);
+       it != std::sregex_iterator(); ++it) {
+    out.push_back({(*it)[3], (*it)[5], (*it)[4], std::stol((*it)[1]), std::stol((*it)[2])});
+  }
+  return out;
+}
+
+TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
+  struct Case {
+    const char* file;
+    std::vector<Expected_Mark> marks;
+    std::string note;  // what it says of what it left out
+  };
+  const Case cases[] = {
+      {"altstadt.geojson",
+       {{"Rathaus", "+49 89 233-00", "Neues Rathaus, Glockenspiel um 11 Uhr", {48.1374, 11.5755}},
+        {"Viktualienmarkt", "8923339000", "Markt seit 1807", {48.1351, 11.5763}}},
+       "altstadt\\.geojson:11: note: 3 features without a Point skipped \\(1 LineString, 1 "
+       "Polygon, 1 no geometry\\): only points become marks"},
+      {"museen.gpx",
+       {{"\xC3\x84gyptisches Museum",
+         "+49 89 28927630",
+         "Kunst und Kultur des alten \xC3\x84gypten",
+         {48.1405, 11.5705}},
+        {"Caf\xC3\xA9 Luitpold", " ", "Kaffeehaus seit 1888", {48.1398, 11.5665}}},
+       "museen\\.gpx: note: 2 route or track points left out: only waypoints \\(wpt\\) become "
+       "marks"},
+      {"stadtplan.kml",
+       {{"Frauenkirche",
+         "089 2900820",
+         "Dom zu Unserer Lieben Frau T\xC3\xBCrme 99 m & offen",
+         {48.1386, 11.5736}},
+        {"Hofgarten", " ", "Park & Biergarten", {48.1430, 11.5790}}},
+       "stadtplan\\.kml:14: note: 1 placemark without a Point skipped"},
+  };
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  for (const Case& c : cases) {
+    const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(),
+                              std::string(FIXTURES_DIR) + "/geo/" + c.file});
+    ASSERT_EQ(r.status, 0) << c.file << "\n" << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.note))) << c.file << "\n" << r.err;
+    const auto got = read_marks(r.out);
+    ASSERT_EQ(got.size(), c.marks.size()) << c.file << "\n" << r.out;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const Expected_Mark& want = c.marks[i];
+      EXPECT_EQ(got[i].name, want.name) << c.file;
+      EXPECT_EQ(got[i].tel, want.tel) << c.file;
+      EXPECT_EQ(got[i].info, want.info) << c.file;
+      const Plane_Point p = truth(want.at);
+      EXPECT_NEAR(static_cast<double>(got[i].x), p.x, 1.0) << c.file << " " << want.name;
+      EXPECT_NEAR(static_cast<double>(got[i].y), p.y, 1.0) << c.file << " " << want.name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include "import/geojson_import.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/mark_texts.h"
+
+namespace {
+
+constexpr std::size_t kDeepest = 64;  // GeoJSON needs five levels; more is no map
+
+// A pointer over the file's bytes that tells how far the parser has read,
+// so that what it hands over can be given a line.
+class Counting_Iterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  Counting_Iterator(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
+  reference operator*() const { return *at_; }
+  Counting_Iterator& operator++() {
+    *furthest_ = ++at_;
+    return *this;
+  }
+  Counting_Iterator operator++(int) {
+    Counting_Iterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const Counting_Iterator& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_;
+  const char** furthest_;
+};
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return out;
+}
+
+// What the parser is inside of, and what it means for a mark.
+enum class Role { other, feature, features, geometry, coordinates, properties };
+
+// A feature (or the whole file) while it is read.
+struct Draft {
+  std::size_t line = 0;
+  std::string type, geometry_type;
+  std::vector<double> coordinates;
+  bool nested = false;                            // coordinates hold arrays: no Point
+  std::map<std::string, std::string> properties;  // by lower-case key
+};
+
+struct Frame {
+  Role role;
+  bool array;
+  std::string key;    // the key last read, in an object
+  std::size_t draft;  // the feature this stands in, index into drafts (SIZE_MAX: none)
+};
+
+class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  Geojson_Reader(std::string_view bytes, std::string_view where, Diagnostics& messages)
+      : bytes_(bytes), furthest_(bytes.data()), messages_{where, messages} {}
+
+  const char** furthest() { return &furthest_; }
+  Imported finish();
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t value) override {
+    return scalar(std::to_string(value), static_cast<double>(value));
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    return scalar(std::to_string(value), static_cast<double>(value));
+  }
+  bool number_float(number_float_t value, const string_t& text) override {
+    return scalar(text, value);
+  }
+  bool string(string_t& value) override { return scalar(value, std::nullopt); }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(false); }
+  bool key(string_t& value) override {
+    frames_.back().key = value;
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) override;
+
+ private:
+  std::size_t line_now();
+  Role role_of_child(bool array) const;
+  bool open(bool array);
+  bool close();
+  bool scalar(const std::string& text, std::optional<double> number);
+  void end_feature(Draft& draft, bool top);
+  void error(std::size_t line, std::string text) {
+    messages_.sink.add(messages_.where, line, Severity::error, "GeoJSON", std::move(text));
+    failed_ = true;
+  }
+
+  std::string_view bytes_;
+  const char* furthest_;
+  Import_Messages messages_;
+  std::vector<Frame> frames_;
+  std::vector<Draft> drafts_;
+  std::size_t counted_ = 0, line_ = 1;          // newlines counted up to counted_
+  std::map<std::string, std::size_t> skipped_;  // features without a Point, by geometry
+  std::size_t first_skipped_ = 0;
+  Imported imported_;
+  std::string scratch_;
+  bool failed_ = false;
+  bool full_ = false;
+};
+
+std::size_t Geojson_Reader::line_now() {
+  const auto upto = static_cast<std::size_t>(furthest_ - bytes_.data());
+  if (upto > counted_) {
+    line_ += static_cast<std::size_t>(
+        std::count(bytes_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                   bytes_.begin() + static_cast<std::ptrdiff_t>(upto), '\n'));
+    counted_ = upto;
+  }
+  return line_;
+}
+
+Role Geojson_Reader::role_of_child(bool array) const {
+  if (frames_.empty()) return array ? Role::other : Role::feature;
+  const Frame& parent = frames_.back();
+  const std::string& key = parent.key;
+  switch (parent.role) {
+    case Role::features:
+      return array ? Role::other : Role::feature;
+    case Role::feature:
+      if (key == "geometry" && !array) return Role::geometry;
+      if (key == "properties" && !array) return Role::properties;
+      if (key == "coordinates" && array) return Role::coordinates;
+      if (key == "features" && array && frames_.size() == 1) return Role::features;
+      return Role::other;
+    case Role::geometry:
+      return key == "coordinates" && array ? Role::coordinates : Role::other;
+    default:
+      return Role::other;
+  }
+}
+
+bool Geojson_Reader::open(bool array) {
+  if (frames_.size() == kDeepest) {
+    error(line_now(), "nested deeper than " + std::to_string(kDeepest) +
+                          " levels, which no map needs: is this GeoJSON?");
+    return false;
+  }
+  const Role role = role_of_child(array);
+  std::size_t draft = frames_.empty() ? SIZE_MAX : frames_.back().draft;
+  if (role == Role::feature) {
+    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, {}});
+    draft = drafts_.size() - 1;
+  }
+  if (!frames_.empty() && frames_.back().role == Role::coordinates && draft != SIZE_MAX) {
+    drafts_[draft].nested = true;
+  }
+  frames_.push_back({role, array, {}, draft});
+  return true;
+}
+
+bool Geojson_Reader::close() {
+  const Frame frame = frames_.back();
+  frames_.pop_back();
+  if (frame.role == Role::feature) {
+    end_feature(drafts_.back(), frames_.empty());
+    drafts_.pop_back();
+  }
+  return !full_;
+}
+
+bool Geojson_Reader::scalar(const std::string& text, std::optional<double> number) {
+  if (frames_.empty() || frames_.back().draft == SIZE_MAX) return true;
+  const Frame& frame = frames_.back();
+  Draft& draft = drafts_[frame.draft];
+  switch (frame.role) {
+    case Role::feature:
+      if (frame.key == "type" && !number) draft.type = text;
+      break;
+    case Role::geometry:
+      if (frame.key == "type" && !number) draft.geometry_type = text;
+      break;
+    case Role::coordinates:
+      if (number) draft.coordinates.push_back(*number);
+      break;
+    case Role::properties:
+      draft.properties.emplace(lower(frame.key), text);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void Geojson_Reader::end_feature(Draft& draft, bool top) {
+  const bool point =
+      draft.type == "Point" || (draft.type == "Feature" && draft.geometry_type == "Point");
+  if (draft.type == "FeatureCollection" && top) return;
+  if (draft.type != "Feature" && draft.type != "Point") {
+    if (top) error(draft.line, "the file is no GeoJSON Feature, FeatureCollection or Point");
+    return;
+  }
+  if (!point || draft.nested || draft.coordinates.size() < 2) {
+    const std::string what = draft.geometry_type.empty() ? "no geometry" : draft.geometry_type;
+    if (skipped_.empty()) first_skipped_ = draft.line;
+    ++skipped_[what];
+    return;
+  }
+  const auto property = [&draft](std::initializer_list<const char*> keys) -> std::string_view {
+    for (const char* key : keys) {
+      if (const auto it = draft.properties.find(key); it != draft.properties.end())
+        return it->second;
+    }
+    return {};
+  };
+  const Import_Texts texts{property({"name", "title"}), property({"tel", "phone", "telephone"}),
+                           property({"info", "description", "desc"})};
+  // RFC 7946 puts longitude first.
+  const Geo_Point at{draft.coordinates[1], draft.coordinates[0]};
+  full_ = !Import_Add_Geo_Mark(imported_, at, texts, draft.line, messages_, scratch_);
+}
+
+bool Geojson_Reader::parse_error(std::size_t position, const std::string&,
+                                 const nlohmann::detail::exception& error_at) {
+  furthest_ = bytes_.data() + std::min(position, bytes_.size());
+  std::string why = error_at.what();
+  // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
+  if (const std::size_t colon = why.find(": ", why.find("column")); colon != std::string::npos) {
+    why = why.substr(colon + 2);
+  }
+  error(line_now(), "not valid JSON: " + why);
+  return false;
+}
+
+Imported Geojson_Reader::finish() {
+  if (failed_ || full_) return {};
+  if (!skipped_.empty()) {
+    std::size_t count = 0;
+    std::string kinds;
+    for (const auto& [kind, n] : skipped_) {
+      count += n;
+      kinds += (kinds.empty() ? "" : ", ") + std::to_string(n) + " " + kind;
+    }
+    messages_.sink.add(messages_.where, first_skipped_, Severity::note, "features skipped",
+                       Diagnostics_Count(count, "feature") + " without a Point skipped (" + kinds +
+                           "): only points become marks");
+  }
+  if (imported_.marks.count() == 0) {
+    error(1, "no Point feature: there is nothing to import");
+    return {};
+  }
+  return std::move(imported_);
+}
+
+}  // namespace
+
+Imported Import_Geojson(std::string_view bytes, std::string_view where, Diagnostics& messages) {
+  Geojson_Reader reader(bytes, where, messages);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  Counting_Iterator first(bytes.data(), reader.furthest());
+  const Counting_Iterator last(bytes.data() + bytes.size(), reader.furthest());
+  nlohmann::json::sax_parse(first, last, &reader);
+  return reader.finish();
+}

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -319,6 +320,111 @@ TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
       EXPECT_NEAR(static_cast<double>(got[i].x), p.x, 1.0) << c.file << " " << want.name;
       EXPECT_NEAR(static_cast<double>(got[i].y), p.y, 1.0) << c.file << " " << want.name;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What hostile files are made of, and the error each must give at its line.
+struct Hostile {
+  const char* what;
+  const char* file;
+  std::function<std::string()> make;  // made when written, so that the test holds none of it
+  std::string err;                    // a regular expression the messages must hold
+};
+
+std::string laughs() {
+  std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY a \"lol\">\n";
+  for (char c = 'b'; c <= 'j'; ++c) {
+    std::string ten;  // ten of the entity before it: a billion "lol" in the end
+    for (int i = 0; i < 10; ++i) ten += std::string("&") + static_cast<char>(c - 1) + ";";
+    text += std::string("<!ENTITY ") + c + " \"" + ten + "\">\n";
+  }
+  return text + "]>\n<gpx><wpt lat=\"48\" lon=\"11\"><name>&j;</name></wpt></gpx>\n";
+}
+
+// Sixty megabytes of points: more than a map holds, and more than little memory.
+std::string many_points() {
+  std::string text = "{\"type\":\"FeatureCollection\",\"features\":[\n";
+  const std::string feature =
+      "{\"type\":\"Feature\",\"properties\":{\"name\":\"P\",\"info\":\"" + std::string(7000, 'i') +
+      "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.57,48.13]}},\n";
+  while (text.size() < (std::size_t{60} << 20)) text += feature;
+  return text + "{}]}\n";
+}
+
+std::string long_text() {
+  std::string text = "<kml><Placemark><name>n</name><description>";
+  text.append(std::size_t{60} << 20, 'd');
+  return text +
+         "</description><Point><coordinates>11.5,48.1</coordinates></Point></Placemark></kml>";
+}
+
+std::vector<Hostile> hostile_files() {
+  return {
+      {"entity expansion", "laughs.gpx", laughs,
+       "laughs\\.gpx:3: error: the file declares an entity"},
+      {"JSON nested without end", "deep.geojson",
+       [] { return "{\"type\":\"FeatureCollection\",\"features\":" + std::string(100000, '['); },
+       "deep\\.geojson:1: error: nested deeper than 64 levels"},
+      {"XML nested without end", "deep.gpx",
+       [] {
+         std::string text = "<gpx>\n";
+         for (int i = 0; i < 100; ++i) text += "<a>";
+         return text;
+       },
+       "deep\\.gpx:2: error: elements nested deeper"},
+      {"invalid UTF-8 in JSON", "bad.geojson",
+       [] {
+         return std::string(
+             "{\"type\":\"Feature\",\n\"properties\":{\"name\":\"Caf\xE9\"},\"geometry\":null}");
+       },
+       "bad\\.geojson:2: error: not valid JSON: .*UTF-8"},
+      {"invalid UTF-8 in XML", "bad.kml",
+       [] { return std::string("<kml>\n<Placemark><name>Caf\xE9</name></Placemark></kml>"); },
+       "bad\\.kml:2: error: not well-formed XML"},
+      {"a cut JSON document", "cut.geojson",
+       [] {
+         return std::string(
+             "{\"type\":\"FeatureCollection\",\"features\":[\n{\"type\":\"Feature\",\"geometry\":{"
+             "\"ty");
+       },
+       "cut\\.geojson:2: error: not valid JSON"},
+      {"a cut GPX document", "cut.gpx",
+       [] { return std::string("<gpx>\n<wpt lat=\"48.1\" lon=\"11.5\"><name>A</na"); },
+       "cut\\.gpx:2: error: not well-formed XML"},
+      {"sixty megabytes of points", "many.geojson", many_points,
+       "many\\.geojson:8162: error: more than 8160 points"},
+      {"sixty megabytes in one text", "long.kml", long_text, "long\\.kml:1: warning: Info is"},
+  };
+}
+
+TEST(Geo_Import, HostileFilesAreRefusedAtTheirLineInBoundedMemory) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  for (const Hostile& h : hostile_files()) {
+    std::size_t size = 0;
+    {
+      const std::string bytes = h.make();
+      size = bytes.size();
+      write_file(dir / h.file, bytes);
+    }
+    const Run_Result r = run(
+        {QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(), (dir / h.file).string()});
+    const bool accepted = h.err.find("warning") != std::string::npos;
+    EXPECT_EQ(r.status, accepted ? 0 : 1) << h.what << "\n" << r.err.substr(0, 2000);
+    if (!accepted) {
+      EXPECT_EQ(r.out, "") << h.what;
+    }
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(h.err))) << h.what << "\n"
+                                                             << r.err.substr(0, 2000);
+#ifndef QRLFS_SANITIZED
+    const long limit_kb = static_cast<long>(3 * size / 1024) + 8192;
+    EXPECT_LE(r.max_rss_kb, limit_kb) << h.what;
+#endif
+    std::filesystem::remove(dir / h.file);
   }
 }
 

@@ -1,0 +1,49 @@
+// GeoJSON, GPX and KML in (the first byte chooses the reader): the readers
+// never read or write out of bounds, and whatever they accept is marks the
+// description can hold, each with a point, a finite one, and a line that
+// never goes back.
+#include <cmath>
+#include <string_view>
+
+#include "export/ini.h"
+#include "fuzz_support.h"
+#include "import/geojson_import.h"
+#include "import/xml_import.h"
+#include "io/diagnostics.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  Diagnostics messages;
+  Imported imported;
+  switch (data[0] % 3) {
+    case 0:
+      imported = Import_Geojson(bytes, "m.geojson", messages);
+      break;
+    case 1:
+      imported = Import_Gpx(bytes, "m.gpx", messages);
+      break;
+    default:
+      imported = Import_Kml(bytes, "m.kml", messages);
+      break;
+  }
+  if (messages.fails(false)) return 0;
+  const std::size_t count = imported.marks.count();
+  if (count == 0 || count > MAX_GEOMARK) finding("a count out of range");
+  if (imported.geo.size() != count || imported.lines.size() != count) {
+    finding("marks without their point or line");
+  }
+  for (std::size_t i = 0; i < imported.geo.size(); ++i) {
+    if (!std::isfinite(imported.geo[i].lat) || !std::isfinite(imported.geo[i].lon)) {
+      finding("a point that is no number");
+    }
+    if (imported.lines[i] == 0 || (i > 0 && imported.lines[i] < imported.lines[i - 1])) {
+      finding("a mark's line out of order");
+    }
+  }
+  Export_Warnings warnings{messages, "m"};
+  const std::size_t before = messages.count(Severity::warning);
+  Export_Ini(imported.marks, {}, warnings);
+  if (messages.count(Severity::warning) != before) finding("an accepted text a description cannot hold");
+  return 0;
+}

@@ -66,6 +66,16 @@ const std::array kDumpOptions{
            &Parsed_Options::background_at},
     Option{0, "background-scale", "S", "map units a picture pixel (default 1)", nullptr,
            &Parsed_Options::background_scale},
+    Option{0, "control", "FILE",
+           "with --format geojson or gpx: the map picture's control points (as qrlfs-import "
+           "takes them), which turn each mark's pixel back into latitude and longitude",
+           nullptr, &Parsed_Options::control},
+    Option{0, "world", "FILE",
+           "with --format geojson or gpx: the map picture's world file, in place of --control",
+           nullptr, &Parsed_Options::world},
+    Option{0, "world-crs", "CRS",
+           "the reference of the --world file: EPSG:3857 (the default) or EPSG:4326", nullptr,
+           &Parsed_Options::world_crs},
 };
 
 constexpr std::array kDumpExits{

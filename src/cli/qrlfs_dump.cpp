@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "cli/common.h"
+#include "cli/placement.h"
 #include "export/export.h"
 #include "io/console.h"
 #include "io/file.h"
@@ -71,6 +72,24 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
   }
   picture = Export_Picture{std::move(bytes), *type, *x, *y, *scale};
   return std::nullopt;
+}
+
+// Reads where the picture lies for the formats that need it. An exit status
+// when the options are wrong (2) or the file is refused (1).
+std::optional<int> read_placement(const Parsed_Options& options, std::string_view format,
+                                  std::optional<Placement>& placement, Diagnostics& messages) {
+  const bool geographic = format == "geojson" || format == "gpx";
+  const bool given = options.control || options.world;
+  if (geographic != given) {
+    Console_Error_Line(geographic
+                           ? "qrlfs-dump: --format " + std::string(format) +
+                                 " needs --control or --world: where the map picture "
+                                 "lies on the earth"
+                           : std::string("qrlfs-dump: --control and --world are for --format "
+                                         "geojson and gpx"));
+    return 2;
+  }
+  return Cli_Read_Placement(QRLFS_DUMP_COMMAND, options, placement, messages);
 }
 
 // Writes text to output, or to standard output for any name of it ("-", /dev/stdout, ...).
@@ -134,6 +153,11 @@ int dump(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-dump", *refused);
   }
+  std::optional<Placement> placement;
+  if (const auto refused = read_placement(options, format->name, placement, messages)) {
+    messages.print();
+    return Console_Finish("qrlfs-dump", *refused);
+  }
 
   const QRLFS_Dump loaded = QRLFS_Load(File_Path(path));
   if (loaded.status != QRLFS_Status::loaded) {
@@ -148,7 +172,8 @@ int dump(int argc, char** argv) {
   }
   Export_Warnings warnings{messages, path};
   const Export_Options export_options{options.map_name.value_or(""),
-                                      File_Name(File_Path(path).filename()), std::move(background)};
+                                      File_Name(File_Path(path).filename()), std::move(background),
+                                      placement};
   const Huge_String text = format->write(loaded.marks, export_options, warnings);
   messages.print();
   messages.print_summary(path);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/common.h"
+#include "cli/placement.h"
 #include "export/ini.h"
 #include "import/control_points.h"
 #include "import/csv_import.h"
@@ -29,31 +30,6 @@
 #include "place/place.h"
 
 namespace {
-
-// The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
-std::optional<Huge_String> read_input(const std::string& path) {
-  const File file = File_Open(File_Path(path), "rb");
-  if (!file) return std::nullopt;
-  Huge_String bytes;
-  // Sized from the file where it tells its size, so that the text is held once, not grown.
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > 0)
-      bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(size), INI_FILE_MAX) + 1);
-    std::rewind(file.get());
-  }
-  std::array<char, 65536> chunk{};
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-    bytes.append(chunk.data(), got);
-    if (bytes.size() > INI_FILE_MAX) {
-      errno = EFBIG;
-      return std::nullopt;
-    }
-  }
-  if (std::ferror(file.get()) != 0) return std::nullopt;
-  return bytes;
-}
 
 // The marks of the file at path, read by the reader its content asks for.
 Imported read_marks(std::string_view bytes, const std::string& path, const Parsed_Options& options,
@@ -75,40 +51,6 @@ Imported read_marks(std::string_view bytes, const std::string& path, const Parse
       break;
   }
   return Import_Csv(bytes, path, messages, options.encoding.value_or(""));
-}
-
-// The placement --control or --world gives (none without them): an exit
-// status when the options are wrong (2) or the file is refused (1, with its
-// messages).
-std::optional<int> read_placement(const Parsed_Options& options,
-                                  std::optional<Placement>& placement, Diagnostics& messages) {
-  const std::string crs = options.world_crs.value_or("EPSG:3857");
-  std::string usage;
-  if (options.control && options.world)
-    usage = "--control and --world both place the marks: give one";
-  if (options.world_crs && !options.world) usage = "--world-crs is for --world";
-  if (crs != "EPSG:3857" && crs != "EPSG:4326") {
-    usage = "--world-crs takes EPSG:3857 or EPSG:4326, not '" + crs + "'";
-  }
-  if (!usage.empty()) {
-    Console_Error_Line("qrlfs-import: " + usage);
-    return 2;
-  }
-  const auto& file = options.control ? options.control : options.world;
-  if (!file) return std::nullopt;
-  const auto bytes = read_input(*file);
-  if (!bytes) {
-    messages.add(*file, std::nullopt, Severity::error, "unreadable",
-                 std::string("cannot read: ") + std::strerror(errno));
-  } else if (options.control) {
-    if (const auto set = Import_Control_Points(*bytes, *file, messages)) {
-      placement = Import_Fit_Control(*set, *file, messages);
-    }
-  } else {
-    placement = Import_World_File(
-        *bytes, crs == "EPSG:4326" ? Place_Plane::degrees : Place_Plane::mercator, *file, messages);
-  }
-  return placement ? std::nullopt : std::optional(1);
 }
 
 // The size of the --picture; nullopt, with an error, when it cannot be read.
@@ -196,11 +138,11 @@ int import(int argc, char** argv) {
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one file of marks a run", messages);
   std::optional<Placement> placement;
-  const auto refused = read_placement(options, placement, messages);
+  const auto refused = Cli_Read_Placement(QRLFS_IMPORT_COMMAND, options, placement, messages);
   if (refused == 2) return 2;
   const auto picture =
       options.picture ? read_picture_size(*options.picture, messages) : std::nullopt;
-  const auto bytes = read_input(path);
+  const auto bytes = Cli_Read_Input(path);
   if (!bytes) {
     messages.add(path, std::nullopt, Severity::error, "unreadable",
                  std::string("cannot read: ") + std::strerror(errno));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "export/csv.h"
+#include "export/geo.h"
 #include "export/html.h"
 #include "export/ini.h"
 #include "export/json.h"
@@ -21,6 +22,8 @@ constexpr std::array kFormats{
     Export_Format{"csv", "", Export_Csv},
     Export_Format{"json", "", Export_Json},
     Export_Format{"html", "a map to look at", Export_Html},
+    Export_Format{"geojson", "points on the earth, with --control or --world", Export_Geojson},
+    Export_Format{"gpx", "waypoints for a GPS unit, with --control or --world", Export_Gpx},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "io/diagnostics.h"
 #include "io/huge_pages.h"
 #include "markfile/qrlfs_file.h"
+#include "place/place.h"
 
 // A map picture drawn under the marks of the html page.
 struct Export_Picture {
@@ -28,6 +29,8 @@ struct Export_Options {
   std::string map_name;  // the description's MAP_NAME (a mark file holds none)
   std::string source;    // the mark file's name, for the page's caption
   std::optional<Export_Picture> background = std::nullopt;  // html only
+  // Where the map picture lies on the earth: geojson and gpx only, which need it.
+  std::optional<Placement> placement = std::nullopt;
 };
 
 // The picture's MIME type when bytes start as a PNG or a JPEG file does; nullopt otherwise.

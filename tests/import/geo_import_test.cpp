@@ -429,3 +429,58 @@ TEST(Geo_Import, HostileFilesAreRefusedAtTheirLineInBoundedMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The points of a GeoJSON or GPX file qrlfs-dump wrote, in order.
+std::vector<Geo_Point> exported_points(const std::string& text, bool gpx) {
+  std::vector<Geo_Point> out;
+  const std::regex point(gpx ? "<wpt lat=\"(-?[0-9.]+)\" lon=\"(-?[0-9.]+)\">"
+                             : "\"coordinates\": \\[(-?[0-9.]+), (-?[0-9.]+)\\]");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), point);
+       it != std::sregex_iterator(); ++it) {
+    const double a = std::stod((*it)[1]), b = std::stod((*it)[2]);
+    out.push_back(gpx ? Geo_Point{a, b} : Geo_Point{b, a});
+  }
+  return out;
+}
+
+TEST(Geo_Import, TheWayBackReturnsEachPointWithinAPixel) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  const std::string control = (dir / "control.csv").string();
+  for (const char* fixture : {"altstadt.geojson", "museen.gpx", "stadtplan.kml"}) {
+    const std::string source = std::string(FIXTURES_DIR) + "/geo/" + fixture;
+    const std::string ini = (dir / "m.ini").string(), qrl = (dir / "m.qrl").string();
+    ASSERT_EQ(run({QRLFS_IMPORT_BIN, "--control", control, "-o", ini, source}).status, 0);
+    ASSERT_EQ(run({QRLFS_BIN, "-q", ini, "-o", qrl}).status, 0) << fixture;
+    const auto first = read_marks(read_file(ini));
+    for (const char* format : {"geojson", "gpx"}) {
+      const std::string out = (dir / (std::string("back.") + format)).string();
+      const Run_Result dumped =
+          run({QRLFS_DUMP_BIN, "--format", format, "--control", control, "-o", out, qrl});
+      ASSERT_EQ(dumped.status, 0) << fixture << " " << format << "\n" << dumped.err;
+      const auto points = exported_points(read_file(out), format == std::string("gpx"));
+      ASSERT_EQ(points.size(), first.size()) << fixture << " " << format;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const Plane_Point p = truth(points[i]);
+        EXPECT_NEAR(p.x, static_cast<double>(first[i].x), 1.0) << fixture << " " << format;
+        EXPECT_NEAR(p.y, static_cast<double>(first[i].y), 1.0) << fixture << " " << format;
+      }
+      // And what went out comes back in as the same marks.
+      const Run_Result again = run({QRLFS_IMPORT_BIN, "--control", control, out});
+      ASSERT_EQ(again.status, 0) << fixture << " " << format << "\n" << again.err;
+      const auto second = read_marks(again.out);
+      ASSERT_EQ(second.size(), first.size());
+      for (std::size_t i = 0; i < second.size(); ++i) {
+        EXPECT_EQ(second[i].name, first[i].name) << fixture << " " << format;
+        EXPECT_EQ(second[i].tel, first[i].tel) << fixture << " " << format;
+        EXPECT_EQ(second[i].info, first[i].info) << fixture << " " << format;
+        EXPECT_LE(std::abs(second[i].x - first[i].x), 1) << fixture << " " << format;
+        EXPECT_LE(std::abs(second[i].y - first[i].y), 1) << fixture << " " << format;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// placement.h - what the commands read besides their main input: a file
+// of marks or of control points whole, and where the map picture lies.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/options.h"
+#include "io/diagnostics.h"
+#include "io/huge_pages.h"
+#include "place/place.h"
+
+// The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
+std::optional<Huge_String> Cli_Read_Input(const std::string& path);
+
+// The placement --control or --world gives (none without them): an exit
+// status when the options are wrong (2, said on standard error) or the
+// file is refused (1, with its messages).
+std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Options& options,
+                                      std::optional<Placement>& placement, Diagnostics& messages);

@@ -1,0 +1,134 @@
+#include "export/geo.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "export/json_text.h"
+#include "export/text_fields.h"
+#include "io/utf8.h"
+
+namespace {
+
+// The point of mark i; nullopt, with a warning, when the placement cannot give one.
+std::optional<Geo_Point> point_of(const Marks& marks, std::size_t i, const Export_Options& options,
+                                  Export_Warnings& warnings) {
+  const Mark_Coord at = marks.coords()[i];
+  const auto point =
+      options.placement
+          ? Place_Geo(*options.placement, {static_cast<double>(at.X), static_cast<double>(at.Y)})
+          : std::nullopt;
+  if (!point || !Place_Geo_Holds(*point)) {
+    warnings.add("marks without a place",
+                 Export_Mark_Warning(i,
+                                     "its pixel lies off the earth the placement describes; "
+                                     "left out"));
+    return std::nullopt;
+  }
+  return point;
+}
+
+void append_degrees(Huge_String& out, double value) {
+  std::array<char, 32> text{};
+  const int size = std::snprintf(text.data(), text.size(), "%.7f", value);
+  out.append(text.data(), static_cast<std::size_t>(size));
+}
+
+// Appends text as XML character data or an attribute value: markup escaped,
+// a byte that cannot continue valid UTF-8 and a control character XML
+// cannot hold written as U+FFFD.
+void append_xml(Huge_String& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (c >= 0x80) {
+      const bool valid = i + length <= text.size() && Utf8_Valid(text.substr(i, length));
+      out.append(valid ? text.substr(i, length) : "\xEF\xBF\xBD");
+      i += valid ? length : 1;
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+          out += "\xEF\xBF\xBD";
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+Huge_String Export_Geojson(const Marks& marks, const Export_Options& options,
+                           Export_Warnings& warnings) {
+  Huge_String out;
+  out.reserve(64 + marks.count() * (QRLFS_RECORD_SIZE + 160));
+  out += "{\"type\": \"FeatureCollection\", \"features\": [";
+  bool first = true;
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const auto point = point_of(marks, i, options, warnings);
+    if (!point) continue;
+    const Mark_Text& m = marks.texts()[i];
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += "{\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [";
+    append_degrees(out, point->lon);
+    out += ", ";
+    append_degrees(out, point->lat);
+    out += "]}, \"properties\": {\"index\": ";
+    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
+    out += ", \"name\": ";
+    Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
+    out += ", \"tel\": ";
+    Json_Append_String(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings));
+    out += ", \"info\": ";
+    Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
+    out += "}}";
+  }
+  out += "\n]}\n";
+  return out;
+}
+
+Huge_String Export_Gpx(const Marks& marks, const Export_Options& options,
+                       Export_Warnings& warnings) {
+  Huge_String out;
+  out.reserve(256 + marks.count() * (QRLFS_RECORD_SIZE + 200));
+  out +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"qrlfs-dump\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+      "xmlns:qrlfs=\"urn:qrlfs:gpx:1\">\n";
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const auto point = point_of(marks, i, options, warnings);
+    if (!point) continue;
+    const Mark_Text& m = marks.texts()[i];
+    out += "  <wpt lat=\"";
+    append_degrees(out, point->lat);
+    out += "\" lon=\"";
+    append_degrees(out, point->lon);
+    out += "\">\n    <name>";
+    append_xml(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
+    out += "</name>\n    <desc>";
+    append_xml(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
+    out += "</desc>\n    <extensions><qrlfs:index>";
+    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
+    out += "</qrlfs:index><qrlfs:phone>";
+    append_xml(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings));
+    out += "</qrlfs:phone></extensions>\n  </wpt>\n";
+  }
+  out += "</gpx>\n";
+  return out;
+}

@@ -1,0 +1,18 @@
+// geo.h - the marks as points on the earth, for GIS tools, web maps and GPS units.
+//
+// Each mark's pixel is taken back through the placement (export.h) to
+// latitude and longitude, written with 7 decimals (about a centimetre).
+#pragma once
+
+#include "export/export.h"
+
+// A GeoJSON FeatureCollection (RFC 7946): a Point feature a mark,
+// coordinates [longitude, latitude], and the properties index, name, tel
+// and info.
+Huge_String Export_Geojson(const Marks& marks, const Export_Options& options,
+                           Export_Warnings& warnings);
+
+// A GPX 1.1 file: a waypoint a mark, its name, its info as desc, and its
+// index and tel in its extensions.
+Huge_String Export_Gpx(const Marks& marks, const Export_Options& options,
+                       Export_Warnings& warnings);

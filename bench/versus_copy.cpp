@@ -14,7 +14,8 @@
 // and prints each one's median wall time and the medians of the ratios taken
 // within each round, with their interquartile spread; then qrlfs on 100, 816
 // and 8160 marks and on hard shapes, with peak memory. With DUMP, each
-// export of the converted map and the import of its CSV are paired the same
+// export of the converted map, the import of its CSV, and its GeoJSON and
+// GPX with their imports (through three control points) are paired the same
 // way with a durable dd copy of what each one wrote.
 #include <fcntl.h>
 #include <malloc.h>
@@ -231,7 +232,24 @@ int main(int argc, char** argv) {
     }
     commands.push_back(
         {"import", {import, "-o", file("imported.ini"), file("out.csv")}, file("imported.ini")});
+    // The marks as points on the earth and back, through three control points over the map.
+    {
+      std::ofstream control(file("control.csv"));
+      control << "X,Y,Lat,Lon\n0,0,48.2,11.4\n10000,0,48.2,11.6\n0,10000,48.1,11.4\n";
+    }
+    for (const char* format : {"geojson", "gpx"}) {
+      const std::string output = file("out.") + format;
+      commands.push_back({format,
+                          {dump, "--format", format, "--control", file("control.csv"), "-o", output,
+                           map + ".qrl"},
+                          output});
+      const std::string imported = file("imported-") + format + ".ini";
+      commands.push_back({std::string("in-") + format,
+                          {import, "--control", file("control.csv"), "-o", imported, output},
+                          imported});
+    }
     time_run({qrlfs, map});  // the floor and the peer wrote map.ini.qrl last: the real one again
+    for (const Command& command : commands) time_run(command.argv);  // each input there
     std::map<std::string, std::vector<double>> own;
     for (int round = 0; round < runs; ++round) {
       for (std::size_t c = 0; c < commands.size(); ++c) {
@@ -244,7 +262,7 @@ int main(int argc, char** argv) {
     }
     for (const Command& command : commands) {
       const auto& r = own[command.name];
-      std::printf("  %-6s %9ju bytes  %5.2f  [%.2f .. %.2f]\n", command.name.c_str(),
+      std::printf("  %-10s %9ju bytes  %5.2f  [%.2f .. %.2f]\n", command.name.c_str(),
                   static_cast<std::uintmax_t>(std::filesystem::file_size(command.output)),
                   quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75));
     }

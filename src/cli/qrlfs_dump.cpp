@@ -120,25 +120,33 @@ bool write_listing(const std::string& output, const Marks& marks, bool named,
   return !failure;
 }
 
-int dump(int argc, char** argv) {
-  Parsed_Options options;
-  if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options))
-    return *done;
+// The format --format names; null, after a line on standard error, when the
+// command line is wrong.
+const Export_Format* chosen_format(const Parsed_Options& options) {
   const std::string format_name = options.format.value_or("log");
   const Export_Format* format = Export_Find_Format(format_name);
   if (format_name.empty()) {
     Console_Error_Line("qrlfs-dump: --format is empty; see 'qrlfs-dump --help' for the formats");
-    return 2;
+    return nullptr;
   }
   if (format == nullptr) {
     Console_Error_Line("qrlfs-dump: unknown format '" + format_name + "'; see 'qrlfs-dump --help'");
-    return 2;
+    return nullptr;
   }
-  const bool listing = format->name == "log";
   if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
     Console_Error_Line("qrlfs-dump: --map-name must be one line");
-    return 2;
+    return nullptr;
   }
+  return format;
+}
+
+int dump(int argc, char** argv) {
+  Parsed_Options options;
+  if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options))
+    return *done;
+  const Export_Format* format = chosen_format(options);
+  if (format == nullptr) return 2;
+  const bool listing = format->name == "log";
   const auto& named = options.output;
   const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();

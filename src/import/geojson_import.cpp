@@ -127,12 +127,11 @@ class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
 
 std::size_t Geojson_Reader::line_now() {
   const auto upto = static_cast<std::size_t>(furthest_ - bytes_.data());
-  if (upto > counted_) {
-    line_ += static_cast<std::size_t>(
-        std::count(bytes_.begin() + static_cast<std::ptrdiff_t>(counted_),
-                   bytes_.begin() + static_cast<std::ptrdiff_t>(upto), '\n'));
-    counted_ = upto;
+  // Line ends are found with memchr: most bytes of a GeoJSON file stand on few lines.
+  for (std::size_t at = bytes_.find('\n', counted_); at < upto; at = bytes_.find('\n', at + 1)) {
+    ++line_;
   }
+  counted_ = std::max(counted_, upto);
   return line_;
 }
 

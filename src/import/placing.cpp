@@ -24,10 +24,12 @@ void Import_Place(Imported& imported, const Placement& placement, std::string_vi
   for (std::size_t i = 0; i < imported.geo.size() && i < coords.size(); ++i) {
     const Geo_Point at = imported.geo[i];
     const std::size_t line = imported.lines[i];
-    const std::string said = "latitude " + degrees(at.lat) + ", longitude " + degrees(at.lon);
+    const auto said = [&at] {
+      return "latitude " + degrees(at.lat) + ", longitude " + degrees(at.lon);
+    };
     if (!Place_Geo_Holds(at)) {
       messages.add(where, line, Severity::error, "places beyond the map",
-                   said +
+                   said() +
                        " lies beyond what a map picture can show (latitude within "
                        "\u00b185.0511\u00b0, longitude within \u00b1180\u00b0)" +
                        (std::abs(at.lat) > 90 && std::abs(at.lon) <= 90
@@ -38,7 +40,7 @@ void Import_Place(Imported& imported, const Placement& placement, std::string_vi
     const auto pixel = Place_Nearest_Pixel(Place_Pixel(placement, at));
     if (!pixel) {
       messages.add(where, line, Severity::error, "places beyond the map",
-                   said +
+                   said() +
                        " lands beyond the pixels a mark can hold: is the control or world "
                        "file for this picture?");
       continue;

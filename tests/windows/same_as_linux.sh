@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows commands under Wine and the Linux commands side by side on
 # the same inputs and compares what each prints, writes and returns, byte
-# for byte: a non-ASCII file name, every export, the import and back, errors,
+# for byte: a non-ASCII file name, every export, the import and back, marks
+# from GPS and web maps placed and taken back, errors,
 # replacing an older file, and writing to the NUL device. Exits 77 (skipped)
 # without the Linux build to compare with.
 #
@@ -84,6 +85,23 @@ both import-no-character qrlfs-import --encoding windows-1252 bad.csv
 printf '\xff\xfeX\0;\0Y\0;\0N\0a\0m\0e\0;\0T\0e\0l\0;\0I\0n\0f\0o\0\n\x001\0;\x002\0;\0\xac\x20;\x005\0;\0=\xd8\x00\xde\n\0' |
   tee "$work/lin/u.csv" >"$work/win/u.csv"
 both import-utf16 qrlfs-import u.csv
+
+# Marks from GPS and web maps, placed on the picture, and back.
+here=$(cd "$(dirname "$0")" && pwd)
+for dir in lin win; do
+  cp "$here/../fixtures/geo/"* "$here/../../examples/geo/"* "$work/$dir/"
+done
+printf 'Name;Lat;Lon;Tel;Info\r\nM\xfchle;48,1374;11,5755;1;\x80\r\n' | tee "$work/lin/geo.csv" >"$work/win/geo.csv"
+printf '0.5\n0\n0\n-0.5\n1287480\n6131030\n' | tee "$work/lin/plan.pgw" >"$work/win/plan.pgw"
+for source in altstadt.geojson museen.gpx stadtplan.kml; do
+  both "geo-$source" qrlfs-import --control control.csv --picture plan.png "$source"
+done
+both geo-csv qrlfs-import --encoding windows-1252 --world plan.pgw geo.csv
+both geo-import qrlfs-import --control control.csv -o altstadt.ini altstadt.gpx
+both geo-convert qrlfs -q altstadt.ini
+for format in geojson gpx; do
+  both "geo-back-$format" qrlfs-dump --format "$format" --control control.csv altstadt.ini.qrl
+done
 
 # What goes wrong is said the same way.
 both missing qrlfs nowhere.ini

@@ -343,8 +343,11 @@ void report_end(const Report& r) {
   const std::size_t i = r.record.size() - 1;
   const auto q = Load_Record::question(i);
   const auto found = r.found(i, q.section);
-  const std::string end =
-      ", so the marks end there: " + Diagnostics_Count(r.marks.count(), "mark") + " converted";
+  // Mark 0 is written whatever it holds, but it is no mark converted.
+  const std::string end = ", so the marks end there: " +
+                          (*q.mark == 0 ? std::string("no mark is converted, and the mark file "
+                                                      "holds one empty mark")
+                                        : Diagnostics_Count(*q.mark, "mark") + " converted");
   const std::string where = " in [" + q.section + "]";
   if (found) {
     // Only an empty text or a coordinate that is no integer ends the marks.

@@ -18,7 +18,7 @@
 struct Rules_Text {
   std::string_view text;    // what the description holds
   bool empty = false;       // it was empty: one blank, so that the marks go on
-  bool line_break = false;  // it held a CR or an LF: each a blank
+  bool line_break = false;  // it held a line break (CR LF, LF or CR): each one blank
   bool cut = false;         // it was longer than its field less one byte
 };
 

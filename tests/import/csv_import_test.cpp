@@ -110,6 +110,16 @@ const Csv_Case kCases[] = {
      "m\\.csv:3: warning: Name holds a line break, which a description cannot hold: written as a "
      "blank\n",
      0},
+    {"a CR LF in a cell is one blank, as an LF or a CR alone is",
+     "X,Y,Name,Tel,Info\r\n0,0,\"a\r\nb\",\"c\rd\",\"e\n\r\nf\"\r\n",
+     description({{"0", "0", "a b", "c d", "e  f"}}),
+     "m\\.csv:2: warning: Name holds a line break, which a description cannot hold: written as a "
+     "blank\n"
+     "m\\.csv:3: warning: Tel holds a line break, which a description cannot hold: written as a "
+     "blank\n"
+     "m\\.csv:3: warning: Info holds a line break, which a description cannot hold: written as a "
+     "blank\n",
+     0},
     {"a short row reads its missing cells as empty", kHeader + "1,2,n,t,i\n3,4,n\n",
      description({{"1", "2", "n", "t", "i"}, {"3", "4", "n", " ", " "}}),
      "m\\.csv:3: warning: Tel is empty, which would end the marks there: written as one blank\n"

@@ -85,7 +85,7 @@ const Report_Case kCases[] = {
     {"control bytes are escaped", kHead + "[GeoMark0]\nX=\x1b[31m\n",
      "m.ini:5: warning: [GeoMark0] has no Y, Name, Info or Tel\n"
      "m.ini:6: warning: X in [GeoMark0] is \"\\x1b[31m\", not an integer, so the marks end there: "
-     "1 mark converted\n",
+     "no mark is converted, and the mark file holds one empty mark\n",
      0},
     {"numbered from 1", kHead + mark(1) + mark(2),
      "m.ini: warning: there is no [GeoMark0], so the mark file holds one empty mark: the marks are "
@@ -101,8 +101,9 @@ const Report_Case kCases[] = {
     {"blanks and a plus sign in numbers",
      kHead + "[GeoMark0]\nX= 120\nY=2\nName=N\nInfo=I\nTel=T\n" +
          "[GeoMark1]\nX=+7\nY=2\nName=N\nInfo=I\nTel=T\n",
-     "m.ini:6: warning: X in [GeoMark0] is \" 120\", not an integer, so the marks end there: 1 "
-     "mark converted; write X=120 (a number has no blank or plus sign)\n"
+     "m.ini:6: warning: X in [GeoMark0] is \" 120\", not an integer, so the marks end there: no "
+     "mark is converted, and the mark file holds one empty mark; write X=120 (a number has no "
+     "blank or plus sign)\n"
      "m.ini:11: warning: [GeoMark1] is never read: the marks end at [GeoMark0], which is missing "
      "or incomplete\n"
      "m.ini:12: warning: X in [GeoMark1] is \"+7\", not an integer; write X=7 (a number has no "

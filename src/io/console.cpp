@@ -174,7 +174,8 @@ int Console_Stdout_Descriptor() {
 
 int Console_Finish(std::string_view command, int status) {
   note_stdout(std::fflush(stdout) == 0 && std::ferror(stdout) == 0);
-  if (stdout_error == 0) return status;
+  // A reader that went away (`| head -1`) wanted no more: that is no failure of ours.
+  if (stdout_error == 0 || stdout_error == EPIPE) return status;
   Console_Error_Line(std::string(command) +
                      ": error: cannot write to standard output: " + std::strerror(stdout_error));
   return 1;

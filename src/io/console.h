@@ -49,5 +49,6 @@ int Console_Stdout_Descriptor();
 
 // Flushes standard output. When any write to it failed, reports
 // "<command>: error: cannot write to standard output: <reason>" on standard
-// error and returns 1; otherwise returns status.
+// error and returns 1; otherwise returns status. A reader that closed its
+// end of a pipe is no failure: the command ends quietly, as others do.
 int Console_Finish(std::string_view command, int status);

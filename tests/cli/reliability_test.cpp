@@ -41,15 +41,24 @@ TEST(Reliability, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"m.ini", "m.qrl", "output.log"}));
 }
 
-// Who reads standard output does not decide whether the conversion happens.
+// Who reads standard output does not decide whether the conversion happens,
+// and a reader that stops reading (`| head -1`) ends each command quietly.
 TEST(Reliability, ReaderGoingAwayStillGetsTheMarkFileWritten) {
   Temp_Dir dir;
   prepare(dir);
   const Run_Result r = run({QRLFS_BIN, "m.ini"}, {.cwd = dir.path(), .close_stdout = true});
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "qrlfs: error: cannot write to standard output: Broken pipe\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(dir / "m.ini.qrl"), read_file(kFixtures / "three.qrl"));
+  for (const char* format : {"csv", "json", "log"}) {
+    const Run_Result dump =
+        run({QRLFS_DUMP_BIN, "--format", format, "-o", "-", "m.ini.qrl"},
+            {.cwd = dir.path(), .close_stdout = true});
+    EXPECT_EQ(dump.signal, 0) << format;
+    EXPECT_EQ(dump.status, 0) << format;
+    EXPECT_EQ(dump.err, "") << format;
+  }
 }
 
 TEST(Reliability, ReplacedFileKeepsItsModeAndLinksAreFollowed) {

@@ -35,8 +35,7 @@ std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char
   const std::string name(command.name);
   parsed = Cli_Parse_Options(command, argc, argv);
   if (!parsed.error.empty()) {
-    Console_Error_Line(name + ": " + parsed.error + "; see '" + name + " --help'");
-    return 2;
+    return Cli_Usage_Error(command, parsed.error + "; see '" + name + " --help'");
   }
   if (parsed.help) {
     Console_Out(Cli_Help_Text(command));
@@ -52,6 +51,11 @@ std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char
     return 2;
   }
   return std::nullopt;
+}
+
+int Cli_Usage_Error(const Command& command, std::string_view text) {
+  Console_Error_Line(std::string(command.name) + ": error: " + std::string(text));
+  return 2;
 }
 
 void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& parsed,

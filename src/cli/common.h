@@ -20,6 +20,11 @@ int Cli_Run_Command(std::string_view name, int (*body)(int, char**), int argc, c
 std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char** argv,
                                           Parsed_Options& parsed);
 
+// Says what is wrong with the command line, as "NAME: error: TEXT" on
+// standard error, the one form every command's usage errors take; returns 2,
+// the exit status for it.
+int Cli_Usage_Error(const Command& command, std::string_view text);
+
 // Adds a warning for each operand after the first: the command takes one
 // (why: "one description a run"), and prints them.
 void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& parsed,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/common.h"
 #include "import/control_points.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
@@ -45,10 +46,7 @@ std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Optio
   if (crs != "EPSG:3857" && crs != "EPSG:4326") {
     usage = "--world-crs takes EPSG:3857 or EPSG:4326, not '" + crs + "'";
   }
-  if (!usage.empty()) {
-    Console_Error_Line(std::string(command.name) + ": " + usage);
-    return 2;
-  }
+  if (!usage.empty()) return Cli_Usage_Error(command, usage);
   const auto& file = options.control ? options.control : options.world;
   if (!file) return std::nullopt;
   const auto bytes = Cli_Read_Input(*file);

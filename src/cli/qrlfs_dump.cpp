@@ -42,12 +42,11 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
   const auto& file = options.background;
   if (!file) {
     if (!options.background_at && !options.background_scale) return std::nullopt;
-    Console_Error_Line("qrlfs-dump: --background-at and --background-scale need --background");
-    return 2;
+    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
+                           "--background-at and --background-scale need --background");
   }
   if (!html) {
-    Console_Error_Line("qrlfs-dump: --background is for --format html");
-    return 2;
+    return Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--background is for --format html");
   }
   Export_Picture read;
   const std::string at = options.background_at.value_or("0,0");
@@ -57,12 +56,19 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
       comma == std::string::npos ? std::nullopt : number(std::string_view(at).substr(comma + 1));
   const auto scale = number(options.background_scale.value_or("1"));
   if (!x || !y) {
-    Console_Error_Line("qrlfs-dump: --background-at takes X,Y (two numbers), not '" + at + "'");
-    return 2;
+    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
+                           "--background-at takes X,Y (two numbers), not '" + at + "'");
   }
   if (!scale || *scale <= 0) {
-    Console_Error_Line("qrlfs-dump: --background-scale takes a number above 0");
-    return 2;
+    const std::string given = options.background_scale.value_or("");
+    const bool decimal_comma = given.find(',') != std::string::npos && !number(given) &&
+                               number(std::string(given).replace(given.find(','), 1, "."));
+    return Cli_Usage_Error(
+        QRLFS_DUMP_COMMAND,
+        "--background-scale takes a number above 0, not '" + given + "'" +
+            (decimal_comma
+                 ? ": write a decimal point, " + std::string(given).replace(given.find(','), 1, ".")
+                 : std::string()));
   }
   std::string bytes;
   std::optional<std::string> type;
@@ -81,13 +87,12 @@ std::optional<int> read_placement(const Parsed_Options& options, std::string_vie
   const bool geographic = format == "geojson" || format == "gpx";
   const bool given = options.control || options.world;
   if (geographic != given) {
-    Console_Error_Line(geographic
-                           ? "qrlfs-dump: --format " + std::string(format) +
-                                 " needs --control or --world: where the map picture "
-                                 "lies on the earth"
-                           : std::string("qrlfs-dump: --control and --world are for --format "
-                                         "geojson and gpx"));
-    return 2;
+    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
+                           geographic ? "--format " + std::string(format) +
+                                            " needs --control or --world: where the map picture "
+                                            "lies on the earth"
+                                      : std::string("--control and --world are for --format "
+                                                    "geojson and gpx"));
   }
   return Cli_Read_Placement(QRLFS_DUMP_COMMAND, options, placement, messages);
 }
@@ -126,15 +131,17 @@ const Export_Format* chosen_format(const Parsed_Options& options) {
   const std::string format_name = options.format.value_or("log");
   const Export_Format* format = Export_Find_Format(format_name);
   if (format_name.empty()) {
-    Console_Error_Line("qrlfs-dump: --format is empty; see 'qrlfs-dump --help' for the formats");
+    Cli_Usage_Error(QRLFS_DUMP_COMMAND,
+                    "--format is empty; see 'qrlfs-dump --help' for the formats");
     return nullptr;
   }
   if (format == nullptr) {
-    Console_Error_Line("qrlfs-dump: unknown format '" + format_name + "'; see 'qrlfs-dump --help'");
+    Cli_Usage_Error(QRLFS_DUMP_COMMAND,
+                    "unknown format '" + format_name + "'; see 'qrlfs-dump --help'");
     return nullptr;
   }
   if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
-    Console_Error_Line("qrlfs-dump: --map-name must be one line");
+    Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--map-name must be one line");
     return nullptr;
   }
   return format;

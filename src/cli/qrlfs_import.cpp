@@ -112,14 +112,13 @@ int write_description(const Imported& imported, const Parsed_Options& options,
 // The command line's own mistakes: an exit status of 2 when there is one.
 std::optional<int> wrong_options(const Parsed_Options& options, const std::string& path) {
   if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
-    Console_Error_Line("qrlfs-import: --map-name must be one line");
-    return 2;
+    return Cli_Usage_Error(QRLFS_IMPORT_COMMAND, "--map-name must be one line");
   }
   const std::string encoding = options.encoding.value_or("");
   if (options.encoding && !Encoding_Known(encoding)) {
-    Console_Error_Line("qrlfs-import: unknown encoding '" + encoding +
-                       "'; known: windows-1252, iso-8859-1, iso-8859-15, utf-16");
-    return 2;
+    return Cli_Usage_Error(QRLFS_IMPORT_COMMAND,
+                           "unknown encoding '" + encoding +
+                               "'; known: windows-1252, iso-8859-1, iso-8859-15, utf-16");
   }
   const auto& output = options.output;
   if (output && !File_Names_Stdout(*output) &&

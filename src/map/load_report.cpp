@@ -477,12 +477,16 @@ void report_near_miss_headers(const Report& r) {
     std::string like;
     bool operator<(const Near_Miss& other) const { return where < other.where; }
   };
-  const auto nearly_read = [&r](std::string_view name) -> std::optional<std::string> {
+  // Past the marks' end a near miss is a slip all the same: name it too.
+  const auto any_mark = r.facts.last ? std::optional<std::size_t>(MAX_GEOMARK - 1) : std::nullopt;
+  const auto nearly_read = [&r, any_mark](std::string_view name) -> std::optional<std::string> {
     if (name == "MapInfo") return std::nullopt;
     if (const auto n = INI_Mark_Number(name); n && r.facts.last && *n <= *r.facts.last) {
       return std::nullopt;
     }
-    return Map_Section_Like(name, r.facts.last);
+    auto like = Map_Section_Like(name, any_mark);
+    if (like && *like == name) return std::nullopt;  // a mark section: the never-read pass says it
+    return like;
   };
   // Whether such a section has a header of its own is asked of the name
   // index, which only then is built; most maps need none.
@@ -496,9 +500,14 @@ void report_near_miss_headers(const Report& r) {
     if (like && !r.view.exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
   });
   near_misses.say_all([&r](const Near_Miss& m) {
+    const auto n = INI_Mark_Number(m.like);
+    const bool past = n && r.facts.last && *n > *r.facts.last;
     r.say(r.view.line_at(m.where), Severity::warning, "near misses",
           Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +
-              *Map_Near_Miss(m.name, m.like, true) + "); write [" + m.like + "]");
+              *Map_Near_Miss(m.name, m.like, true) + "); write [" + m.like + "]" +
+              (past ? " (though the marks end before it, at [GeoMark" +
+                          std::to_string(*r.facts.last) + "])"
+                    : ""));
   });
   r.out.count_unshown("near misses", near_misses.count());
 }

@@ -202,6 +202,13 @@ const Report_Case kCases[] = {
      "m.ini:11: warning: \"[ GeoMark1 ]\" is not read as [GeoMark1] (blanks inside the "
      "brackets); write [GeoMark1]\n",
      0},
+    {"blanks inside the brackets after the marks' end",
+     kHead + mark(0) + "[GeoMark1]\nX=1\n[ GeoMark4 ]\nX=1\nY=2\nName=N\nInfo=I\nTel=T\n",
+     "m.ini:11: warning: [GeoMark1] has no Y, so the marks end there: 1 mark converted\n"
+     "m.ini:11: warning: [GeoMark1] has no Name, Info or Tel\n"
+     "m.ini:13: warning: \"[ GeoMark4 ]\" is not read as [GeoMark4] (blanks inside the brackets); "
+     "write [GeoMark4] (though the marks end before it, at [GeoMark1])\n",
+     0},
     {"section in another case", "[mapinfo]\nB=1\nGeoMark=1\n",
      "m.ini: error: [MapInfo] has no B; write B=1 in [MapInfo] to convert the marks\n"
      "m.ini:1: warning: \"[mapinfo]\" is not read as [MapInfo] (written in another case); write "

@@ -64,12 +64,15 @@ std::optional<std::string> Map_Not_A_Description(std::string_view bytes) {
         "qrlfs-dump --format ini turns a mark file back into a description");
   }
   const std::string_view head = bytes.substr(0, 512);
+  // A NUL anywhere in the first kilobytes: a tool's output with a text
+  // header (an archive, an image with comments) is binary all the same.
+  const std::string_view kilobytes = bytes.substr(0, 4096);
   if (looks_like_utf16(head)) {
     return std::string(
         "the file is UTF-16 text (as Windows saves \"Unicode\"): save it as UTF-8 "
         "and convert again");
   }
-  if (looks_binary(head)) {
+  if (looks_binary(head) || kilobytes.find('\0') != std::string_view::npos) {
     return std::string("the file is binary data, not a description (a text file in INI form)");
   }
   if (looks_like_csv(bytes.substr(0, bytes.find('\n')))) {

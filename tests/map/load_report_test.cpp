@@ -134,6 +134,9 @@ const Report_Case kCases[] = {
      1},
     {"random bytes with NULs", std::string("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\x00 text\n", 15),
      "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
+    {"text for a kilobyte, then NULs",
+     std::string(1500, 'a') + std::string("\0\0\x01\x02", 4) + "\n",
+     "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
     {"slips in five sections, some after the marks' end, all in one run",
      kHead + mark(0) + "[GeoMark1]\nX = 120\nY = -40\nName=Inn\nInfo=I\nTel=T\n" +
          "[GeoMark2]\nX=3\nY=4\nName: Church\nInfo=I\nTel=T\n" +

@@ -77,18 +77,28 @@ def main():
                 print(f"FAILED: the .ksy reads {qrl} otherwise than the dump")
             magic = subprocess.run(["file", "-b", "-m", os.path.join(docs, "qrlfs.magic"), qrl],
                                    capture_output=True, text=True).stdout.strip()
-            if magic != f"QRLFS mark file, {n} marks":
+            if magic != f"QRLFS mark file, {n} mark{'' if n == 1 else 's'}":
                 failures += 1
                 print(f"FAILED: file(1) says {magic!r} of {qrl}")
         with open(qrl, "rb") as f:
             cut = f.read()[:-1]
+        # file(1) names a file shorter than its count needs, or than the header, as cut short.
+        for size, said in ((len(cut), f"QRLFS mark file, {n} marks, cut short"),
+                           (20, "QRLFS mark file, cut short")):
+            with open(qrl + ".cut", "wb") as f:
+                f.write(cut[:size])
+            magic = subprocess.run(["file", "-b", "-m", os.path.join(docs, "qrlfs.magic"),
+                                    qrl + ".cut"], capture_output=True, text=True).stdout.strip()
+            if magic != said:
+                failures += 1
+                print(f"FAILED: file(1) says {magic!r} of a file cut to {size} bytes")
         try:
             Qrlfs.from_bytes(cut)
             failures += 1
             print("FAILED: the .ksy reads a file cut by one byte")
         except Exception:
             pass
-    print(f"format: {12 * 2 + 1 - failures} passed, {failures} failed")
+    print(f"format: {12 * 2 + 3 - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

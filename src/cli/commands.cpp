@@ -66,6 +66,14 @@ const std::array kDumpOptions{
            &Parsed_Options::background_at},
     Option{0, "background-scale", "S", "map units a picture pixel (default 1)", nullptr,
            &Parsed_Options::background_scale},
+    Option{0, "delimiter", "D",
+           "with --format csv: the delimiter, ',' (the default), ';' or 'tab', as a spreadsheet "
+           "in the user's language expects",
+           nullptr, &Parsed_Options::delimiter},
+    Option{0, "bom", "",
+           "with --format csv: a UTF-8 byte-order mark first, so that a spreadsheet reads the "
+           "names right",
+           &Parsed_Options::bom},
     Option{0, "control", "FILE",
            "with --format geojson or gpx: the map picture's control points (as qrlfs-import "
            "takes them), which turn each mark's pixel back into latitude and longitude",

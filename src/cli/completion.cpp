@@ -13,6 +13,8 @@ std::string argument_words(const Option& option) {
     for (const Export_Format& format : Export_Formats()) words += " " + std::string(format.name);
   } else if (option.long_name == "encoding") {
     for (const std::string_view name : ENCODING_NAMES) words += " " + std::string(name);
+  } else if (option.long_name == "delimiter") {
+    words = " , ; tab";
   } else if (option.long_name == "world-crs") {
     words = " EPSG:3857 EPSG:4326";
   }

@@ -125,6 +125,12 @@ bool write_listing(const std::string& output, const Marks& marks, bool named,
   return !failure;
 }
 
+// The --delimiter as a character (checked by chosen_format).
+char delimiter_of(const Parsed_Options& options) {
+  const std::string given = options.delimiter.value_or(",");
+  return given == "tab" || given == "\t" ? '\t' : given.front();
+}
+
 // The format --format names; null, after a line on standard error, when the
 // command line is wrong.
 const Export_Format* chosen_format(const Parsed_Options& options) {
@@ -142,6 +148,16 @@ const Export_Format* chosen_format(const Parsed_Options& options) {
   }
   if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
     Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--map-name must be one line");
+    return nullptr;
+  }
+  const std::string delimiter = options.delimiter.value_or(",");
+  if (delimiter != "," && delimiter != ";" && delimiter != "tab" && delimiter != "\t") {
+    Cli_Usage_Error(QRLFS_DUMP_COMMAND,
+                    "--delimiter takes ',', ';' or 'tab', not '" + delimiter + "'");
+    return nullptr;
+  }
+  if ((options.delimiter || options.bom) && format->name != "csv") {
+    Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--delimiter and --bom are for --format csv");
     return nullptr;
   }
   return format;
@@ -186,9 +202,10 @@ int dump(int argc, char** argv) {
     return Console_Finish("qrlfs-dump", written ? 0 : 1);
   }
   Export_Warnings warnings{messages, path};
-  const Export_Options export_options{options.map_name.value_or(""),
-                                      File_Name(File_Path(path).filename()), std::move(background),
-                                      placement};
+  const Export_Options export_options{
+      options.map_name.value_or(""), File_Name(File_Path(path).filename()),
+      std::move(background),         placement,
+      delimiter_of(options),         options.bom};
   const Huge_String text = format->write(loaded.marks, export_options, warnings);
   messages.print();
   messages.print_summary(path);

@@ -6,9 +6,11 @@
 
 namespace {
 
-// Appends one field as RFC 4180 writes it.
-void append_field(Huge_String& out, std::string_view text) {
-  const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+// Appends one field as RFC 4180 writes it, quoted when it holds the delimiter.
+void append_field(Huge_String& out, std::string_view text, char delimiter) {
+  const auto special = [delimiter](char c) {
+    return c == delimiter || c == '"' || c == '\r' || c == '\n';
+  };
   if (std::none_of(text.begin(), text.end(), special)) {
     out += text;
     return;
@@ -25,22 +27,30 @@ void append_field(Huge_String& out, std::string_view text) {
 
 }  // namespace
 
-Huge_String Export_Csv(const Marks& marks, const Export_Options&, Export_Warnings& warnings) {
+Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
+                       Export_Warnings& warnings) {
+  const char d = options.delimiter;
   Huge_String out;
   out.reserve(32 + marks.count() * (QRLFS_RECORD_SIZE + 32));
-  out += "X,Y,Name,Tel,Info\r\n";
+  // A byte-order mark tells a spreadsheet the text is UTF-8; the import skips it.
+  if (options.bom) out += "\xEF\xBB\xBF";
+  for (const std::string_view column : {"X", "Y", "Name", "Tel", "Info"}) {
+    if (column != "X") out += d;
+    out += column;
+  }
+  out += "\r\n";
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
     Huge_Append_Integer(out, at.X);
-    out += ',';
+    out += d;
     Huge_Append_Integer(out, at.Y);
-    out += ',';
-    append_field(out, Export_Field(m.Name, i, "Name", warnings));
-    out += ',';
-    append_field(out, Export_Field(m.Tel, i, "Tel", warnings));
-    out += ',';
-    append_field(out, Export_Field(m.Info, i, "Info", warnings));
+    out += d;
+    append_field(out, Export_Field(m.Name, i, "Name", warnings), d);
+    out += d;
+    append_field(out, Export_Field(m.Tel, i, "Tel", warnings), d);
+    out += d;
+    append_field(out, Export_Field(m.Info, i, "Info", warnings), d);
     out += "\r\n";
   }
   return out;

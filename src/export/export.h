@@ -31,6 +31,10 @@ struct Export_Options {
   std::optional<Export_Picture> background = std::nullopt;  // html only
   // Where the map picture lies on the earth: geojson and gpx only, which need it.
   std::optional<Placement> placement = std::nullopt;
+  // csv only: the delimiter (',', ';' or a tab), and a UTF-8 byte-order mark
+  // first, which a spreadsheet in a semicolon language needs to open it right.
+  char delimiter = ',';
+  bool bom = false;
 };
 
 // The picture's MIME type when bytes start as a PNG or a JPEG file does; nullopt otherwise.

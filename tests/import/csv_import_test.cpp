@@ -400,3 +400,33 @@ TEST(Csv_Import, PlainLinesReadAsTheParserReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spreadsheet in a semicolon language opens the export as it is, and its
+// file comes back to the same mark file; so do a tab and the default comma.
+TEST(Csv_Import, ExportForAnyDelimiterImportsBackToTheSameMarkFile) {
+  Temp_Dir dir;
+  write_file(dir / "m.ini",
+             read_file(std::string(EXAMPLES_DIR) + "/harbour.ini") +
+                 "[GeoMark12]\r\nX=1\r\nY=2\r\nName=a;b,c\r\nInfo=\"q\"\tt\r\nTel=1\r\n");
+  ASSERT_EQ(run({QRLFS_BIN, "-q", (dir / "m.ini").string()}).status, 0);
+  const std::string qrl = (dir / "m.ini.qrl").string();
+  for (const auto& [delimiter, bom, header] :
+       {std::tuple(";", true, "\xEF\xBB\xBFX;Y;Name;Tel;Info\r\n"),
+        std::tuple("tab", false, "X\tY\tName\tTel\tInfo\r\n"),
+        std::tuple(",", false, "X,Y,Name,Tel,Info\r\n")}) {
+    const std::string csv = (dir / "m.csv").string(), back = (dir / "back.ini").string();
+    std::vector<std::string> argv{QRLFS_DUMP_BIN, "--format", "csv", "--delimiter",
+                                  delimiter,      "-o",       csv,   qrl};
+    if (bom) argv.insert(argv.begin() + 1, "--bom");
+    ASSERT_EQ(run(argv).status, 0) << delimiter;
+    EXPECT_TRUE(read_file(csv).starts_with(header)) << delimiter;
+    const Run_Result imported = run({QRLFS_IMPORT_BIN, "-o", back, csv});
+    ASSERT_EQ(imported.status, 0) << delimiter << "\n" << imported.err;
+    ASSERT_EQ(run({QRLFS_BIN, "-q", back}).status, 0);
+    EXPECT_EQ(read_file(back + ".qrl"), read_file(qrl)) << delimiter;
+  }
+}
+
+}  // namespace

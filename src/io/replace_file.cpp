@@ -180,6 +180,26 @@ int File_Descriptor_Named(std::string_view name) {
   return -1;
 }
 
+namespace {
+
+// Why the new file could not take target's name: "replace" only when a file
+// stood there. A name the file system refuses (as a FAT card refuses some
+// characters) says so, since the error alone names no cause.
+Replace_Failure commit_failure(const std::filesystem::path& target, std::string_view noun,
+                               bool existed, int error) {
+  std::string what = (existed ? "cannot replace " : "cannot create ") + std::string(noun);
+  const bool refused_name =
+      error == EPERM || error == EINVAL || error == EILSEQ || error == ENAMETOOLONG;
+  if (!existed && refused_name) {
+    what += " as " + Console_Quote(File_Name(target.filename())) +
+            ": the file system there may refuse the name (a memory card's FAT refuses some "
+            "characters; try a plain ASCII name)";
+  }
+  return {what, error};
+}
+
+}  // namespace
+
 bool File_Names_Stdout(std::string_view name) {
   return File_Descriptor_Named(name) == Console_Stdout_Descriptor();
 }
@@ -204,7 +224,9 @@ std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_
   for (const auto part : parts) ok = ok && file.write(part);
   if (!ok || !file.flush()) return Replace_Failure{"cannot write " + std::string(noun), errno};
   File_Descriptor reader = written != nullptr ? file.reader() : File_Descriptor();
-  if (!file.commit(target)) return Replace_Failure{"cannot replace " + std::string(noun), errno};
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(target, ignored));
+  if (!file.commit(target)) return commit_failure(target, noun, existed, errno);
   if (written != nullptr) *written = std::move(reader);
   return std::nullopt;
 }

@@ -85,6 +85,14 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
   mount_card
   write_all "$work/card"
   same_files
+  # A name the card's file system refuses is said to be refused, and leaves nothing behind.
+  if ! err=$("$build/qrlfs" -q "$example" -o "$work/card/Museum März.qrl" 2>&1); then
+    [[ $err == *"cannot create the mark file as \"Museum März.qrl\": the file system there may refuse the name"* ]] ||
+      fail "a refused name is not said so: $err"
+    same_files
+  else
+    rm "$work/card/Museum März.qrl"
+  fi
   unmount_card
   mount_card
   same_files

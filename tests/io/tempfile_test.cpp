@@ -92,6 +92,24 @@ TEST(Temp_File, TakenLinkNameIsNeitherUsedNorRemoved) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"target"});
 }
 
+// Onto a card whose file system refuses the name, the message says the file
+// was to be created (nothing stood there to replace) and suggests the cause.
+TEST(Temp_File, ANameTheFileSystemRefusesIsSaidToBeCreatedNotReplaced) {
+  Temp_Dir dir;
+  Sys_Set_Faults({{Sys_Call::rename, 1, EPERM}});
+  const std::string text = "new";
+  const auto failure =
+      File_Replace(dir / "Museum M\xC3\xA4rz.qrl", {std::as_bytes(std::span(text))}, "the file");
+  Sys_Set_Faults({});
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(
+      failure->what,
+      "cannot create the file as \"Museum M\xC3\xA4rz.qrl\": the file system there may refuse "
+      "the name (a memory card's FAT refuses some characters; try a plain ASCII name)");
+  EXPECT_EQ(failure->error, EPERM);
+  EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
 }  // namespace
 
 // What a killed run left is swept by the next write into the same directory:

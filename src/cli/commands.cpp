@@ -30,7 +30,9 @@ constexpr std::array kQrlfsExits{
                 "no mark file: the description cannot be read or lacks its B or GeoMark switch, "
                 "the mark file cannot be written, --strict met a warning, or standard output "
                 "could not be written"},
-    Exit_Status{2, "the command line is wrong (no description, an unknown option)"},
+    Exit_Status{2,
+                "the command line is wrong (no description, an unknown option, or the output is "
+                "the description itself)"},
 };
 
 // The formats as --format lists them, from the formats themselves.
@@ -91,7 +93,9 @@ constexpr std::array kDumpExits{
     Exit_Status{1,
                 "the mark file or the map picture cannot be opened or is refused, the output "
                 "cannot be written, or --strict met a warning; nothing is written"},
-    Exit_Status{2, "the command line is wrong (no mark file, an unknown option or format)"},
+    Exit_Status{2,
+                "the command line is wrong (no mark file, an unknown option or format, or the "
+                "output is the mark file itself)"},
 };
 
 constexpr std::array kImportOptions{
@@ -129,7 +133,9 @@ constexpr std::array kImportExits{
     Exit_Status{1,
                 "the CSV cannot be read or has an error (each on standard error as "
                 "FILE:LINE: error: ...), or the output cannot be written; nothing is written"},
-    Exit_Status{2, "the command line is wrong"},
+    Exit_Status{2,
+                "the command line is wrong (no file, an unknown option or encoding, or the output "
+                "is the file of marks itself)"},
 };
 
 }  // namespace

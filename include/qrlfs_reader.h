@@ -37,9 +37,10 @@ extern "C" {
 #define QRLFS_E_READ (-1)  /* the read callback failed */
 #define QRLFS_E_MAGIC (-2) /* the file does not start with "QRLFS" */
 #define QRLFS_E_COUNT (-3) /* the mark count is above QRLFS_MAX_MARKS */
-#define QRLFS_E_SHORT (-4) /* the file is shorter than its header and count need */
+#define QRLFS_E_SHORT (-4) /* the file is shorter than its mark count needs */
 #define QRLFS_E_INDEX (-5) /* no mark of that index */
 #define QRLFS_E_ARG (-6)   /* a null pointer where one is needed, or a reader not opened */
+#define QRLFS_E_HEADER (-7) /* the file is shorter than the 32-byte header (empty, or cut) */
 
 /* Reads len bytes at offset into buf; returns 0 when all len bytes were read. */
 typedef int (*qrlfs_read_fn)(void *ctx, uint32_t offset, void *buf, uint32_t len);
@@ -121,7 +122,7 @@ int qrlfs_open(qrlfs_reader *r, qrlfs_read_fn read, void *ctx, uint32_t file_siz
   r->ctx = NULL;
   r->count = 0;
   if (read == NULL) return QRLFS_E_ARG;
-  if (file_size < 32u) return QRLFS_E_SHORT;
+  if (file_size < 32u) return QRLFS_E_HEADER;
   if (read(ctx, 0, head, 32u) != 0) return QRLFS_E_READ;
   for (i = 0; i < 5u; ++i) {
     if (head[i] != magic[i]) return QRLFS_E_MAGIC;
@@ -171,6 +172,7 @@ const char *qrlfs_strerror(int error) {
     case QRLFS_E_SHORT: return "the file is shorter than its mark count needs";
     case QRLFS_E_INDEX: return "no mark of that index";
     case QRLFS_E_ARG: return "a null pointer was passed";
+    case QRLFS_E_HEADER: return "the file is shorter than a mark file's header (empty, or cut)";
     default: return "unknown error";
   }
 }

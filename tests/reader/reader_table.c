@@ -93,8 +93,8 @@ int main(void) {
   struct memory broken;
   /* Hostile files: each refused with its own code. */
   make_file(3);
-  check(open_with(0, &r) == QRLFS_E_SHORT, "an empty file");
-  check(open_with(20, &r) == QRLFS_E_SHORT, "a header cut short");
+  check(open_with(0, &r) == QRLFS_E_HEADER, "an empty file");
+  check(open_with(20, &r) == QRLFS_E_HEADER, "a header cut short");
   file[4] = 'T';
   check(open_with(32 + 263 * 3, &r) == QRLFS_E_MAGIC, "a wrong magic");
   make_file(3);
@@ -150,7 +150,7 @@ int main(void) {
     m.fail = 0;
     m.size = sizeof file;
     check_refusal(&r, NULL, &m, sizeof file, QRLFS_E_ARG, "no callback");
-    check_refusal(&r, read_memory, &m, 20, QRLFS_E_SHORT, "a short file");
+    check_refusal(&r, read_memory, &m, 20, QRLFS_E_HEADER, "a short file");
     m.fail = 1;
     check_refusal(&r, read_memory, &m, sizeof file, QRLFS_E_READ, "a failing read");
     m.fail = 0;

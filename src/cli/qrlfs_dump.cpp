@@ -6,6 +6,7 @@
 // (output.log in the current directory) by default, any other format to
 // standard output; --output names another file, or - for standard output.
 // Options and exit statuses: cli/commands.cpp.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "cli/common.h"
 #include "cli/placement.h"
 #include "export/export.h"
+#include "export/text_fields.h"
 #include "io/console.h"
 #include "io/file.h"
 #include "io/replace_file.h"
@@ -163,6 +165,37 @@ const Export_Format* chosen_format(const Parsed_Options& options) {
   return format;
 }
 
+// What is off in a loaded mark file, whatever the format: a field without
+// the NUL that ends it (read as the device reads it), bytes after the last
+// record, header bytes that should be zero. Warnings, so that --strict fails.
+void report_damage(const QRLFS_Dump& loaded, const std::string& path, Diagnostics& messages) {
+  const auto texts = loaded.marks.texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (const auto& [key, field] :
+         {std::pair<std::string_view, std::span<const char>>("Name", texts[i].Name),
+          std::pair<std::string_view, std::span<const char>>("Tel", texts[i].Tel),
+          std::pair<std::string_view, std::span<const char>>("Info", texts[i].Info)}) {
+      if (std::find(field.begin(), field.end(), '\0') != field.end()) continue;
+      messages.add_lazily(path, std::nullopt, Severity::warning, "texts without their end", [&] {
+        return Export_Mark_Warning(
+            i, std::string(key) + " fills its " + std::to_string(field.size()) +
+                   " bytes without the NUL that ends it: read as its first " +
+                   std::to_string(field.size() - 1) + ", as the device reads it");
+      });
+    }
+  }
+  const std::uint64_t size = QRLFS_File_Size(loaded.count);
+  if (loaded.file_size > size) {
+    messages.add(path, std::nullopt, Severity::warning, "bytes after the marks",
+                 std::to_string(loaded.file_size - size) +
+                     " bytes after the last record, which no reader reads");
+  }
+  if (loaded.reserved_set) {
+    messages.add(path, std::nullopt, Severity::warning, "header",
+                 "header bytes that are zero in a mark file (5 to 15, 24 to 31) are not");
+  }
+}
+
 int dump(int argc, char** argv) {
   Parsed_Options options;
   if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options))
@@ -196,7 +229,14 @@ int dump(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-dump", 1);
   }
+  report_damage(loaded, path, messages);
   if (listing && !File_Names_Stdout(output)) {
+    if (messages.fails(options.strict)) {
+      messages.print();
+      messages.print_summary(path);
+      messages.print_strict_failure(path, "nothing written");
+      return Console_Finish("qrlfs-dump", 1);
+    }
     const bool written = write_listing(output, loaded.marks, named.has_value(), messages);
     messages.print();
     return Console_Finish("qrlfs-dump", written ? 0 : 1);

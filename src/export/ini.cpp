@@ -29,13 +29,8 @@ std::string_view text_value(std::span<const char> field, std::size_t index, std:
                             Export_Warnings& warnings, std::string& scratch) {
   const std::string_view field_text = Export_Field(field, index, key, warnings);
   if (field_text.empty()) return {};
+  // The field's text never runs past its field (Mark_Field_Text): it is never cut here.
   const Rules_Text fitted = Rules_Fit_Text(field_text, field.size(), scratch);
-  if (fitted.cut) {
-    warnings.add(
-        "texts without an end",
-        Export_Mark_Warning(index, std::string(key) + " fills its field without an end: cut to " +
-                                       std::to_string(fitted.text.size()) + " bytes"));
-  }
   if (fitted.line_break) {
     warnings.add("line breaks",
                  Export_Mark_Warning(index, std::string(key) + std::string(RULES_LINE_BREAK)));

@@ -68,6 +68,9 @@ QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
     dump.file_size = static_cast<std::uint64_t>(size);
   }
   if (got < head.size()) return QRLFS_Status::truncated;
+  const auto zero = [](unsigned char byte) { return byte == 0; };
+  dump.reserved_set = !std::all_of(head.begin() + 5, head.begin() + 16, zero) ||
+                      !std::all_of(head.begin() + 24, head.end(), zero);
   dump.count = get_le(std::span(head).subspan(QRLFS_COUNT_OFFSET, 8));
   if (dump.count > MAX_GEOMARK) return QRLFS_Status::too_many;
   if (seekable && dump.file_size < QRLFS_File_Size(dump.count)) return QRLFS_Status::truncated;

@@ -84,6 +84,7 @@ struct QRLFS_Dump {
   std::uint64_t count = 0;      // MarkCount, once the magic was seen
   std::uint64_t file_size = 0;  // the file's length, once it was opened
   int error = 0;                // errno for cannot_open and cannot_list
+  bool reserved_set = false;    // a header byte that must be zero (5-15, 24-31) is not
   Marks marks{};                // all of the file's marks when loaded, none otherwise
 };
 

@@ -16,6 +16,7 @@ bool Marks::push_back(const Mark_Coord& coord, const Mark_Text& text) {
 }
 
 std::string_view Mark_Field_Text(std::span<const char> field) {
-  const std::string_view all(field.data(), field.size());
+  // A field without its NUL is read as the device reads it: all but its last byte.
+  const std::string_view all(field.data(), field.empty() ? 0 : field.size() - 1);
   return all.substr(0, all.find('\0'));
 }

@@ -72,6 +72,7 @@ class Marks {
   std::size_t count_ = 0;
 };
 
-// The text of a fixed-size field: its bytes up to the first NUL, or all of
-// them when it has none. Fields are printed through this, never past their end.
+// The text of a fixed-size field: its bytes up to the first NUL, and at most
+// all but its last byte, as the device's reader takes a field that lacks its
+// NUL. Fields are printed through this, never past their end.
 std::string_view Mark_Field_Text(std::span<const char> field);

@@ -36,17 +36,38 @@ TEST(Dump, ConvertedExampleListsAsExpected) {
   EXPECT_EQ(read_file(dir / "output.log"), read_file(FIXTURES_DIR "/dump/harbour.log"));
 }
 
-TEST(Dump, ListsFieldsWithoutNulUpToTheirEnd) {
+// Every format reads a field without its NUL as the device does (all but its
+// last byte), says so once, and --strict refuses it; as it does bytes after
+// the last record and header bytes that should be zero.
+TEST(Dump, DamageReadsAsTheDeviceReadsItAndStrictRefusesItInEveryFormat) {
   Temp_Dir dir;
   // X = -1, Y = 2^31 - 1, and a record with no NUL anywhere.
-  write_file(dir / "m.qrl",
-             mark_file(1, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F"s + std::string(255, 'A')));
+  const std::string record = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F"s + std::string(255, 'A');
+  write_file(dir / "m.qrl", mark_file(1, record));
   const Run_Result r = dump(dir, "m.qrl");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Read Size 1\n");
   EXPECT_EQ(read_file(dir / "output.log"),
-            "Num=0    X=-1      Y=2147483647\nName=" + std::string(32, 'A') +
-                "\nTel=" + std::string(31, 'A') + "\nInfo=" + std::string(192, 'A') + "\n\n");
+            "Num=0    X=-1      Y=2147483647\nName=" + std::string(31, 'A') +
+                "\nTel=" + std::string(30, 'A') + "\nInfo=" + std::string(191, 'A') + "\n\n");
+  EXPECT_NE(r.err.find("m.qrl: warning: mark 0: Name fills its 32 bytes without the NUL that "
+                       "ends it: read as its first 31, as the device reads it\n"),
+            std::string::npos)
+      << r.err;
+  std::string damaged_header = mark_file(1, std::string(263, '\0'));
+  damaged_header[26] = 1;
+  write_file(dir / "tail.qrl", mark_file(1, std::string(263, '\0')) + "junk");
+  write_file(dir / "header.qrl", damaged_header);
+  for (const char* file : {"m.qrl", "tail.qrl", "header.qrl"}) {
+    for (const char* format : {"log", "ini", "csv", "json", "html"}) {
+      const Run_Result strict =
+          run({QRLFS_DUMP_BIN, "--strict", "--format", format, "-o", "out.txt", file},
+              {.cwd = dir.path()});
+      EXPECT_EQ(strict.status, 1) << file << " " << format << "\n" << strict.err;
+      EXPECT_NE(strict.err.find("--strict: nothing written"), std::string::npos) << strict.err;
+      EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")) << file << " " << format;
+    }
+  }
 }
 
 // A refused file writes no listing; a count of 0 is no refusal and lists nothing.

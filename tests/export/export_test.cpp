@@ -133,6 +133,8 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
   const Run_Result r = run({QRLFS_DUMP_BIN, "--format", "ini", "other.qrl", "-o", "o.ini"}, in_dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
+            "other.qrl: warning: mark 4: Name fills its 32 bytes without the NUL that ends it: "
+            "read as its first 31, as the device reads it\n"
             "other.qrl: warning: mark 0: Name holds a line break, which a description cannot "
             "hold: written as a blank\n"
             "other.qrl: warning: mark 1: Tel is empty, which would end the marks there: written "
@@ -141,7 +143,6 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
             "lost\n"
             "other.qrl: warning: mark 3: X is 850206, which a description cannot hold (it stands "
             "for \"no value\"): written as 850207\n"
-            "other.qrl: warning: mark 4: Name fills its field without an end: cut to 31 bytes\n"
             "other.qrl: 5 warnings\n");
   const Run_Result back = run({QRLFS_BIN, "o.ini"}, in_dir);
   EXPECT_EQ(back.status, 0);

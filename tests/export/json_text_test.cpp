@@ -21,8 +21,9 @@ namespace {
 using Ordered = nlohmann::ordered_json;
 constexpr auto kReplace = Ordered::error_handler_t::replace;
 
+// A field as the device reads it: up to its NUL, and never its last byte.
 std::string field_text(const char* field, std::size_t size) {
-  return std::string(field, strnlen(field, size));
+  return std::string(field, strnlen(field, size - 1));
 }
 
 std::string library_json(const std::vector<Test_Mark>& marks) {

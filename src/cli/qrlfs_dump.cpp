@@ -7,6 +7,7 @@
 // standard output; --output names another file, or - for standard output.
 // Options and exit statuses: cli/commands.cpp.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -171,11 +172,12 @@ const Export_Format* chosen_format(const Parsed_Options& options) {
 void report_damage(const QRLFS_Dump& loaded, const std::string& path, Diagnostics& messages) {
   const auto texts = loaded.marks.texts();
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    for (const auto& [key, field] :
-         {std::pair<std::string_view, std::span<const char>>("Name", texts[i].Name),
-          std::pair<std::string_view, std::span<const char>>("Tel", texts[i].Tel),
-          std::pair<std::string_view, std::span<const char>>("Info", texts[i].Info)}) {
+    const std::array<std::pair<std::string_view, std::span<const char>>, 3> fields{
+        {{"Name", texts[i].Name}, {"Tel", texts[i].Tel}, {"Info", texts[i].Info}}};
+    for (const auto& named : fields) {
+      const std::span<const char> field = named.second;
       if (std::find(field.begin(), field.end(), '\0') != field.end()) continue;
+      const std::string_view key = named.first;
       messages.add_lazily(path, std::nullopt, Severity::warning, "texts without their end", [&] {
         return Export_Mark_Warning(
             i, std::string(key) + " fills its " + std::to_string(field.size()) +

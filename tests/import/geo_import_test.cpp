@@ -405,7 +405,7 @@ TEST(Geo_Import, HostileFilesAreRefusedAtTheirLineInBoundedMemory) {
   Temp_Dir dir;
   write_file(dir / "control.csv", control_csv());
   for (const Hostile& h : hostile_files()) {
-    std::size_t size = 0;
+    [[maybe_unused]] std::size_t size = 0;  // for the memory bound, unmeasured under sanitizers
     {
       const std::string bytes = h.make();
       size = bytes.size();

@@ -29,6 +29,23 @@ bool looks_binary(std::string_view head) {
   return static_cast<std::size_t>(control) * 10 > head.size();
 }
 
+// The first line of UTF-16 text, its ASCII characters only (enough to tell a
+// spreadsheet's header); the byte order from the byte-order mark, else from
+// where the NULs of ASCII stand.
+std::string utf16_first_line(std::string_view head) {
+  const bool big = head.starts_with("\xFE\xFF") ||
+                   (!head.starts_with("\xFF\xFE") && !head.empty() && head[0] == '\0');
+  const std::size_t start = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ? 2 : 0;
+  std::string line;
+  for (std::size_t at = start; at + 1 < head.size(); at += 2) {
+    const char c = big ? head[at + 1] : head[at];
+    const char other = big ? head[at] : head[at + 1];
+    if (c == '\n' && other == '\0') break;
+    if (other == '\0') line += c;
+  }
+  return line;
+}
+
 // True when the first line is a CSV header naming X, Y and Name between delimiters.
 bool looks_like_csv(std::string_view first_line) {
   if (first_line.starts_with("\xEF\xBB\xBF")) first_line.remove_prefix(3);
@@ -68,6 +85,12 @@ std::optional<std::string> Map_Not_A_Description(std::string_view bytes) {
   // header (an archive, an image with comments) is binary all the same.
   const std::string_view kilobytes = bytes.substr(0, 4096);
   if (looks_like_utf16(head)) {
+    // A spreadsheet saved as "Unicode text" is for the import, which reads UTF-16 as it is.
+    if (looks_like_csv(utf16_first_line(head))) {
+      return std::string(
+          "this is a spreadsheet saved as Unicode text (UTF-16), not a description: "
+          "qrlfs-import reads it as it is (qrlfs-import -o map.ini marks.txt)");
+    }
     return std::string(
         "the file is UTF-16 text (as Windows saves \"Unicode\"): save it as UTF-8 "
         "and convert again");

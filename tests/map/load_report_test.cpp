@@ -134,6 +134,13 @@ const Report_Case kCases[] = {
      1},
     {"random bytes with NULs", std::string("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\x00 text\n", 15),
      "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
+    {"a spreadsheet saved as Unicode text",
+     std::string("\xFF\xFEX\0\t\0Y\0\t\0N\0a\0m\0e\0\t\0T\0e\0l\0\t\0I\0n\0f\0o\0\r\0\n\0"
+                 "1\0\t\0002\0\t\0a\0\t\0b\0\t\0c\0\r\0\n\0",
+                 62),
+     "m.ini: error: this is a spreadsheet saved as Unicode text (UTF-16), not a description: "
+     "qrlfs-import reads it as it is (qrlfs-import -o map.ini marks.txt)\n",
+     1},
     {"text for a kilobyte, then NULs",
      std::string(1500, 'a') + std::string("\0\0\x01\x02", 4) + "\n",
      "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},

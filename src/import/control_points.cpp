@@ -15,12 +15,6 @@ namespace {
 // A table's columns: the names each may have (lower case), the first the one messages use.
 using Column_Names = std::vector<std::vector<std::string_view>>;
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  return out;
-}
-
 // The rows of a table with a header naming columns, each as the numbers in
 // those columns, with its line; nullopt, after errors at their lines, when
 // a column is missing or a cell holds no number.
@@ -46,7 +40,7 @@ std::optional<std::vector<Numbers_Row>> read_table(std::string_view text, std::s
           header = false;
           for (std::size_t c = 0; c < columns.size(); ++c) {
             for (std::size_t k = 0; k < cells.size() && index[c] == SIZE_MAX; ++k) {
-              const std::string name = lower(Text_Trimmed(cells[k]));
+              const std::string name = Text_Ascii_Lower(Text_Trimmed(cells[k]));
               if (std::find(columns[c].begin(), columns[c].end(), name) != columns[c].end())
                 index[c] = k;
             }
@@ -81,7 +75,7 @@ std::optional<std::vector<Numbers_Row>> read_table(std::string_view text, std::s
 
 // The plane a georeferencer's "#CRS: ..." line names; nullopt when it is neither.
 std::optional<Place_Plane> plane_of(std::string_view crs) {
-  const std::string text = lower(crs);
+  const std::string text = Text_Ascii_Lower(crs);
   if (text.find("3857") != std::string::npos || text.find("pseudo-mercator") != std::string::npos) {
     return Place_Plane::mercator;
   }
@@ -179,7 +173,7 @@ std::string pixels(double value) {
 std::optional<Control_Set> Import_Control_Points(std::string_view bytes, std::string_view where,
                                                  Diagnostics& messages) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const std::string head = lower(bytes.substr(0, bytes.find('\n')));
+  const std::string head = Text_Ascii_Lower(bytes.substr(0, bytes.find('\n')));
   if (bytes.starts_with("#CRS:") || head.find("mapx") != std::string::npos) {
     return read_points_file(bytes, where, messages);
   }

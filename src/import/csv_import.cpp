@@ -36,16 +36,9 @@ constexpr std::array<std::pair<std::string_view, std::size_t>, 11> kColumnNames{
      {"long", kLon},
      {"longitude", kLon}}};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return out;
-}
-
 // The column (in kColumns) a header cell names, or kColumns.size().
 std::size_t column_of(std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = Text_Ascii_Lower(name);
   for (const auto& [spelling, column] : kColumnNames) {
     if (spelling == key) return column;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/mark_texts.h"
+#include "io/utf8.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ class Counting_Iterator {
   const char* at_;
   const char** furthest_;
 };
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  return out;
-}
 
 // What the parser is inside of, and what it means for a mark.
 enum class Role { other, feature, features, geometry, coordinates, properties };
@@ -199,7 +194,7 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
       if (number) draft.coordinates.push_back(*number);
       break;
     case Role::properties:
-      draft.properties.emplace(lower(frame.key), text);
+      draft.properties.emplace(Text_Ascii_Lower(frame.key), text);
       break;
     default:
       break;

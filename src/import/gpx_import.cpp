@@ -2,18 +2,12 @@
 #include <optional>
 #include <string>
 
-#include "import/csv_cells.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
 #include "import/xml_reader.h"
+#include "io/utf8.h"
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  return out;
-}
 
 // Reads the waypoints of a GPX file as they come.
 class Gpx_Reader final : public Xml_Handler {
@@ -74,7 +68,7 @@ void Gpx_Reader::end(std::string_view name, std::string_view text, std::size_t) 
     if (name == "cmt") waypoint_->cmt = text;
   }
   if (waypoint_ && in_extensions_ && waypoint_->tel.empty()) {
-    const std::string key = lower(name);
+    const std::string key = Text_Ascii_Lower(name);
     if (key == "phone" || key == "tel" || key == "telephone" || key == "phonenumber") {
       waypoint_->tel = text;
     }
@@ -87,22 +81,12 @@ void Gpx_Reader::end(std::string_view name, std::string_view text, std::size_t) 
 void Gpx_Reader::end_waypoint() {
   Waypoint point = std::move(*waypoint_);
   waypoint_.reset();
-  Geo_Point at{};
-  bool placed = true;
-  for (const auto& [column, text, limit, out] :
-       {std::tuple("lat", &point.lat_text, PLACE_MAX_LATITUDE, &at.lat),
-        std::tuple("lon", &point.lon_text, 180.0, &at.lon)}) {
-    const Csv_Number number = Csv_Degrees(column, *text, limit, *out);
-    if (number.error) {
-      messages_.sink.add(messages_.where, point.line, Severity::error, "bad coordinates",
-                         "the waypoint's " + *number.error);
-      placed = false;
-    }
-  }
-  failed_ = failed_ || !placed;
+  const auto at = Import_Read_Point(point.lat_text, point.lon_text, "the waypoint's",
+                                    {"lat", "lon"}, point.line, messages_);
+  failed_ = failed_ || !at;
   const std::string_view info = point.desc.empty() ? point.cmt : point.desc;
-  full_ = !Import_Add_Geo_Mark(imported_, at, {point.name, point.tel, info}, point.line, messages_,
-                               scratch_);
+  full_ = !Import_Add_Geo_Mark(imported_, at.value_or(Geo_Point{}), {point.name, point.tel, info},
+                               point.line, messages_, scratch_);
 }
 
 Imported Gpx_Reader::finish() {

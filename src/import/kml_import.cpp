@@ -3,19 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "import/csv_cells.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
 #include "import/xml_reader.h"
 #include "io/utf8.h"
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  return out;
-}
 
 // Reads the placemarks of a KML file as they come.
 class Kml_Reader final : public Xml_Handler {
@@ -62,7 +55,7 @@ void Kml_Reader::start(std::string_view name,
   if (name == "Point") placemark_->point = true;
   if (name == "Data" || name == "SimpleData") {
     for (const auto& [key, value] : attributes) {
-      if (key == "name") placemark_->field = lower(value);
+      if (key == "name") placemark_->field = Text_Ascii_Lower(value);
     }
   }
 }
@@ -101,20 +94,13 @@ void Kml_Reader::end_placemark() {
   const std::string_view lat = comma == std::string_view::npos
                                    ? std::string_view()
                                    : trimmed(coordinates.substr(comma + 1, second - comma - 1));
-  Geo_Point at{};
-  for (const auto& [column, text, limit, out] :
-       {std::tuple("latitude", lat, PLACE_MAX_LATITUDE, &at.lat),
-        std::tuple("longitude", lon, 180.0, &at.lon)}) {
-    const Csv_Number number = Csv_Degrees(column, text, limit, *out);
-    if (number.error) {
-      messages_.sink.add(messages_.where, p.line, Severity::error, "bad coordinates",
-                         "the Point's " + *number.error);
-      failed_ = true;
-    }
-  }
+  const auto at =
+      Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"}, p.line, messages_);
+  failed_ = failed_ || !at;
   const std::string info = Import_Without_Markup(p.description);
-  full_ = !Import_Add_Geo_Mark(imported_, at, {Text_Trimmed(p.name), Text_Trimmed(p.tel), info},
-                               p.line, messages_, scratch_);
+  full_ = !Import_Add_Geo_Mark(imported_, at.value_or(Geo_Point{}),
+                               {Text_Trimmed(p.name), Text_Trimmed(p.tel), info}, p.line, messages_,
+                               scratch_);
 }
 
 Imported Kml_Reader::finish() {

@@ -1,6 +1,7 @@
 #include "import/mark_texts.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "import/csv_cells.h"
 #include "import/imported.h"
@@ -60,4 +61,25 @@ bool Import_Add_Geo_Mark(Imported& imported, const Geo_Point& point, const Impor
   imported.lines.push_back(line);
   imported.marks.push_back(Mark_Coord{}, mark);
   return true;
+}
+
+std::optional<Geo_Point> Import_Read_Point(std::string_view lat, std::string_view lon,
+                                           std::string_view whose,
+                                           std::array<std::string_view, 2> names, std::size_t line,
+                                           const Import_Messages& messages) {
+  Geo_Point at{};
+  bool read = true;
+  const std::array<std::tuple<std::string_view, double, double*>, 2> parts{
+      {{lat, PLACE_MAX_LATITUDE, &at.lat}, {lon, 180.0, &at.lon}}};
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const auto& [text, limit, out] = parts[k];
+    const Csv_Number number = Csv_Degrees(names[k], text, limit, *out);
+    if (number.error) {
+      messages.sink.add(messages.where, line, Severity::error, "bad coordinates",
+                        std::string(whose) + *number.error);
+      read = false;
+    }
+  }
+  if (!read) return std::nullopt;
+  return at;
 }

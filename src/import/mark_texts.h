@@ -6,6 +6,7 @@
 // text written as one blank, a line break as a blank, a long text cut.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -32,6 +33,16 @@ bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t
                      std::span<char> field, std::size_t line, const Import_Messages& messages,
                      std::string& scratch);
 
+// The point that the decimal degrees lat and lon give, named in messages
+// as whose ("the waypoint's") and by names (latitude's first); nullopt,
+// after an error at line for each that is no number or beyond what a map
+// picture shows.
+struct Geo_Point;
+std::optional<Geo_Point> Import_Read_Point(std::string_view lat, std::string_view lon,
+                                           std::string_view whose,
+                                           std::array<std::string_view, 2> names, std::size_t line,
+                                           const Import_Messages& messages);
+
 // The texts of a mark as a source gives them.
 struct Import_Texts {
   std::string_view name, tel, info;
@@ -41,6 +52,5 @@ struct Import_Texts {
 // at line. False, with an error, when the map already holds MAX_GEOMARK
 // marks; the caller reads no further.
 struct Imported;
-struct Geo_Point;
 bool Import_Add_Geo_Mark(Imported& imported, const Geo_Point& point, const Import_Texts& texts,
                          std::size_t line, const Import_Messages& messages, std::string& scratch);

@@ -19,5 +19,8 @@ bool Utf8_Valid(std::string_view text);
 // text without the blanks and tabs around it.
 std::string_view Text_Trimmed(std::string_view text);
 
+// text with its ASCII capitals made small, for names matched in any case.
+std::string Text_Ascii_Lower(std::string_view text);
+
 // Appends the UTF-8 bytes of the character c (a Unicode scalar value) to out.
 void Utf8_Append(std::string& out, char32_t c);

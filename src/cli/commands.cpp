@@ -12,6 +12,12 @@ constexpr std::array kQrlfsOptions{
     Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
     Option{'o', "output", "FILE", "write the mark file to FILE instead of <ini>.qrl", nullptr,
            &Parsed_Options::output},
+    Option{0, "each", "",
+           "convert every description given, one after the other, going on after a failure",
+           &Parsed_Options::each},
+    Option{0, "output-dir", "DIR",
+           "write each mark file into DIR, named as the description with .qrl added", nullptr,
+           &Parsed_Options::output_dir},
     Option{0, "check", "",
            "read and report, write nothing; exit 0 when a mark file would be written",
            &Parsed_Options::check},
@@ -25,14 +31,15 @@ constexpr std::array kQrlfsOptions{
 constexpr std::array kQrlfsExits{
     Exit_Status{0,
                 "the mark file was written and its first mark read back (with --check: it would be "
-                "written)"},
+                "written); with --each, every description's"},
     Exit_Status{1,
                 "no mark file: the description cannot be read or lacks its B or GeoMark switch, "
                 "the mark file cannot be written, --strict met a warning, or standard output "
-                "could not be written"},
+                "could not be written; with --each, when this holds for any description"},
     Exit_Status{2,
-                "the command line is wrong (no description, an unknown option, or the output is "
-                "the description itself)"},
+                "the command line is wrong (no description, an unknown option, --output with "
+                "several descriptions, an --output-dir that is no directory, or the output is the "
+                "description itself)"},
 };
 
 // The formats as --format lists them, from the formats themselves.
@@ -162,16 +169,26 @@ const Command QRLFS_COMMAND{
     "The marks end at the first section that is missing or incomplete.\n\n"
     "What the user should know about the description goes to standard error, one line each, as "
     "FILE:LINE: warning: ..., so that an editor can jump to the place. Warnings never change what "
-    "is written, unless --strict makes them fail the run.",
+    "is written, unless --strict makes them fail the run.\n\n"
+    "With --each, every description given is converted, one after the other, each exactly as a "
+    "run with that one path (the same lines on standard output, the same messages, the same mark "
+    "file), and a failure does not stop the others. --output-dir puts the mark files into one "
+    "directory; two descriptions of the same file name from different directories would share a "
+    "mark file there, so the later one fails. Standard error ends with one line that counts the "
+    "converted and the failed descriptions and names the failed. Without --each only the first "
+    "description is converted, and each further one is named in a warning.",
     kQrlfsOptions,
     kQrlfsExits,
-    "<ini>.qrl\nThe mark file, beside the description, unless --output names another.",
+    "<ini>.qrl\nThe mark file, beside the description, unless --output names another or "
+    "--output-dir another directory.",
     "# Convert a map and write harbour.ini.qrl beside it\n"
     "qrlfs harbour.ini\n\n"
     "# Check a description in a script, failing on any warning\n"
     "qrlfs --check --strict harbour.ini\n\n"
     "# Write the mark file for the device's card\n"
-    "qrlfs -o /media/card/harbour.qrl harbour.ini",
+    "qrlfs -o /media/card/harbour.qrl harbour.ini\n\n"
+    "# Convert every map of a folder onto the card, going on after a failure\n"
+    "qrlfs --each --output-dir /media/card maps/*.ini",
 };
 
 const Command QRLFS_DUMP_COMMAND{

@@ -13,9 +13,10 @@
 // binds only its own.
 struct Parsed_Options {
   bool help = false, version = false, check = false, strict = false, quiet = false;
+  bool each = false, diff = false;
   std::optional<std::string> output, format, map_name, encoding;
   std::optional<std::string> background, background_at, background_scale;
-  std::optional<std::string> control, world, world_crs, picture, delimiter;
+  std::optional<std::string> control, world, world_crs, picture, delimiter, output_dir;
   bool bom = false;
   std::vector<std::string> operands;  // in order
   std::string error;  // a usage error ("unknown option '--x'"); empty when there is none

@@ -1,6 +1,7 @@
 // qrlfs - converts a map description into a mark file.
 //
 //   qrlfs [OPTIONS] <ini>
+//   qrlfs --each [OPTIONS] <ini>...
 //
 // Reads the description, reports the map name and the number of marks,
 // writes the mark file (<ini>.qrl, or the --output file) and reads its first
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,34 +74,113 @@ bool write(const std::string& output, const Map& map, Diagnostics& messages) {
   return done;
 }
 
+// Converts one description into output, as a run with that one path does;
+// the exit status. extra_paths warns of the operands that a run without
+// --each ignores.
+int convert_one(const std::string& description, const std::string& output,
+                const Parsed_Options& options, bool extra_paths) {
+  Diagnostics messages;
+  if (extra_paths) {
+    Cli_Ignore_Extra_Operands(QRLFS_COMMAND, options,
+                              "one description a run; --each converts them all", messages);
+  }
+  const Map map = load(description, messages);
+  if (map.error) {
+    Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");
+    return 1;
+  }
+  Console_Out_Text("Map Name=" + std::string(Mark_Field_Text(map.settings.MapName)) + "\n");
+  Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
+  if (messages.fails(options.strict)) {
+    messages.print_strict_failure(description, "no mark file written");
+    return 1;
+  }
+  if (options.check) return 0;
+  return write(output, map, messages) ? 0 : 1;
+}
+
+// Where a description's mark file goes: --output, DIR/<name>.qrl for
+// --output-dir, or <ini>.qrl beside it.
+std::string output_of(const Parsed_Options& options, const std::string& description) {
+  if (options.output) return *options.output;
+  if (!options.output_dir) return description + ".qrl";
+  return File_Name(File_Path(*options.output_dir) / (File_Path(description).filename() += ".qrl"));
+}
+
+// The one line that ends a run of --each: how many were converted (or
+// checked) and failed, and which failed.
+std::string each_summary(const Parsed_Options& options, std::size_t done,
+                         const std::vector<std::string>& failed) {
+  std::string line = "qrlfs: " + std::to_string(done) +
+                     (options.check ? " checked, " : " converted, ") +
+                     std::to_string(failed.size()) + " failed";
+  for (std::size_t i = 0; i < failed.size(); ++i) {
+    line += (i == 0 ? ": " : " ") + Console_Quote(failed[i]);
+  }
+  return line;
+}
+
+// Converts every description given, going on after a failure.
+int convert_each(const Parsed_Options& options) {
+  std::vector<std::string> failed;
+  std::map<std::string, std::string> written;  // output file name -> its description
+  for (const std::string& description : options.operands) {
+    const std::string output = output_of(options, description);
+    std::error_code ignored;
+    int status = 1;
+    if (const auto earlier = written.find(output);
+        earlier != written.end() &&
+        !std::filesystem::equivalent(File_Path(earlier->second), File_Path(description), ignored)) {
+      Console_Error_Line(description + ": error: its mark file " + output + " is " +
+                         earlier->second +
+                         "'s too, converted in this run; convert it on its own "
+                         "with -o");
+    } else if (!Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) {
+      status = convert_one(description, output, options, false);
+    }
+    if (status == 0) written.emplace(output, description);
+    if (status != 0) failed.push_back(description);
+  }
+  Console_Error_Line(each_summary(options, options.operands.size() - failed.size(), failed));
+  return Console_Finish("qrlfs", failed.empty() ? 0 : 1);
+}
+
+// The command-line errors of the output options; an exit status when there is one.
+std::optional<int> check_outputs(const Parsed_Options& options) {
+  if (options.output && options.output_dir) {
+    return Cli_Usage_Error(QRLFS_COMMAND, "--output and --output-dir exclude each other");
+  }
+  if (options.each && options.output && options.operands.size() > 1) {
+    return Cli_Usage_Error(QRLFS_COMMAND, "--output names one mark file, not one for each of " +
+                                              std::to_string(options.operands.size()) +
+                                              " descriptions; --output-dir DIR takes them all");
+  }
+  std::error_code error;
+  if (options.output_dir && !std::filesystem::is_directory(File_Path(*options.output_dir), error)) {
+    return Cli_Usage_Error(QRLFS_COMMAND, "--output-dir " + *options.output_dir +
+                                              " is no directory" +
+                                              (error ? ": " + error.message() : std::string()));
+  }
+  return std::nullopt;
+}
+
 int convert(int argc, char** argv) {
   Parsed_Options options;
   if (const auto done = Cli_Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
+  if (const auto wrong = check_outputs(options)) return *wrong;
   const std::string description = options.operands.front();
-  const std::string output = options.output.value_or(description + ".qrl");
-  if (Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) return 2;
+  const std::string output = output_of(options, description);
+  if (!options.each && Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) {
+    return 2;
+  }
   // Standard output as the output carries the mark file alone, never the report.
   if (File_Names_Stdout(output) && !Console_Take_Stdout()) {
     Console_Error_Line(output + ": error: cannot write the mark file: " + std::strerror(errno));
     return 1;
   }
   if (options.quiet) Console_Quiet();
-
-  Diagnostics messages;
-  Cli_Ignore_Extra_Operands(QRLFS_COMMAND, options, "one description a run", messages);
-  const Map map = load(description, messages);
-  if (map.error) {
-    Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");
-    return Console_Finish("qrlfs", 1);
-  }
-  Console_Out_Text("Map Name=" + std::string(Mark_Field_Text(map.settings.MapName)) + "\n");
-  Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
-  if (messages.fails(options.strict)) {
-    messages.print_strict_failure(description, "no mark file written");
-    return Console_Finish("qrlfs", 1);
-  }
-  if (options.check) return Console_Finish("qrlfs", 0);
-  return Console_Finish("qrlfs", write(output, map, messages) ? 0 : 1);
+  if (options.each) return convert_each(options);
+  return Console_Finish("qrlfs", convert_one(description, output, options, true));
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ write_all() {
   "$build/qrlfs-dump" --format csv -o "$dir/marks.csv" "$dir/harbour.ini.qrl"
   "$build/qrlfs-import" -o "$dir/back.ini" "$dir/marks.csv"
   "$build/qrlfs-import" -o "$dir/back.ini" "$dir/marks.csv"  # replacing again
+  "$build/qrlfs" -q --each --output-dir "$dir" "$work/maps/"*.ini 2>/dev/null  # a folder's maps
 }
 
 same_files() {  # the card holds exactly the local directory's files, byte for byte
@@ -71,7 +72,8 @@ same_files() {  # the card holds exactly the local directory's files, byte for b
   done
 }
 
-mkdir -p "$work/local" "$work/card"
+mkdir -p "$work/local" "$work/card" "$work/maps"
+for name in north south west; do cp "$example" "$work/maps/$name.ini"; done
 write_all "$work/local"
 expected_names=$(cd "$work/local" && ls -A | sort | tr '\n' ' ')
 

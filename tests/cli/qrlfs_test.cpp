@@ -1,7 +1,11 @@
 // End to end: the qrlfs executable on description files in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -61,8 +65,10 @@ TEST(Command, ReportsNameWithItsCrAndTheNumberOfMarks) {
   const Run_Result extra = convert({path, "ignored", "too"});
   EXPECT_EQ(extra.out.substr(0, head.size()), head);
   EXPECT_EQ(extra.err,
-            "qrlfs: warning: ignoring the extra argument 'ignored': one description a run\n"
-            "qrlfs: warning: ignoring the extra argument 'too': one description a run\n" +
+            "qrlfs: warning: ignoring the extra argument 'ignored': one description a run; --each "
+            "converts them all\n"
+            "qrlfs: warning: ignoring the extra argument 'too': one description a run; --each "
+            "converts them all\n" +
                 path + ": 2 warnings\n");
   EXPECT_EQ(extra.status, 0);
 }
@@ -159,3 +165,81 @@ TEST(Command_Faults, WriteFailingPartWayKeepsTheOldFile) {
 }
 
 }  // namespace
+
+// A folder of 50 descriptions, five of them failing in five ways: each is
+// converted exactly as a run with that one path converts it, a failure
+// leaves its older mark file as it was, and the last line counts and names.
+TEST(Each, ConvertsEveryDescriptionAsItsOwnRunWould) {
+  Temp_Dir dir;
+  std::filesystem::create_directories(dir / "maps");
+  std::filesystem::create_directories(dir / "out");
+  std::filesystem::create_directories(dir / "alone");
+  const std::map<int, std::string> failing{
+      {7, "missing"}, {15, "no switch"}, {23, "directory"}, {31, "unreadable"}, {42, "warning"}};
+  std::vector<std::string> paths, failed;
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".ini";
+    const std::filesystem::path path = dir / "maps" / name;
+    paths.push_back(path.string());
+    write_file(dir / "out" / (name + ".qrl"), "older");
+    const auto kind = failing.find(i);
+    std::string marks;
+    for (int k = 0; k <= i % 4; ++k) {
+      const std::string n = std::to_string(k);
+      marks += "[GeoMark" + n + "]\nX=" + std::to_string(i) + "\nY=" + n + "\nName=Mark " + n +
+               "\nInfo=Map " + std::to_string(i) + "\nTel=" + n + "\n";
+    }
+    if (kind == failing.end()) {
+      write_file(path, crlf("[MapInfo]\nMAP_NAME=Map " + std::to_string(i) + "\nB=1\nGeoMark=1\n" +
+                            marks));
+      continue;
+    }
+    failed.push_back(path.string());
+    if (kind->second == "no switch") write_file(path, crlf("[MapInfo]\nB=1\n" + marks));
+    if (kind->second == "directory") std::filesystem::create_directories(path);
+    if (kind->second == "unreadable") std::filesystem::create_symlink(name, path);  // a loop
+    if (kind->second == "warning")
+      write_file(path, crlf("[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=1"));
+  }
+  std::vector<std::string> argv{QRLFS_BIN, "--each", "--strict", "--output-dir",
+                                (dir / "out").string()};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  const Run_Result each = run(argv);
+
+  std::string out, err;
+  for (const std::string& path : paths) {
+    const std::string alone =
+        (dir / "alone" / std::filesystem::path(path).filename()).string() + ".qrl";
+    write_file(alone, "older");
+    const Run_Result one = convert({"--strict", "-o", alone, path});
+    out += one.out;
+    err += one.err;
+    const std::filesystem::path written =
+        dir / "out" / (std::filesystem::path(path).filename() += ".qrl");
+    if (one.status == 0) {
+      EXPECT_EQ(read_file(written), read_file(alone)) << path;
+    } else {
+      EXPECT_EQ(read_file(written), "older") << path;
+    }
+  }
+  std::string summary = "qrlfs: 45 converted, 5 failed";
+  for (std::size_t i = 0; i < failed.size(); ++i)
+    summary += (i ? " \"" : ": \"") + failed[i] + "\"";
+  // A single run names its own output; the report is the same otherwise.
+  EXPECT_EQ(std::regex_replace(each.out, std::regex("Writing to [^\n]*"), "Writing to"),
+            std::regex_replace(out, std::regex("Writing to [^\n]*"), "Writing to"));
+  EXPECT_EQ(each.err, err + summary + "\n");
+  EXPECT_EQ(each.status, 1);
+  EXPECT_EQ(list_dir(dir / "out").size(), 50u);
+
+  // Without the failures, and without --strict for the one with a warning: all converted.
+  std::vector<std::string> good{QRLFS_BIN, "--each", "-q", "--output-dir", (dir / "out").string()};
+  for (const std::string& path : paths) {
+    if (std::find(failed.begin(), failed.end(), path) == failed.end() || path.ends_with("m42.ini"))
+      good.push_back(path);
+  }
+  const Run_Result all = run(good);
+  EXPECT_EQ(all.out, "");
+  EXPECT_TRUE(all.err.ends_with("qrlfs: 46 converted, 0 failed\n")) << all.err;
+  EXPECT_EQ(all.status, 0);
+}

@@ -56,6 +56,11 @@ const std::array kDumpOptions{
     Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
     Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
     Option{0, "format", "NAME", kFormatHelp, nullptr, &Parsed_Options::format},
+    Option{0, "diff", "",
+           "compare two files, OLD and NEW (each a mark file or a description): what marks were "
+           "added, removed, moved or changed, and which were renumbered; --format text (the "
+           "default), json or html",
+           &Parsed_Options::diff},
     Option{'o', "output", "FILE",
            "write to FILE (- for standard output) instead of output.log for the listing, "
            "standard output for the other formats",

@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "cli/common.h"
+#include "cli/mark_input.h"
 #include "cli/placement.h"
+#include "diff/diff_formats.h"
 #include "export/export.h"
 #include "export/text_fields.h"
 #include "io/console.h"
@@ -166,42 +168,56 @@ const Export_Format* chosen_format(const Parsed_Options& options) {
   return format;
 }
 
-// What is off in a loaded mark file, whatever the format: a field without
-// the NUL that ends it (read as the device reads it), bytes after the last
-// record, header bytes that should be zero. Warnings, so that --strict fails.
-void report_damage(const QRLFS_Dump& loaded, const std::string& path, Diagnostics& messages) {
-  const auto texts = loaded.marks.texts();
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::array<std::pair<std::string_view, std::span<const char>>, 3> fields{
-        {{"Name", texts[i].Name}, {"Tel", texts[i].Tel}, {"Info", texts[i].Info}}};
-    for (const auto& named : fields) {
-      const std::span<const char> field = named.second;
-      if (std::find(field.begin(), field.end(), '\0') != field.end()) continue;
-      const std::string_view key = named.first;
-      messages.add_lazily(path, std::nullopt, Severity::warning, "texts without their end", [&] {
-        return Export_Mark_Warning(
-            i, std::string(key) + " fills its " + std::to_string(field.size()) +
-                   " bytes without the NUL that ends it: read as its first " +
-                   std::to_string(field.size() - 1) + ", as the device reads it");
-      });
+// qrlfs-dump --diff OLD NEW: what changed, in the format named; the exit
+// status as diff(1)'s: 0 the same marks, 1 differences, 2 trouble.
+int diff(const Parsed_Options& options) {
+  const std::string format = options.format.value_or("text");
+  if (format != "text" && format != "json" && format != "html") {
+    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
+                           "--diff writes text, json or html, not '" + format + "'");
+  }
+  if (options.operands.size() != 2) {
+    return Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--diff takes two files, OLD and NEW, not " +
+                                                   std::to_string(options.operands.size()));
+  }
+  const std::string output = options.output.value_or("-");
+  for (const std::string& path : options.operands) {
+    if (!File_Names_Stdout(output) &&
+        Cli_Output_Is_Input(QRLFS_DUMP_COMMAND, path, output, "a file to compare")) {
+      return 2;
     }
   }
-  const std::uint64_t size = QRLFS_File_Size(loaded.count);
-  if (loaded.file_size > size) {
-    messages.add(path, std::nullopt, Severity::warning, "bytes after the marks",
-                 std::to_string(loaded.file_size - size) +
-                     " bytes after the last record, which no reader reads");
+  Diagnostics messages;
+  std::optional<Export_Picture> background;
+  if (read_background(options, format == "html", background, messages)) {
+    messages.print();
+    return Console_Finish("qrlfs-dump", 2);
   }
-  if (loaded.reserved_set) {
-    messages.add(path, std::nullopt, Severity::warning, "header",
-                 "header bytes that are zero in a mark file (5 to 15, 24 to 31) are not");
-  }
+  std::optional<Marks> old_marks = Cli_Read_Diff_Side(options.operands[0], messages);
+  std::optional<Marks> new_marks = Cli_Read_Diff_Side(options.operands[1], messages);
+  messages.print();
+  if (!old_marks || !new_marks) return Console_Finish("qrlfs-dump", 2);
+  const Mark_Diff changes = Diff_Marks(*old_marks, *new_marks);
+  const Diff_Sides sides{*old_marks, *new_marks, options.operands[0], options.operands[1]};
+  Export_Warnings warnings{messages, options.operands[1]};
+  const Huge_String text =
+      format == "text" ? Diff_Text(changes, sides)
+      : format == "json"
+          ? Diff_Json(changes, sides)
+          : Diff_Html(changes, sides,
+                      {options.map_name.value_or(""),
+                       File_Name(File_Path(options.operands[1]).filename()), std::move(background)},
+                      warnings);
+  const bool written = write_output(output, text, options.output.has_value(), messages);
+  messages.print();
+  return Console_Finish("qrlfs-dump", !written ? 2 : changes.changes.empty() ? 0 : 1);
 }
 
 int dump(int argc, char** argv) {
   Parsed_Options options;
   if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options))
     return *done;
+  if (options.diff) return diff(options);
   const Export_Format* format = chosen_format(options);
   if (format == nullptr) return 2;
   const bool listing = format->name == "log";
@@ -231,7 +247,7 @@ int dump(int argc, char** argv) {
     messages.print();
     return Console_Finish("qrlfs-dump", 1);
   }
-  report_damage(loaded, path, messages);
+  Cli_Report_Damage(loaded, path, messages);
   if (listing && !File_Names_Stdout(output)) {
     if (messages.fails(options.strict)) {
       messages.print();

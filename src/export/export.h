@@ -6,11 +6,13 @@
 // valid file of its format.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "io/diagnostics.h"
 #include "io/huge_pages.h"
@@ -25,6 +27,23 @@ struct Export_Picture {
   double scale = 1;       // map units a picture pixel
 };
 
+// What changed since an older version of the marks, drawn on the html page.
+struct Export_Changes {
+  struct Moved {
+    std::uint32_t index;
+    std::int32_t old_x, old_y;
+  };
+  struct Removed {
+    std::uint32_t old_index;
+    std::int32_t x, y;
+    std::string name;
+  };
+  std::string old_source;                     // the older file's name
+  std::vector<std::uint32_t> added, changed;  // indexes into the marks
+  std::vector<Moved> moved;                   // a changed mark may have moved too
+  std::vector<Removed> removed;
+};
+
 struct Export_Options {
   std::string map_name;  // the description's MAP_NAME (a mark file holds none)
   std::string source;    // the mark file's name, for the page's caption
@@ -35,6 +54,7 @@ struct Export_Options {
   // first, which a spreadsheet in a semicolon language needs to open it right.
   char delimiter = ',';
   bool bom = false;
+  std::optional<Export_Changes> changes = std::nullopt;  // html only
 };
 
 // The picture's MIME type when bytes start as a PNG or a JPEG file does; nullopt otherwise.

@@ -52,6 +52,51 @@ void append_sharing(Huge_String& out,
   out += ']';
 }
 
+void append_indexes(Huge_String& out, const std::vector<std::uint32_t>& indexes) {
+  out += '[';
+  for (std::size_t k = 0; k < indexes.size(); ++k) {
+    if (k) out += ',';
+    Huge_Append_Integer(out, indexes[k]);
+  }
+  out += ']';
+}
+
+// Appends what changed since the older marks, for the page to draw.
+void append_changes(Huge_String& out, const Export_Changes& changes) {
+  out += HTML_PAGE_CHANGES;
+  out += "{\"old\":";
+  Json_Append_String(out, changes.old_source, true);
+  out += ",\"added\":";
+  append_indexes(out, changes.added);
+  out += ",\"changed\":";
+  append_indexes(out, changes.changed);
+  out += ",\"moved\":[";
+  for (std::size_t k = 0; k < changes.moved.size(); ++k) {
+    const auto& m = changes.moved[k];
+    out += k ? ",[" : "[";
+    Huge_Append_Integer(out, m.index);
+    out += ',';
+    Huge_Append_Integer(out, m.old_x);
+    out += ',';
+    Huge_Append_Integer(out, m.old_y);
+    out += ']';
+  }
+  out += "],\"removed\":[";
+  for (std::size_t k = 0; k < changes.removed.size(); ++k) {
+    const auto& r = changes.removed[k];
+    out += k ? ",[" : "[";
+    Huge_Append_Integer(out, r.old_index);
+    out += ',';
+    Huge_Append_Integer(out, r.x);
+    out += ',';
+    Huge_Append_Integer(out, r.y);
+    out += ',';
+    Json_Append_String(out, r.name, true);
+    out += ']';
+  }
+  out += "]}";
+}
+
 }  // namespace
 
 Huge_String Export_Html(const Marks& marks, const Export_Options& options,
@@ -88,6 +133,7 @@ Huge_String Export_Html(const Marks& marks, const Export_Options& options,
     out += ']';
     if (i % HTML_MARKS_A_PIECE == HTML_MARKS_A_PIECE - 1 || i + 1 == marks.count()) out += ']';
   }
+  if (options.changes) append_changes(out, *options.changes);
   if (options.background) {
     const Export_Picture& picture = *options.background;
     out += HTML_PAGE_PICTURE;

@@ -42,6 +42,12 @@ inline constexpr std::size_t HTML_MARKS_A_PIECE = 128;
 inline constexpr std::string_view HTML_PAGE_MARKS = R"html(</script>
 <script type="application/json" class="marks-data">)html";
 
+// Before the changes' JSON, on the page of a diff:
+//   {"old": "...", "added": [i, ...], "changed": [i, ...],
+//    "moved": [[i, old x, old y], ...], "removed": [[old index, x, y, name], ...]}
+inline constexpr std::string_view HTML_PAGE_CHANGES = R"html(</script>
+<script type="application/json" id="diff-data">)html";
+
 // Before the picture's JSON, when there is a picture.
 inline constexpr std::string_view HTML_PAGE_PICTURE = R"html(</script>
 <script type="application/json" id="picture-data">)html";

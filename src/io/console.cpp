@@ -27,7 +27,6 @@ void note_stdout(bool ok) {
   if (!ok && stdout_error == 0) stdout_error = errno != 0 ? errno : EIO;
 }
 
-constexpr std::size_t kShown = 60;  // bytes of a text shown in a message
 
 }  // namespace
 
@@ -85,10 +84,10 @@ void Console_Start(int& argc, char**& argv) {
 void Console_Start(int&, char**&) {}
 #endif
 
-std::string Console_Escape(std::string_view text) {
+std::string Console_Escape(std::string_view text, std::size_t shown) {
   std::string out;
   // Cut before a character that would not fit whole, so a terminal shows no broken one.
-  for (const char c : text.substr(0, Utf8_Fit(text, kShown))) {
+  for (const char c : text.substr(0, Utf8_Fit(text, shown))) {
     const auto code = static_cast<unsigned char>(c);
     if (c == '\t') {
       out += "\\t";
@@ -103,13 +102,13 @@ std::string Console_Escape(std::string_view text) {
       out += c;
     }
   }
-  return text.size() > kShown ? out + "..." : out;
+  return text.size() > shown ? out + "..." : out;
 }
 
-std::string Console_Quote(std::string_view text) {
-  const std::string escaped = Console_Escape(text);
-  return text.size() > kShown ? "\"" + escaped.substr(0, escaped.size() - 3) + "\"..."
-                              : "\"" + escaped + "\"";
+std::string Console_Quote(std::string_view text, std::size_t shown) {
+  const std::string escaped = Console_Escape(text, shown);
+  return text.size() > shown ? "\"" + escaped.substr(0, escaped.size() - 3) + "\"..."
+                             : "\"" + escaped + "\"";
 }
 
 void Console_Out(std::string_view text) {

@@ -6,6 +6,7 @@
 // strings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,10 @@ void Console_Start(int& argc, char**& argv);
 
 // Text from a user's file as a message may show it on a terminal: control
 // bytes, quotes and backslashes escaped, and cut with "..." after at most 60
-// bytes, before a UTF-8 character that would not fit whole.
-std::string Console_Escape(std::string_view text);
+// bytes (or shown bytes), before a UTF-8 character that would not fit whole.
+std::string Console_Escape(std::string_view text, std::size_t shown = 60);
 // The same in double quotes.
-std::string Console_Quote(std::string_view text);
+std::string Console_Quote(std::string_view text, std::size_t shown = 60);
 
 // Writes text to standard output; a failure is remembered for Console_Finish.
 void Console_Out(std::string_view text);

@@ -1,0 +1,233 @@
+#include "diff/diff_formats.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "export/html.h"
+#include "export/json_text.h"
+#include "io/console.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kFieldNames{"Name", "Tel", "Info"};
+constexpr std::array<std::string_view, 3> kJsonNames{"name", "tel", "info"};
+
+std::string_view field(const Marks& marks, std::size_t i, std::size_t f) {
+  const Mark_Text& t = marks.texts()[i];
+  return Mark_Field_Text(f == 0   ? std::span<const char>(t.Name)
+                         : f == 1 ? std::span<const char>(t.Tel)
+                                  : std::span<const char>(t.Info));
+}
+
+double distance(const Mark_Coord& a, const Mark_Coord& b) {
+  return std::hypot(static_cast<double>(b.X) - a.X, static_cast<double>(b.Y) - a.Y);
+}
+
+// A distance as people read it: at most two decimals, no trailing zeros.
+std::string decimals(double value) {
+  std::array<char, 64> digits{};
+  const auto end =
+      std::to_chars(digits.begin(), digits.end(), value, std::chars_format::fixed, 2).ptr;
+  std::string text(digits.begin(), end);
+  while (text.ends_with('0')) text.pop_back();
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
+std::string place(const Mark_Coord& at) {
+  return std::to_string(at.X) + "," + std::to_string(at.Y);
+}
+
+// "18–40", or "18" for one mark.
+std::string index_range(std::uint32_t first, std::uint32_t count) {
+  if (count == 1) return std::to_string(first);
+  return std::to_string(first) + "\u2013" + std::to_string(first + count - 1);
+}
+
+std::string quoted(std::string_view text) {
+  return Console_Quote(text, text.size());
+}
+
+std::string summary(const Mark_Diff& diff) {
+  std::array<std::size_t, 4> counts{};
+  for (const Diff_Change& change : diff.changes) ++counts[static_cast<std::size_t>(change.kind)];
+  std::string line;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    line += (k ? ", " : "") + std::to_string(counts[k]) + " " +
+            std::string(Diff_Kind_Name(static_cast<Diff_Kind>(k)));
+  }
+  return line + ", " + std::to_string(diff.same) + " the same";
+}
+
+// One change as a line of the text listing.
+std::string text_line(const Diff_Change& change, const Diff_Sides& sides) {
+  const Marks& marks = change.new_index ? sides.new_marks : sides.old_marks;
+  const std::uint32_t index = change.new_index ? *change.new_index : *change.old_index;
+  std::string line = std::string(Diff_Kind_Name(change.kind));
+  line.resize(8, ' ');
+  line += "mark " + std::to_string(index);
+  if (change.old_index && change.new_index && *change.old_index != *change.new_index) {
+    line += " (was " + std::to_string(*change.old_index) + ")";
+  }
+  line += ':';
+  if ((change.fields & diff_name) == 0) line += " " + quoted(field(marks, index, 0));
+  if (change.kind == Diff_Kind::added || change.kind == Diff_Kind::removed) {
+    return line + " at " + place(marks.coords()[index]);
+  }
+  std::string parts;
+  for (std::size_t f = 0; f < 3; ++f) {
+    if ((change.fields >> f & 1) == 0) continue;
+    parts += (parts.empty() ? " " : ", ") + std::string(kFieldNames[f]) + " " +
+             quoted(field(sides.old_marks, *change.old_index, f)) + " -> " +
+             quoted(field(sides.new_marks, index, f));
+  }
+  if (change.moved) {
+    const Mark_Coord& from = sides.old_marks.coords()[*change.old_index];
+    const Mark_Coord& to = sides.new_marks.coords()[index];
+    parts += std::string(parts.empty() ? " " : "; moved ") + "from " + place(from) + " to " +
+             place(to) + ", " + decimals(distance(from, to)) + " away";
+  }
+  return line + parts;
+}
+
+void append_mark(Huge_String& out, const Marks& marks, std::size_t i) {
+  out += "{\"x\": ";
+  Huge_Append_Integer(out, marks.coords()[i].X);
+  out += ", \"y\": ";
+  Huge_Append_Integer(out, marks.coords()[i].Y);
+  for (std::size_t f = 0; f < 3; ++f) {
+    out += ", \"";
+    out += kJsonNames[f];
+    out += "\": ";
+    Json_Append_String(out, field(marks, i, f));
+  }
+  out += '}';
+}
+
+void append_index(Huge_String& out, std::optional<std::uint32_t> index) {
+  if (index) {
+    Huge_Append_Integer(out, *index);
+  } else {
+    out += "null";
+  }
+}
+
+void append_point(Huge_String& out, const Mark_Coord& at) {
+  out += "{\"x\": ";
+  Huge_Append_Integer(out, at.X);
+  out += ", \"y\": ";
+  Huge_Append_Integer(out, at.Y);
+  out += '}';
+}
+
+void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides& sides) {
+  out += "{\"kind\": \"";
+  out += Diff_Kind_Name(change.kind);
+  out += "\", \"old\": ";
+  append_index(out, change.old_index);
+  out += ", \"new\": ";
+  append_index(out, change.new_index);
+  if (change.kind == Diff_Kind::added) {
+    out += ", \"mark\": ";
+    append_mark(out, sides.new_marks, *change.new_index);
+  } else if (change.kind == Diff_Kind::removed) {
+    out += ", \"mark\": ";
+    append_mark(out, sides.old_marks, *change.old_index);
+  }
+  if (change.moved) {
+    const Mark_Coord& from = sides.old_marks.coords()[*change.old_index];
+    const Mark_Coord& to = sides.new_marks.coords()[*change.new_index];
+    out += ", \"from\": ";
+    append_point(out, from);
+    out += ", \"to\": ";
+    append_point(out, to);
+    out += ", \"distance\": ";
+    Json_Append_Number(out, distance(from, to));
+  }
+  if (change.fields != 0) {
+    out += ", \"fields\": {";
+    for (std::size_t f = 0, n = 0; f < 3; ++f) {
+      if ((change.fields >> f & 1) == 0) continue;
+      out += n++ ? ", \"" : "\"";
+      out += kJsonNames[f];
+      out += "\": {\"old\": ";
+      Json_Append_String(out, field(sides.old_marks, *change.old_index, f));
+      out += ", \"new\": ";
+      Json_Append_String(out, field(sides.new_marks, *change.new_index, f));
+      out += '}';
+    }
+    out += '}';
+  }
+  out += '}';
+}
+
+}  // namespace
+
+Huge_String Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides) {
+  Huge_String out;
+  if (diff.changes.empty()) {
+    out += sides.old_name + " and " + sides.new_name + " hold the same " +
+           std::to_string(sides.new_marks.count()) +
+           (sides.new_marks.count() == 1 ? " mark\n" : " marks\n");
+    return out;
+  }
+  out += sides.old_name + " -> " + sides.new_name + ": " + summary(diff) + "\n";
+  for (const Diff_Change& change : diff.changes) out += text_line(change, sides) + "\n";
+  for (const Diff_Shift& shift : diff.shifts) {
+    out += (shift.count == 1 ? "mark " : "marks ") + index_range(shift.old_first, shift.count) +
+           (shift.count == 1 ? " is now " : " are now ") +
+           index_range(shift.new_first, shift.count) + "\n";
+  }
+  return out;
+}
+
+Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides) {
+  Huge_String out = "{\"old\": ";
+  Json_Append_String(out, sides.old_name);
+  out += ", \"new\": ";
+  Json_Append_String(out, sides.new_name);
+  out += ", \"same\": ";
+  Huge_Append_Integer(out, static_cast<std::int64_t>(diff.same));
+  out += ",\n \"changes\": [";
+  for (std::size_t k = 0; k < diff.changes.size(); ++k) {
+    out += k ? ",\n  " : "\n  ";
+    append_change(out, diff.changes[k], sides);
+  }
+  out += diff.changes.empty() ? "],\n \"shifts\": [" : "\n ],\n \"shifts\": [";
+  for (std::size_t k = 0; k < diff.shifts.size(); ++k) {
+    const Diff_Shift& shift = diff.shifts[k];
+    out += k ? ",\n  {\"old\": [" : "\n  {\"old\": [";
+    Huge_Append_Integer(out, shift.old_first);
+    out += ", ";
+    Huge_Append_Integer(out, shift.old_first + shift.count - 1);
+    out += "], \"new\": [";
+    Huge_Append_Integer(out, shift.new_first);
+    out += ", ";
+    Huge_Append_Integer(out, shift.new_first + shift.count - 1);
+    out += "]}";
+  }
+  out += diff.shifts.empty() ? "]\n}\n" : "\n ]\n}\n";
+  return out;
+}
+
+Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
+                      Export_Warnings& warnings) {
+  Export_Changes changes{sides.old_name, {}, {}, {}, {}};
+  for (const Diff_Change& change : diff.changes) {
+    if (change.kind == Diff_Kind::added) changes.added.push_back(*change.new_index);
+    if (change.kind == Diff_Kind::changed) changes.changed.push_back(*change.new_index);
+    if (change.moved) {
+      const Mark_Coord& from = sides.old_marks.coords()[*change.old_index];
+      changes.moved.push_back({*change.new_index, from.X, from.Y});
+    }
+    if (change.kind == Diff_Kind::removed) {
+      const Mark_Coord& at = sides.old_marks.coords()[*change.old_index];
+      changes.removed.push_back({*change.old_index, at.X, at.Y,
+                                 std::string(field(sides.old_marks, *change.old_index, 0))});
+    }
+  }
+  options.changes = std::move(changes);
+  return Export_Html(sides.new_marks, options, warnings);
+}

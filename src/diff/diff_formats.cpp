@@ -8,6 +8,7 @@
 #include "export/html.h"
 #include "export/json_text.h"
 #include "io/console.h"
+#include "io/file.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides) {
 
 Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
                       Export_Warnings& warnings) {
-  Export_Changes changes{sides.old_name, {}, {}, {}, {}};
+  Export_Changes changes{File_Name(File_Path(sides.old_name).filename()), {}, {}, {}, {}};
   for (const Diff_Change& change : diff.changes) {
     if (change.kind == Diff_Kind::added) changes.added.push_back(*change.new_index);
     if (change.kind == Diff_Kind::changed) changes.changed.push_back(*change.new_index);

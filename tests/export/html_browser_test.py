@@ -295,11 +295,74 @@ def hostile_checks(driver, work):
     check("Bad \ufffd byte" in cells, "hostile: invalid UTF-8 shows U+FFFD")
 
 
+def description(marks):
+    return "[MapInfo]\nB=1\nGeoMark=1\n" + "".join(
+        "[GeoMark%d]\nX=%d\nY=%d\nName=%s\nInfo=About %s\nTel=%d\n" % (i, x, y, name, name, len(name))
+        for i, (x, y, name) in enumerate(marks))
+
+
+def colour_at(rows, size, x, y):
+    row = rows[int(round(y))]
+    at = int(round(x)) * size
+    return tuple(row[at:at + 3])
+
+
+def near(colour, wanted):
+    return all(abs(a - b) <= 40 for a, b in zip(colour, wanted))
+
+
+def diff_checks(driver, work):
+    """Last season's map against this season's: each kind of change drawn in its own look."""
+    town = [(0, 0, "Pier"), (300, 40, "Inn"), (-250, 120, "Church"), (120, -200, "Mill"),
+            (-80, -150, "Bakery"), (420, 260, "School"), (-400, -60, "Station"), (200, 330, "Market")]
+    season = list(town)
+    season[1] = (180, 40, "Inn")             # moved
+    season[2] = (-250, 120, "St. Church")    # changed
+    del season[4]                            # removed: Bakery
+    season.insert(3, (40, 250, "Museum"))    # added, as mark 3
+    old = convert(work, "season1", description(town))
+    new = os.path.join(work, "season2.ini")
+    with open(new, "w", newline="\r\n", encoding="utf-8") as f:
+        f.write(description(season))
+    html = os.path.join(work, "diff.html")
+    status = subprocess.run([DUMP, "--diff", "--format", "html", "-o", html, old, new]).returncode
+    check(status == 1, "diff: exit status 1 for a map that changed")
+    open_page(driver, html)
+    driver.execute_script("window.scrollTo(0, 0)")
+    kinds = {k: [e.get_attribute("data-mark") for e in driver.find_elements(By.CSS_SELECTOR, "[data-mark].%s" % k)]
+             for k in ("added", "moved", "changed")}
+    check(kinds == {"added": ["3"], "moved": ["1"], "changed": ["2"]}, "diff: each mark's change %s" % kinds)
+    check(count(driver, "[data-removed]") == 1 and count(driver, "#change-list li") == 4,
+          "diff: the removed mark and the list of four changes")
+    labels_ok(driver, "diff")
+    gone = driver.execute_script("return window.qrlfs.removed(4)")
+    join = driver.execute_script("return window.qrlfs.join(1)")
+    shot = os.path.join(work, "diff.png")
+    driver.save_screenshot(shot)
+    _, _, size, rows = pixels(open(shot, "rb").read())
+    for i, kind, wanted in ((3, "added", (26, 127, 55)), (1, "moved", (188, 76, 0)), (2, "changed", (130, 80, 223)),
+                            (0, "unchanged", (31, 111, 235))):
+        seen = colour_at(rows, size, *dot(driver, i))
+        check(near(seen, wanted), "diff: the %s mark's dot is drawn in its colour %s" % (kind, seen))
+    check(gone is not None and near(colour_at(rows, size, gone["x"], gone["y"]), (207, 34, 46)),
+          "diff: the removed mark is drawn at its old place")
+    along = [colour_at(rows, size, join["from"]["x"] + (join["to"]["x"] - join["from"]["x"]) * t / 20,
+                       join["from"]["y"] + (join["to"]["y"] - join["from"]["y"]) * t / 20) for t in range(2, 18)]
+    orange = [c for c in along if c[0] > c[1] + 60 and c[1] > c[2] + 20]
+    check(len(orange) >= 4, "diff: a line joins the moved mark to its old place %s" % along)
+    actions = ActionChains(driver)
+    actions.w3c_actions.pointer_action.move_to_location(int(round(gone["x"])), int(round(gone["y"])))
+    actions.perform()
+    check(driver.find_element(By.ID, "tip").text.startswith("Removed: mark 4 of season1.ini.qrl"),
+          "diff: pointing at the removed mark names it")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="qrlfs-html-")
     driver = browser()
     try:
-        for checks in (example_checks, crowded_checks, picture_checks, largest_checks, hostile_checks):
+        for checks in (example_checks, crowded_checks, picture_checks, largest_checks, hostile_checks,
+                       diff_checks):
             checks(driver, work)
     finally:
         driver.quit()

@@ -5,6 +5,17 @@
   for (const piece of document.querySelectorAll("script.marks-data")) marks.push(...JSON.parse(piece.textContent));
   if ($("picture-data")) data.background = JSON.parse($("picture-data").textContent);
   const count = marks.length;
+  // On the page of a diff: what changed since the older file. Each mark's
+  // change (1 added, 2 moved, 3 changed), a moved mark's old place, and the
+  // removed marks as [old index, x, y, name].
+  const changes = $("diff-data") ? JSON.parse($("diff-data").textContent) : null;
+  const CHANGES = ["", "added", "moved", "changed"];
+  const change = new Uint8Array(count), oldAt = new Map(), removed = changes ? changes.removed : [];
+  if (changes) {
+    for (const i of changes.added) change[i] = 1;
+    for (const [i, x, y] of changes.moved) { change[i] = 2; oldAt.set(i, [x, y]); }
+    for (const i of changes.changed) change[i] = 3;
+  }
   const canvas = $("dots"), ctx = canvas.getContext("2d"), svg = $("plot"), axes = $("axes");
   const labels = $("labels"), counts = $("counts"), tip = $("tip"), rows = $("rows");
   const NS = "http://www.w3.org/2000/svg";
@@ -13,17 +24,20 @@
   document.title = data.title + " - map preview";
   $("summary").textContent =
     count + (count === 1 ? " mark" : " marks") + " from " + data.source +
+    (changes ? ", compared with " + changes.old : "") +
     ". Wheel to zoom, drag to pan, point at a dot for its mark, click to keep it; double-click fits.";
 
   // Data coordinates can be up to 2^31: the drawing works in a normalized
   // space of 0..1000 on the longer side, the same scale on both axes.
   const X = new Float64Array(count), Y = new Float64Array(count);
   let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
-  for (let i = 0; i < count; i++) {
-    const x = X[i] = marks[i][0], y = Y[i] = marks[i][1];
+  const extend = (x, y) => {
     if (x < minX) minX = x; if (x > maxX) maxX = x; if (y < minY) minY = y; if (y > maxY) maxY = y;
-  }
-  if (!count) { minX = minY = 0; maxX = maxY = 1; }
+  };
+  for (let i = 0; i < count; i++) extend(X[i] = marks[i][0], Y[i] = marks[i][1]);
+  for (const [x, y] of oldAt.values()) extend(x, y);
+  for (const r of removed) extend(r[1], r[2]);
+  if (minX === Infinity) { minX = minY = 0; maxX = maxY = 1; }
   const unit = 1000 / Math.max(maxX - minX, maxY - minY, 1);
   let yUp = false;  // Y grows downward, as on a screen, unless the user flips it
   const nx = (x) => (x - minX) * unit, ny = (y) => (yUp ? maxY - y : y - minY) * unit;
@@ -52,12 +66,18 @@
   // Each mark's element, made in one pass from markup of numbers and class names.
   const markup = new Array(count);
   for (let i = 0; i < count; i++) {
-    const kind = (problem[i] ? " problem" : "") + (lead[i] !== i ? " stacked" : size[i] > 1 ? " group" : "");
+    const kind = (problem[i] ? " problem" : "") + (lead[i] !== i ? " stacked" : size[i] > 1 ? " group" : "") +
+                 (change[i] ? " " + CHANGES[change[i]] : "");
     markup[i] = '<i data-mark="' + i + (kind ? '" class="' + kind.slice(1) + '"></i>' : '"></i>');
   }
   const holder = $("marks");
   holder.innerHTML = markup.join("");
   const element = holder.children;
+  for (const r of removed) {
+    const gone = document.createElement("i");
+    gone.setAttribute("data-removed", String(r[0])); $("removed-marks").appendChild(gone);
+  }
+  if (changes) listChanges();
 
   // The map picture, under the dots: its top-left corner at a map point,
   // scale map units a picture pixel.
@@ -160,7 +180,9 @@
   }
   // Colours as the canvas's bytes read little-endian (0xAABBGGRR): dimmed
   // blue and red while searching, blue, red, and a match's amber.
-  const LOOKS = [0x26eb6f1f, 0x262f24d1, 0xd9eb6f1f, 0xd92f24d1, 0xff17a3e8], RING = 0xffffffff, GRID = 0xfff4f1ee;
+  // On the page of a diff, then: added green, moved orange, changed purple.
+  const LOOKS = [0x26eb6f1f, 0x262f24d1, 0xd9eb6f1f, 0xd92f24d1, 0xff17a3e8, 0xff377f1a, 0xff004cbc, 0xffdf5082];
+  const RING = 0xffffffff, GRID = 0xfff4f1ee;
   let frame = null, pixels = null;
   function paint() {
     const w = canvas.width, h = canvas.height, ratio = w / width;
@@ -175,7 +197,7 @@
     const n = shown.length, look = new Uint8Array(n), end = new Int32Array(LOOKS.length), order = new Int32Array(n);
     for (let k = 0; k < n; k++) {
       const i = shown[k];
-      look[k] = query ? (matches(i) ? 4 : problem[i]) : 2 + problem[i];
+      look[k] = query ? (matches(i) ? 4 : problem[i]) : change[i] ? 4 + change[i] : 2 + problem[i];
       end[look[k]]++;
     }
     for (let l = 1; l < end.length; l++) end[l] += end[l - 1];
@@ -189,12 +211,70 @@
       for (let q = 0; q < offsets.length; q++) pixels.set(patterns[q], at + offsets[q]);
     }
     ctx.putImageData(frame, 0, 0);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    if (changes) paintChanges();
     if (picked >= 0) {
       const i = lead[picked];
-      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
       ctx.beginPath(); ctx.arc(SX[i], SY[i], radius(i) + 1, 0, 2 * Math.PI);
       ctx.strokeStyle = "#1d2733"; ctx.lineWidth = 2; ctx.stroke();
     }
+  }
+
+  // The changes of a diff over the dots, in CSS pixels: each moved mark
+  // joined by a dashed line to a small ring at its old place, each removed
+  // mark a ring with a cross at its place. Kept inside the plot.
+  const MOVED = "#bc4c00", REMOVED = "#cf222e";
+  function joinOf(i) {  // [old x, old y, new x, new y] on screen
+    const [x, y] = oldAt.get(i), j = lead[i];
+    return [screenX(x), screenY(y), SX[j], SY[j]];
+  }
+  function paintChanges() {
+    ctx.save();
+    ctx.beginPath(); ctx.rect(left, 0, width - left, height - bottom); ctx.clip();
+    ctx.lineWidth = 1.5; ctx.strokeStyle = MOVED;
+    for (const i of oldAt.keys()) {
+      const [x0, y0, x1, y1] = joinOf(i), d = Math.hypot(x1 - x0, y1 - y0), r = radius(lead[i]) + 1;
+      ctx.beginPath(); ctx.arc(x0, y0, 3, 0, 2 * Math.PI); ctx.stroke();
+      if (d <= r + 3) continue;
+      ctx.setLineDash([4, 3]); ctx.beginPath();
+      ctx.moveTo(x0 + (x1 - x0) * 3 / d, y0 + (y1 - y0) * 3 / d);
+      ctx.lineTo(x1 - (x1 - x0) * r / d, y1 - (y1 - y0) * r / d);
+      ctx.stroke(); ctx.setLineDash([]);
+    }
+    ctx.strokeStyle = REMOVED; ctx.lineWidth = 2;
+    for (const [x, y] of removedInView()) {
+      ctx.beginPath(); ctx.arc(x, y, 4.5, 0, 2 * Math.PI);
+      ctx.moveTo(x - 3, y - 3); ctx.lineTo(x + 3, y + 3); ctx.moveTo(x + 3, y - 3); ctx.lineTo(x - 3, y + 3);
+      ctx.stroke();
+    }
+    ctx.restore();
+  }
+  // [screen x, screen y, entry] of each removed mark in view.
+  function removedInView() {
+    const shown = [];
+    for (const r of removed) {
+      const x = screenX(r[1]), y = screenY(r[2]);
+      if (inView(x, y)) shown.push([x, y, r]);
+    }
+    return shown;
+  }
+  // The list of changes under the plot, each line marked in its kind's look.
+  function listChanges() {
+    const lines = [], quote = (text) => "\u201c" + text + "\u201d", at = (p) => "(" + p[0] + ", " + p[1] + ")";
+    for (let i = 0; i < count; i++) {
+      if (!change[i]) continue;
+      const was = oldAt.get(i);
+      lines.push([CHANGES[change[i]], "Mark " + i + " " + quote(marks[i][2]) + " " + CHANGES[change[i]] +
+                  (was ? (change[i] === 3 ? " and moved" : "") + " from " + at(was) : "")]);
+    }
+    for (const r of removed) lines.push(["removed", "Mark " + r[0] + " of " + changes.old + " " + quote(r[3]) + " removed from " + at(r.slice(1))]);
+    const tally = CHANGES.slice(1).map((kind, k) => change.filter((c) => c === k + 1).length + " " + kind);
+    $("changes-summary").textContent = "Since " + changes.old + ": " + [...tally, removed.length + " removed"].join(", ") + ".";
+    for (const [kind, text] of lines.slice(0, 500)) {
+      const li = document.createElement("li"); li.className = kind; li.textContent = text; $("change-list").appendChild(li);
+    }
+    if (lines.length > 500) $("change-list").appendChild(document.createElement("li")).textContent = "and " + (lines.length - 500) + " more";
+    $("changes").hidden = false;
   }
 
   function niceStep(range) {
@@ -287,6 +367,10 @@
       cellRange(x0, y0, x1, y1, (c) => {
         for (const o of placedIn.get(c) || []) if (x0 < o[2] && o[0] < x1 && y0 < o[3] && o[1] < y1) return false;
       });
+    const keep = (box) => cellRange(box[0], box[1], box[2], box[3], (c) => { if (!placedIn.has(c)) placedIn.set(c, []); placedIn.get(c).push(box); });
+    // Labels keep clear of what a diff draws: old places and removed marks.
+    for (const i of oldAt.keys()) { const [x, y] = joinOf(i); keep([x - 5, y - 5, x + 5, y + 5]); }
+    for (const [x, y] of removedInView()) keep([x - 6, y - 6, x + 6, y + 6]);
     const fragment = document.createDocumentFragment();
     let placed = 0;
     for (const i of candidates) {
@@ -300,7 +384,7 @@
         const box = [x - PAD, y - PAD, x + w + PAD, y + h + PAD];
         if (box[0] < left + 2 || box[2] > width - 2 || box[1] < 2 || box[3] > height - bottom - 2 ||
             !free(box[0], box[1], box[2], box[3])) continue;
-        cellRange(box[0], box[1], box[2], box[3], (c) => { if (!placedIn.has(c)) placedIn.set(c, []); placedIn.get(c).push(box); });
+        keep(box);
         const t = document.createElementNS(NS, "text");
         t.setAttribute("x", x.toFixed(1)); t.setAttribute("y", (y + 11).toFixed(1));
         t.setAttribute("data-label", String(i)); t.textContent = value;
@@ -354,6 +438,12 @@
     tip.style.left = Math.max(0, Math.min(x + 12, width - 260)) + "px";
     tip.style.top = (y + 12) + "px";
   }
+  function showRemoved(r, x, y) {
+    tip.textContent = "Removed: mark " + r[0] + " of " + changes.old + "\nName: " + r[3] + "\nX: " + r[1] + "   Y: " + r[2];
+    tip.hidden = false;
+    tip.style.left = Math.max(0, Math.min(x + 12, width - 260)) + "px";
+    tip.style.top = (y + 12) + "px";
+  }
   let picked = -1;
   function pick(i) {
     if (picked >= 0) element[picked].classList.remove("picked");
@@ -369,8 +459,9 @@
       tx = drag.tx + e.clientX - drag.x; ty = drag.ty + e.clientY - drag.y; soon();
       return;
     }
-    const i = dotAt(px, py);
+    const i = dotAt(px, py), gone = removedInView().find(([x, y]) => Math.hypot(x - px, y - py) <= 7);
     if (i >= 0) show(i, px, py);
+    else if (gone) showRemoved(gone[2], px, py);
     else if (picked >= 0) show(picked, SX[lead[picked]], SY[lead[picked]]);
     else tip.hidden = true;
   });
@@ -401,6 +492,7 @@
       const i = order ? order[k] : k, m = marks[i], tr = document.createElement("tr");
       tr.setAttribute("data-row", String(i));
       if (problem[i]) tr.className = "problem";
+      if (change[i]) tr.classList.add(CHANGES[change[i]]);
       if (i === picked) tr.classList.add("picked");
       for (const [value, num] of [[i, true], [m[0], true], [m[1], true], [m[2]], [m[3]], [m[4]]]) {
         const td = document.createElement("td"); td.textContent = String(value);
@@ -440,6 +532,17 @@
     dot(i) {
       const j = lead[i], box = svg.getBoundingClientRect();
       return j >= 0 && j < count && inView(SX[j], SY[j]) ? { x: box.left + SX[j], y: box.top + SY[j] } : null;
+    },
+    // On the page of a diff: where removed mark k (its index in the older
+    // file) is drawn, and the line that joins moved mark i to its old place.
+    removed(k) {
+      const shown = removedInView().find((r) => r[2][0] === k), box = svg.getBoundingClientRect();
+      return shown ? { x: box.left + shown[0], y: box.top + shown[1] } : null;
+    },
+    join(i) {
+      if (!oldAt.has(i)) return null;
+      const [x0, y0, x1, y1] = joinOf(i), box = svg.getBoundingClientRect();
+      return { from: { x: box.left + x0, y: box.top + y0 }, to: { x: box.left + x1, y: box.top + y1 } };
     },
   };
 

@@ -101,13 +101,17 @@ const std::array kDumpOptions{
 };
 
 constexpr std::array kDumpExits{
-    Exit_Status{0, "the file was listed (a file of 0 marks included)"},
+    Exit_Status{0,
+                "the file was listed (a file of 0 marks included); with --diff, the two files hold "
+                "the same marks"},
     Exit_Status{1,
                 "the mark file or the map picture cannot be opened or is refused, the output "
-                "cannot be written, or --strict met a warning; nothing is written"},
+                "cannot be written, or --strict met a warning; nothing is written; with --diff, "
+                "the marks differ"},
     Exit_Status{2,
                 "the command line is wrong (no mark file, an unknown option or format, or the "
-                "output is the mark file itself)"},
+                "output is the mark file itself); with --diff, also a file that cannot be read or "
+                "is neither a mark file nor a description"},
 };
 
 constexpr std::array kImportOptions{
@@ -199,7 +203,7 @@ const Command QRLFS_COMMAND{
 const Command QRLFS_DUMP_COMMAND{
     "qrlfs-dump",
     "<file.qrl>",
-    "*.qrl",
+    "*.@(qrl|ini)",
     "list a mark file the way a device reads it",
     "qrlfs-dump loads a mark file and writes it out in the chosen format. The listing (format "
     "log) goes to output.log in the current directory, replacing an older one, and the line "
@@ -229,7 +233,17 @@ const Command QRLFS_DUMP_COMMAND{
     "A file named with --output is replaced safely: the new content is written to a new file in "
     "the same directory and renamed over the old one. A mark file that cannot be opened or is "
     "refused (a wrong magic, more than 8160 marks, shorter than its mark count needs) writes "
-    "nothing.",
+    "nothing.\n\n"
+    "With --diff OLD NEW, qrlfs-dump tells what changed from OLD to NEW, each a mark file or a "
+    "description (read as qrlfs reads it, writing nothing). The marks are aligned by content, as "
+    "diff(1) aligns lines: marks equal in every field first, then, between them, a removed and "
+    "an added mark that agree in their place or in two of their three texts are one mark that "
+    "moved or changed. So one mark inserted in the middle is one mark added and the later marks "
+    "renumbered, not every later mark changed. Format text (the default) writes a summary line, a "
+    "line a change and a line a range of renumbered marks; json writes {\"changes\": [...], "
+    "\"shifts\": [...]}; html writes the map page of NEW with the added, moved and changed marks "
+    "in their own colours, each moved mark joined to its old place and each removed mark drawn "
+    "where it was.",
     kDumpOptions,
     kDumpExits,
     "output.log\nThe listing, in the current directory, unless --output names another file.",
@@ -242,7 +256,9 @@ const Command QRLFS_DUMP_COMMAND{
     "# Open the marks in a spreadsheet\n"
     "qrlfs-dump --format csv -o marks.csv card.qrl\n\n"
     "# Look at the map in a browser\n"
-    "qrlfs-dump --format html -o map.html harbour.ini.qrl",
+    "qrlfs-dump --format html -o map.html harbour.ini.qrl\n\n"
+    "# What changed since last season's mark file\n"
+    "qrlfs-dump --diff last-season.qrl harbour.ini",
 };
 
 const Command QRLFS_IMPORT_COMMAND{

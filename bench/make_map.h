@@ -51,3 +51,24 @@ inline std::string make_filler(const std::string& line, std::size_t bytes) {
   while (text.size() < bytes) text += line;
   return text;
 }
+
+// Next season's version of make_map(n): scattered edits as a map's life
+// brings them (a mark moved every 97th, renamed every 89th, removed every
+// 101st, one inserted before every 103rd), renumbered, at most n marks.
+inline std::string make_map_next_season(int n) {
+  std::string text = kMapHead;
+  int index = 0;
+  for (int i = 0; i < n && index < n; ++i) {
+    if (i % 103 == 50) {
+      text += "\r\n[GeoMark" + std::to_string(index++) + "]\r\nX=" + std::to_string(i) +
+              "\r\nY=2\r\nName=New " + std::to_string(i) +
+              "\r\nInfo=Opened this season\r\nTel=+44 1632 960000\r\n";
+    }
+    if (i % 101 == 30 || index >= n) continue;
+    std::string mark = make_mark(i, "GeoMark" + std::to_string(index++));
+    if (i % 97 == 10) mark.replace(mark.find("\r\nY="), 0, "5");  // X ten times and 5 more
+    if (i % 89 == 20) mark.replace(mark.find("Name=") + 5, 4, "Berth");
+    text += mark;
+  }
+  return text;
+}

@@ -239,10 +239,10 @@ int main(int argc, char** argv) {
     }
     for (const char* format : {"geojson", "gpx"}) {
       const std::string output = file("out.") + format;
-      commands.push_back({format,
-                          {dump, "--format", format, "--control", file("control.csv"), "-o", output,
-                           map + ".qrl"},
-                          output});
+      commands.push_back(
+          {format,
+           {dump, "--format", format, "--control", file("control.csv"), "-o", output, map + ".qrl"},
+           output});
       const std::string imported = file("imported-") + format + ".ini";
       commands.push_back({std::string("in-") + format,
                           {import, "--control", file("control.csv"), "-o", imported, output},
@@ -260,12 +260,26 @@ int main(int argc, char** argv) {
         own[command.name].push_back(ms / copy_ms);
       }
     }
+    // The diff of two seasons of the largest map against dumping both as JSON.
+    write_text(file("season.ini"), make_map_next_season(8160));
+    time_run({qrlfs, "-o", file("season.qrl"), file("season.ini")});
+    const std::vector<std::string> diff{dump, "--diff",       "--format",   "json",
+                                        "-o", file("d.json"), map + ".qrl", file("season.qrl")};
+    for (int round = 0; round < runs; ++round) {
+      const double both =
+          time_run({dump, "--format", "json", "-o", file("a.json"), map + ".qrl"}).ms +
+          time_run({dump, "--format", "json", "-o", file("b.json"), file("season.qrl")}).ms;
+      own["diff"].push_back(time_run(diff, false).ms / both);
+    }
     for (const Command& command : commands) {
       const auto& r = own[command.name];
       std::printf("  %-10s %9ju bytes  %5.2f  [%.2f .. %.2f]\n", command.name.c_str(),
                   static_cast<std::uintmax_t>(std::filesystem::file_size(command.output)),
                   quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75));
     }
+    const auto& r = own["diff"];
+    std::printf("qrlfs-dump --diff of two seasons / --format json of both: %.2f  [%.2f .. %.2f]\n",
+                quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75));
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -104,7 +104,11 @@ int convert_one(const std::string& description, const std::string& output,
 std::string output_of(const Parsed_Options& options, const std::string& description) {
   if (options.output) return *options.output;
   if (!options.output_dir) return description + ".qrl";
-  return File_Name(File_Path(*options.output_dir) / (File_Path(description).filename() += ".qrl"));
+  // Joined as typed, with '/' where no separator ends DIR: every system takes it, and the
+  // "Writing to" line reads the same everywhere.
+  const std::string& dir = *options.output_dir;
+  const bool separated = dir.ends_with('/') || dir.ends_with('\\');
+  return dir + (separated ? "" : "/") + File_Name(File_Path(description).filename()) + ".qrl";
 }
 
 // The one line that ends a run of --each: how many were converted (or
@@ -115,7 +119,8 @@ std::string each_summary(const Parsed_Options& options, std::size_t done,
                      (options.check ? " checked, " : " converted, ") +
                      std::to_string(failed.size()) + " failed";
   for (std::size_t i = 0; i < failed.size(); ++i) {
-    line += (i == 0 ? ": " : " ") + Console_Quote(failed[i]);
+    line +=
+        (i == 0 ? ": \"" : " \"") + failed[i] + "\"";  // as typed, as every message names a file
   }
   return line;
 }

@@ -197,7 +197,11 @@ TEST(Each, ConvertsEveryDescriptionAsItsOwnRunWould) {
     failed.push_back(path.string());
     if (kind->second == "no switch") write_file(path, crlf("[MapInfo]\nB=1\n" + marks));
     if (kind->second == "directory") std::filesystem::create_directories(path);
+#ifdef _WIN32
+    if (kind->second == "unreadable") write_file(path, std::string("\0\1\2 binary", 9));
+#else
     if (kind->second == "unreadable") std::filesystem::create_symlink(name, path);  // a loop
+#endif
     if (kind->second == "warning")
       write_file(path, crlf("[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=1"));
   }

@@ -103,6 +103,19 @@ for format in geojson gpx; do
   both "geo-back-$format" qrlfs-dump --format "$format" --control control.csv altstadt.ini.qrl
 done
 
+# A folder of maps in one run, and what changed between two versions.
+for dir in lin win; do
+  mkdir -p "$work/$dir/maps" "$work/$dir/card"
+  cp "$example" "$work/$dir/maps/Süd.ini"
+  sed 's/^X=-120/X=-180/; s/^Name=Harbour Light/Name=Leuchtturm/' "$example" >"$work/$dir/maps/Nord.ini"
+done
+both each qrlfs --each --output-dir card maps/Süd.ini maps/Nord.ini maps/absent.ini
+same_file "card/Süd.ini.qrl"
+same_file "card/Nord.ini.qrl"
+for format in text json html; do
+  both "diff-$format" qrlfs-dump --diff --format "$format" card/Süd.ini.qrl maps/Nord.ini
+done
+
 # What goes wrong is said the same way.
 both missing qrlfs nowhere.ini
 both usage qrlfs --no-such-option "$name"

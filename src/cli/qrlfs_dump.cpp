@@ -102,6 +102,19 @@ std::optional<int> read_placement(const Parsed_Options& options, std::string_vie
   return Cli_Read_Placement(QRLFS_DUMP_COMMAND, options, placement, messages);
 }
 
+// Reads the map picture and where it lies, for the formats that take them.
+// An exit status when the options are wrong (2) or a file is refused (1).
+std::optional<int> read_picture_and_placement(const Parsed_Options& options,
+                                              std::string_view format,
+                                              std::optional<Export_Picture>& background,
+                                              std::optional<Placement>& placement,
+                                              Diagnostics& messages) {
+  if (const auto refused = read_background(options, format == "html", background, messages)) {
+    return refused;
+  }
+  return read_placement(options, format, placement, messages);
+}
+
 // Writes text to output, or to standard output for any name of it ("-", /dev/stdout, ...).
 bool write_output(const std::string& output, std::string_view text, bool named,
                   Diagnostics& messages) {
@@ -231,12 +244,9 @@ int dump(int argc, char** argv) {
   Diagnostics messages;
   Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
   std::optional<Export_Picture> background;
-  if (const auto refused = read_background(options, format->name == "html", background, messages)) {
-    messages.print();
-    return Console_Finish("qrlfs-dump", *refused);
-  }
   std::optional<Placement> placement;
-  if (const auto refused = read_placement(options, format->name, placement, messages)) {
+  if (const auto refused =
+          read_picture_and_placement(options, format->name, background, placement, messages)) {
     messages.print();
     return Console_Finish("qrlfs-dump", *refused);
   }

@@ -122,9 +122,9 @@ constexpr std::array kImportOptions{
     Option{0, "map-name", "TEXT", "the map's MAP_NAME (empty when not given)", nullptr,
            &Parsed_Options::map_name},
     Option{0, "encoding", "NAME",
-           "the CSV's character set when it is not UTF-8: windows-1252 (a spreadsheet's plain "
-           "CSV on Windows), iso-8859-1, iso-8859-15 or utf-16; UTF-16 with a byte-order mark "
-           "needs no option",
+           "the CSV's character set when it is not UTF-8 and not the one found: windows-1250 to "
+           "windows-1258, iso-8859-1 to iso-8859-9, iso-8859-13, iso-8859-15, koi8-r, koi8-u, "
+           "macintosh or utf-16; a byte-order mark in the file wins over it",
            nullptr, &Parsed_Options::encoding},
     Option{0, "control", "FILE",
            "place marks given by latitude and longitude with the picture's control points in "
@@ -271,12 +271,16 @@ const Command QRLFS_IMPORT_COMMAND{
     "file, one point a mark (the kind is told by the content), and writes a map description that "
     "qrlfs converts: [MapInfo] with MAP_NAME, B=1 and GeoMark=1, then [GeoMark0], [GeoMark1] ... "
     "in row order, each with X, Y, Name, Info and Tel, with CRLF line ends and the bytes of the "
-    "cells as they stand (UTF-8 expected).\n\n"
+    "cells in UTF-8.\n\n"
     "The first line is the header. The columns X, Y, Name, Tel and Info are found by name: "
     "case-insensitive, blanks around the name ignored, in any order; all five are required, and "
     "other columns are ignored with a warning. The delimiter is taken from the header line: "
     "comma, semicolon or tab. Cells may be quoted as in RFC 4180, holding the delimiter and "
-    "doubled quotes. A UTF-8 byte-order mark is skipped; LF and CRLF line ends both work.\n\n"
+    "doubled quotes. LF and CRLF line ends both work. The text is UTF-8 (a byte-order mark is "
+    "skipped) or UTF-16 with a byte-order mark; other text is recognised by a character-set "
+    "detector and read in the code page found (the Windows code page of the script where an "
+    "ISO-8859 set is found and bytes 0x80 to 0x9F stand in the text), with a note that names it; "
+    "--encoding names it instead.\n\n"
     "Without X and Y, the columns Lat (or Latitude) and Lon (or Lng, Long, Longitude) give each "
     "mark's place in decimal degrees, a decimal comma taken. GeoJSON Point features "
     "([longitude, latitude]; the properties name or title, tel or phone, info or description), "

@@ -12,7 +12,7 @@ std::string argument_words(const Option& option) {
   if (option.long_name == "format") {
     for (const Export_Format& format : Export_Formats()) words += " " + std::string(format.name);
   } else if (option.long_name == "encoding") {
-    for (const std::string_view name : ENCODING_NAMES) words += " " + std::string(name);
+    for (const Encoding& encoding : ENCODINGS) words += " " + std::string(encoding.name);
   } else if (option.long_name == "delimiter") {
     words = " , ; tab";
   } else if (option.long_name == "world-crs") {

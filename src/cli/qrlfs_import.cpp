@@ -118,7 +118,9 @@ std::optional<int> wrong_options(const Parsed_Options& options, const std::strin
   if (options.encoding && !Encoding_Known(encoding)) {
     return Cli_Usage_Error(QRLFS_IMPORT_COMMAND,
                            "unknown encoding '" + encoding +
-                               "'; known: windows-1252, iso-8859-1, iso-8859-15, utf-16");
+                               "'; known: windows-1250 to windows-1258, iso-8859-1 to "
+                               "iso-8859-9, iso-8859-13, iso-8859-15, koi8-r, koi8-u, macintosh, "
+                               "utf-16");
   }
   const auto& output = options.output;
   if (output && !File_Names_Stdout(*output) &&

@@ -12,6 +12,7 @@
 #include "import/csv_cells.h"
 #include "import/csv_rows.h"
 #include "import/mark_texts.h"
+#include "import/text_encoding.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
 #include "io/encoding.h"
@@ -435,7 +436,13 @@ Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics&
     first = false;
     return feeder.feed(text);
   };
-  if (encoding.empty() && Encoding_Has_Utf16_Bom(bytes)) encoding = "utf-16";
+  const Import_Encoding chosen = Import_Choose_Encoding(bytes, encoding);
+  if (chosen.error) {
+    messages.add(where, std::nullopt, Severity::error, "unreadable", *chosen.error);
+    return {};
+  }
+  if (chosen.note) messages.add(where, std::nullopt, Severity::note, "encoding", *chosen.note);
+  encoding = chosen.name;
   std::size_t bad = 0;
   if (encoding.empty()) {
     feed(bytes);

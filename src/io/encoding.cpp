@@ -23,9 +23,14 @@ std::string upper(std::string_view name) {
 
 }  // namespace
 
+const Encoding* Encoding_Find(std::string_view name) {
+  const auto found = std::find_if(std::begin(ENCODINGS), std::end(ENCODINGS),
+                                  [&](const Encoding& e) { return upper(e.name) == upper(name); });
+  return found == std::end(ENCODINGS) ? nullptr : found;
+}
+
 bool Encoding_Known(std::string_view name) {
-  return std::any_of(std::begin(ENCODING_NAMES), std::end(ENCODING_NAMES),
-                     [&](std::string_view known) { return upper(known) == upper(name); });
+  return Encoding_Find(name) != nullptr;
 }
 
 bool Encoding_Is_Utf16(std::string_view name) {
@@ -118,24 +123,24 @@ std::optional<std::string> convert(std::string_view bytes, const std::string& fr
   if (from == "UTF-16LE" || from == "UTF-16BE") {
     return from_utf16(bytes, from == "UTF-16BE", bad_offset);
   }
-  const UINT page = from == "WINDOWS-1252"  ? 1252
-                    : from == "ISO-8859-1"  ? 28591
-                    : from == "ISO-8859-15" ? 28605
-                                            : 0;
-  if (page == 0) return std::nullopt;
-  // Five bytes have no character in Windows-1252; the system's table maps them to controls.
-  if (page == 1252) {
-    const std::size_t bad = bytes.find_first_of("\x81\x8D\x8F\x90\x9D");
-    if (bad != std::string_view::npos) {
-      bad_offset = bad;
-      return std::nullopt;
-    }
-  }
+  const Encoding* encoding = Encoding_Find(from);
+  if (encoding == nullptr) return std::nullopt;
+  const UINT page = encoding->windows_page;
   if (bytes.empty()) return std::string();
   const int size = static_cast<int>(bytes.size());
   std::wstring wide(bytes.size(), L'\0');
   if (::MultiByteToWideChar(page, 0, bytes.data(), size, wide.data(), size) != size) {
     return std::nullopt;
+  }
+  // A byte a windows-125x page leaves without a character the system's table maps to the
+  // control of its own number; iconv refuses it, and so is it refused here.
+  if (page >= 1250 && page <= 1258) {
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      if (wide[i] >= 0x80 && wide[i] <= 0x9F) {
+        bad_offset = i;
+        return std::nullopt;
+      }
+    }
   }
   const int length = static_cast<int>(wide.size());
   std::string out(wide.size() * 3, '\0');

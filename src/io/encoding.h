@@ -12,11 +12,26 @@
 #include <string>
 #include <string_view>
 
-// The character sets a user may name, as they are named.
-inline constexpr std::string_view ENCODING_NAMES[] = {"windows-1252", "iso-8859-1", "iso-8859-15",
-                                                      "utf-16"};
+// A character set a user may name: the single-byte code pages spreadsheets
+// save in, and UTF-16; with the number of its Windows code page.
+struct Encoding {
+  std::string_view name;  // as the user names it, and iconv knows it
+  unsigned windows_page;
+};
 
-// True when name is one of ENCODING_NAMES (case as written there, or upper case).
+inline constexpr Encoding ENCODINGS[] = {
+    {"windows-1250", 1250}, {"windows-1251", 1251}, {"windows-1252", 1252}, {"windows-1253", 1253},
+    {"windows-1254", 1254}, {"windows-1255", 1255}, {"windows-1256", 1256}, {"windows-1257", 1257},
+    {"windows-1258", 1258}, {"iso-8859-1", 28591},  {"iso-8859-2", 28592},  {"iso-8859-3", 28593},
+    {"iso-8859-4", 28594},  {"iso-8859-5", 28595},  {"iso-8859-6", 28596},  {"iso-8859-7", 28597},
+    {"iso-8859-8", 28598},  {"iso-8859-9", 28599},  {"iso-8859-13", 28603}, {"iso-8859-15", 28605},
+    {"koi8-r", 20866},      {"koi8-u", 21866},      {"macintosh", 10000},   {"utf-16", 1200},
+};
+
+// The set of that name (any case); null when there is none.
+const Encoding* Encoding_Find(std::string_view name);
+
+// True when name names one of ENCODINGS (any case).
 bool Encoding_Known(std::string_view name);
 
 // The bytes, in the character set named, as UTF-8. A UTF-16 text tells its

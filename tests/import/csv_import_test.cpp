@@ -148,10 +148,10 @@ const Csv_Case kCases[] = {
      "m\\.csv:2: error: Y is \"1\\.234\", not an integer: digits grouped with a point as a "
      "thousands separator\\? Write 1234 \\(or, for a decimal fraction, round it\\)\n",
      1},
-    {"text that is not UTF-8", kHeader + "1,2,Caf\xE9,t,i\n", "",
-     "m\\.csv:2: error: Name is \"Caf\\\\xe9\", which is not UTF-8: save the CSV as \"CSV "
-     "UTF-8\", or name its character set with --encoding \\(windows-1252 for most spreadsheets "
-     "on Windows\\)\n",
+    {"text in no character set found", kHeader + "1,2,\x81\x8D\x8F\x90,t,i\n", "",
+     "m\\.csv: error: the file is not UTF-8, and its character set was not recognised: save the "
+     "CSV as \"CSV UTF-8\", or name its character set with --encoding \\(windows-1252 for most "
+     "spreadsheets in western Europe\\)\n",
      1},
     {"missing columns", "X,Y,Name,Comment\n1,2,n,c\n", "",
      "m\\.csv:1: error: missing the columns Tel, Info: the header must name X and Y \\(or Lat and "
@@ -226,22 +226,46 @@ TEST(Csv_Import, MapNameAndUnreadableInput) {
 TEST(Csv_Import, OtherCharacterSets) {
   Temp_Dir dir;
   const Run_Options in_dir{.cwd = dir.path()};
-  write_file(dir / "w.csv", kHeader +
-                                "1,2,Caf\xE9 M\xFChle,t,Stra\xDF"
-                                "e\n");
-  const Run_Result plain = run({QRLFS_IMPORT_BIN, "-o", "w.ini", "w.csv"}, in_dir);
-  EXPECT_EQ(plain.status, 1);
-  EXPECT_NE(plain.err.find("w.csv:2: error: Name is \"Caf\\xe9 M\\xfchle\", which is not UTF-8"),
-            std::string::npos)
-      << plain.err;
-  EXPECT_NE(plain.err.find("--encoding"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(dir / "w.ini"));
-  const Run_Result converted =
-      run({QRLFS_IMPORT_BIN, "--encoding", "windows-1252", "w.csv"}, in_dir);
-  EXPECT_EQ(converted.status, 0) << converted.err;
-  EXPECT_EQ(converted.out, description({{"1", "2", "Caf\xC3\xA9 M\xC3\xBChle", "t",
-                                         "Stra\xC3\x9F"
-                                         "e"}}));
+  // Spreadsheets saved in the code page of their language, 60 rows each, read without a flag,
+  // with a note naming the set found; a byte the named set lacks is an error at its line.
+  const struct {
+    const char* set;
+    std::string name, info, utf8_name;
+  } saved[] = {
+      {"windows-1252", "M\xFChle am Bach",
+       "\x80 5, Stra\xDF"
+       "e",
+       "M\xC3\xBChle am Bach"},
+      {"windows-1250", "Muzeum \x8Cl\xB9skie", "\x8Fr\xF3" "d\xB3o, \x9Cwi\xB9tynia",
+       "Muzeum \xC5\x9Al\xC4\x85skie"},
+  };
+  for (const auto& file : saved) {
+    std::string csv = "X;Y;Name;Tel;Info\r\n";
+    for (int i = 0; i < 60; ++i) {
+      csv += std::to_string(i) + ";2;" + file.name + " " + std::to_string(i) + ";1;" + file.info +
+             "\r\n";
+    }
+    write_file(dir / "w.csv", csv);
+    const Run_Result plain = run({QRLFS_IMPORT_BIN, "w.csv"}, in_dir);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(plain.err.starts_with("w.csv: note: not UTF-8: read as " + std::string(file.set) +
+                                      ", the character set its bytes suggest; a line reads \"0;2;" +
+                                      file.utf8_name))
+        << plain.err;
+    EXPECT_NE(plain.out.find("Name=" + file.utf8_name + " 59\r\n"), std::string::npos);
+    EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--encoding", file.set, "w.csv"}, in_dir).out, plain.out);
+  }
+  write_file(dir / "w.csv", kHeader + "1,2,Caf\xE9 \x81,t,i\n");
+  EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--encoding", "windows-1252", "w.csv"}, in_dir).err,
+            "w.csv:2: error: the byte \"\\x81\" is no character of windows-1252\nw.csv: 1 error\n");
+
+  // A byte-order mark says more than the set named.
+  write_file(dir / "b.csv", "\xEF\xBB\xBF" + kHeader + "1,2,Caf\xC3\xA9,t,i\n");
+  const Run_Result marked = run({QRLFS_IMPORT_BIN, "--encoding", "windows-1252", "b.csv"}, in_dir);
+  EXPECT_EQ(marked.err,
+            "b.csv: note: the file starts with the byte-order mark of UTF-8: read as that, not as "
+            "windows-1252\nb.csv: 1 note\n");
+  EXPECT_EQ(marked.out, description({{"1", "2", "Caf\xC3\xA9", "t", "i"}}));
 
   // UTF-16 little-endian with its byte-order mark, tab-separated.
   std::string utf16 = "\xFF\xFE";
@@ -252,7 +276,12 @@ TEST(Csv_Import, OtherCharacterSets) {
   write_file(dir / "u.csv", utf16);
   const Run_Result unicode = run({QRLFS_IMPORT_BIN, "u.csv"}, in_dir);
   EXPECT_EQ(unicode.status, 0) << unicode.err;
+  EXPECT_EQ(unicode.err, "");
   EXPECT_EQ(unicode.out, description({{"1", "2", "Caf\xC3\xA9", "t", "i"}}));
+  const Run_Result overruled = run({QRLFS_IMPORT_BIN, "--encoding", "iso-8859-2", "u.csv"}, in_dir);
+  EXPECT_EQ(overruled.out, unicode.out);
+  EXPECT_NE(overruled.err.find("byte-order mark of UTF-16: read as that, not as iso-8859-2"),
+            std::string::npos);
 
   // A lone surrogate is named as the UTF-16 unit it is; an odd last byte as what is left over.
   write_file(dir / "s.csv", utf16 + std::string("\x00\xD8\n\0", 4));

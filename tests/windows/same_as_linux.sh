@@ -103,6 +103,15 @@ for format in geojson gpx; do
   both "geo-back-$format" qrlfs-dump --format "$format" --control control.csv altstadt.ini.qrl
 done
 
+# A spreadsheet in the code page of its language, read without naming it.
+for dir in lin win; do
+  printf 'X;Y;Name;Tel;Info\r\n' >"$work/$dir/pl.csv"
+  for i in $(seq 40); do
+    printf '%s;2;Muzeum \x8cl\xb9skie %s;1;\x8fr\xf3d\xb3o, \x9cwi\xb9tynia\r\n' "$i" "$i" >>"$work/$dir/pl.csv"
+  done
+done
+both detected qrlfs-import pl.csv
+
 # A folder of maps in one run, and what changed between two versions.
 for dir in lin win; do
   mkdir -p "$work/$dir/maps" "$work/$dir/card"

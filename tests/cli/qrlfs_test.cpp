@@ -233,6 +233,11 @@ TEST(Each, ConvertsEveryDescriptionAsItsOwnRunWould) {
   EXPECT_EQ(std::regex_replace(each.out, std::regex("Writing to [^\n]*"), "Writing to"),
             std::regex_replace(out, std::regex("Writing to [^\n]*"), "Writing to"));
   EXPECT_EQ(each.err, err + summary + "\n");
+  // The map whose first mark is incomplete is said to convert none, not one.
+  EXPECT_NE(
+      each.err.find("m42.ini:4: warning: [GeoMark0] has no Y, so the marks end there: no mark "
+                    "is converted, and the mark file holds one empty mark"),
+      std::string::npos);
   EXPECT_EQ(each.status, 1);
   EXPECT_EQ(list_dir(dir / "out").size(), 50u);
 

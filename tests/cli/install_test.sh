@@ -39,7 +39,7 @@ printf '#include <qrlfs_reader.h>\nint main(void) { return qrlfs_count(0) == 0 ?
   cc -std=c99 $flags -fsyntax-only -x c - || { echo "the installed header does not compile"; exit 1; }
 file -m "$prefix/share/misc/magic/qrlfs.magic" -b "$(dirname "$0")/../fixtures/convert/three.qrl" |
   grep -qx 'QRLFS mark file, 3 marks' || { echo "the installed magic does not name a mark file"; exit 1; }
-for doc in reader/print_mark.c reader/format.md; do
+for doc in reader/print_mark.c reader/format.md reader/testfiles/expected.txt reader/testfiles/good-3.qrl; do
   [[ -f $prefix/share/doc/qrlfs/$doc ]] || { echo "share/doc/qrlfs/$doc is not installed"; exit 1; }
 done
 echo "reader header, its example, pkg-config file and magic installed"

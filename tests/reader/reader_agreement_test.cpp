@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -56,6 +57,42 @@ TEST(Device_Reader, AgreesWithTheDumpOnGeneratedMaps) {
     ++files;
   }
   EXPECT_GT(files, 250);
+}
+
+// Every mark file the fuzz targets start from, the firmware test files and
+// the fixtures: the dump accepts exactly what the reader accepts, and reads
+// every mark as the reader reads it.
+TEST(Device_Reader, AgreesWithTheDumpOnTheCorporaAndTestFiles) {
+  int files = 0;
+  for (const char* where :
+       {FIXTURES_DIR "/../../fuzz/corpus/mark_file", FIXTURES_DIR "/../../fuzz/corpus/reader",
+        EXAMPLES_DIR "/reader/testfiles", FIXTURES_DIR}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(where)) {
+      const bool corpus = std::string(where).find("corpus") != std::string::npos;
+      if (!entry.is_regular_file() || (!corpus && entry.path().extension() != ".qrl")) continue;
+      Memory memory{read_file(entry.path())};
+      if (memory.bytes.size() > 0xFFFFFFFFu) continue;
+      const QRLFS_Dump dump = QRLFS_Load(entry.path());
+      qrlfs_reader reader;
+      const int opened =
+          qrlfs_open(&reader, read_memory, &memory, static_cast<uint32_t>(memory.bytes.size()));
+      ++files;
+      ASSERT_EQ(opened == 0, dump.status == QRLFS_Status::loaded) << entry.path();
+      if (opened != 0) continue;
+      ASSERT_EQ(qrlfs_count(&reader), dump.count) << entry.path();
+      for (uint32_t i = 0; i < qrlfs_count(&reader); ++i) {
+        qrlfs_mark mark;
+        ASSERT_EQ(qrlfs_read_mark(&reader, i, &mark), 0);
+        const Test_Mark want = mark_at(dump.marks, i);
+        EXPECT_EQ(mark.x, want.X);
+        EXPECT_EQ(mark.y, want.Y);
+        EXPECT_EQ(std::string(mark.name), Mark_Field_Text(want.Name)) << entry.path() << " " << i;
+        EXPECT_EQ(std::string(mark.tel), Mark_Field_Text(want.Tel)) << entry.path() << " " << i;
+        EXPECT_EQ(std::string(mark.info), Mark_Field_Text(want.Info)) << entry.path() << " " << i;
+      }
+    }
+  }
+  EXPECT_GT(files, 20);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "export/json_text.h"
 #include "export/text_fields.h"
 #include "map/shared_marks.h"
+#include "place/picture.h"
 
 namespace {
 
@@ -147,6 +148,13 @@ Huge_String Export_Html(const Marks& marks, const Export_Options& options,
     Json_Append_Number(out, picture.y);
     out += ",\"scale\":";
     Json_Append_Number(out, picture.scale);
+    // Its size, so that the first view fits the picture before the browser has decoded it.
+    if (const auto size = Place_Picture_Size(picture.bytes)) {
+      out += ",\"width\":";
+      Huge_Append_Integer(out, size->width);
+      out += ",\"height\":";
+      Huge_Append_Integer(out, size->height);
+    }
     out += '}';
   }
   out += HTML_PAGE_TAIL;

@@ -14,7 +14,8 @@
 // in order (a browser takes in one large text element far slower than the
 // same text in many small ones), and a map picture in
 // <script type="application/json" id="picture-data"> as
-//   {"src": "data:image/...", "x": X, "y": Y, "scale": S}.
+//   {"src": "data:image/...", "x": X, "y": Y, "scale": S, "width": W, "height": H}
+// (its size in pixels, when its header tells it).
 // JSON standing in <script> holds no '<', '>' or '&' but as \u escapes.
 //
 // The script draws the dots in one pass on a canvas that zooms (wheel) and

@@ -258,6 +258,26 @@ def picture_checks(driver, work):
     driver.find_element(By.ID, "show-picture").click()
     check(not driver.find_element(By.ID, "picture").is_displayed(), "picture: the checkbox hides it")
 
+    # A floor plan whose marks crowd its top, and one typed far off it: the first view shows the
+    # plan whole, and the mark off it is a problem with its X/Y.
+    with open(picture, "wb") as f:
+        f.write(png(400, 1000, lambda x, y: (240, 240, 240)))
+    marks = convert(work, "plan", "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=20\nY=20\nName=Door\nInfo=a\nTel=1\n"
+                    "[GeoMark1]\nX=300\nY=40\nName=Desk\nInfo=b\nTel=2\n[GeoMark2]\nX=1234\nY=30\nName=Typo\nInfo=c\nTel=3\n")
+    open_page(driver, page(work, "plan", marks, "--background", picture))
+    WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "img[data-background][data-loaded]"))
+    box = "const r = document.getElementById(arguments[0]).getBoundingClientRect(); return {x: r.x, y: r.y, width: r.width, height: r.height};"
+    plan, plot = driver.execute_script(box, "picture"), driver.execute_script(box, "plot")
+    check(plan["y"] >= plot["y"] and plan["y"] + plan["height"] <= plot["y"] + plot["height"] + 1 and
+          plan["x"] >= plot["x"] and plan["x"] + plan["width"] <= plot["x"] + plot["width"] + 1,
+          "picture: the first view shows the floor plan whole %s in %s" % (plan, plot))
+    problems = [li.text for li in driver.find_elements(By.CSS_SELECTOR, "#problem-list li")]
+    check(problems == ["Outside the map picture: mark 2 \u201cTypo\u201d at (1234, 30)"],
+          "picture: the mark off the plan is a problem %s" % problems)
+    driver.execute_script("window.scrollTo(0, document.body.scrollHeight)")
+    check(driver.execute_script("return window.qrlfs.dot(0)") is None,
+          "picture: dot(i) is null once the page is scrolled away from the plot")
+
 
 def largest_checks(driver, work):
     text = "[MapInfo]\nB=1\nGeoMark=1\n"

@@ -37,6 +37,10 @@
   for (let i = 0; i < count; i++) extend(X[i] = marks[i][0], Y[i] = marks[i][1]);
   for (const [x, y] of oldAt.values()) extend(x, y);
   for (const r of removed) extend(r[1], r[2]);
+  // The first view shows the map picture whole, with every mark.
+  const sheet = data.background, pictured = sheet && sheet.width > 0 && sheet.height > 0;
+  const sheetRight = pictured ? sheet.x + sheet.width * sheet.scale : 0, sheetBottom = pictured ? sheet.y + sheet.height * sheet.scale : 0;
+  if (pictured && (count || removed.length)) { extend(sheet.x, sheet.y); extend(sheetRight, sheetBottom); }
   if (minX === Infinity) { minX = minY = 0; maxX = maxY = 1; }
   const unit = 1000 / Math.max(maxX - minX, maxY - minY, 1);
   let yUp = false;  // Y grows downward, as on a screen, unless the user flips it
@@ -57,11 +61,18 @@
     lines.push("Same name \u201c" + marks[g[0]][2] + "\u201d: marks " + g.join(", "));
     for (const i of g) problem[i] = 1;
   }
+  // Marks that lie outside the map picture, where the device shows nothing.
+  for (let i = 0; pictured && i < count; i++) {
+    if (X[i] < sheet.x || Y[i] < sheet.y || X[i] > sheetRight || Y[i] > sheetBottom) {
+      problem[i] = 1;
+      lines.push("Outside the map picture: mark " + i + " \u201c" + marks[i][2] + "\u201d at (" + X[i] + ", " + Y[i] + ")");
+    }
+  }
   const list = $("problem-list");
   const item = (text) => { const li = document.createElement("li"); li.textContent = text; list.appendChild(li); return li; };
   for (const text of lines.slice(0, 200)) item(text);
   if (lines.length > 200) item("and " + (lines.length - 200) + " more");
-  if (!lines.length) item("None: no two marks share a position or a name.").style.color = "inherit";
+  if (!lines.length) item("None: no two marks share a position or a name" + (pictured ? ", and all lie on the map picture." : ".")).style.color = "inherit";
 
   // Each mark's element, made in one pass from markup of numbers and class names.
   const markup = new Array(count);
@@ -528,16 +539,18 @@
   // For tools: where mark i's dot is, in the page's coordinates (CSS pixels
   // from the viewport's top-left, as getBoundingClientRect gives), or null
   // when it is out of view.
+  // A point of the viewport, or null when it is not on screen (the page scrolled away from it).
+  const onScreen = (x, y) => (x >= 0 && y >= 0 && x <= window.innerWidth && y <= window.innerHeight ? { x, y } : null);
   window.qrlfs = {
     dot(i) {
       const j = lead[i], box = svg.getBoundingClientRect();
-      return j >= 0 && j < count && inView(SX[j], SY[j]) ? { x: box.left + SX[j], y: box.top + SY[j] } : null;
+      return j >= 0 && j < count && inView(SX[j], SY[j]) ? onScreen(box.left + SX[j], box.top + SY[j]) : null;
     },
     // On the page of a diff: where removed mark k (its index in the older
     // file) is drawn, and the line that joins moved mark i to its old place.
     removed(k) {
       const shown = removedInView().find((r) => r[2][0] === k), box = svg.getBoundingClientRect();
-      return shown ? { x: box.left + shown[0], y: box.top + shown[1] } : null;
+      return shown ? onScreen(box.left + shown[0], box.top + shown[1]) : null;
     },
     join(i) {
       if (!oldAt.has(i)) return null;

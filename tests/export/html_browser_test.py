@@ -24,6 +24,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 QRLFS, DUMP, EXAMPLE = sys.argv[1:4]
@@ -212,6 +213,52 @@ def example_checks(driver, work):
     driver.save_screenshot(os.path.join(work, "harbour.png"))
 
 
+def press(driver, *keys):
+    ActionChains(driver).send_keys(*keys).perform()
+
+
+def tab_to(driver, selector, limit=60):
+    """Presses Tab until the element in focus matches selector; whether it came."""
+    for _ in range(limit):
+        if driver.execute_script("return document.activeElement.matches(arguments[0])", selector):
+            return True
+        press(driver, Keys.TAB)
+    return False
+
+
+def keyboard_checks(driver, work):
+    """The example driven by the keyboard alone: pan, zoom, fit, step through the marks, pick."""
+    open_page(driver, os.path.join(work, "harbour.html"))
+    driver.execute_script("window.scrollTo(0, 0)")
+    check(tab_to(driver, "#plot"), "keyboard: Tab reaches the map")
+    start = view(driver)
+    press(driver, Keys.ARROW_RIGHT)
+    panned = view(driver)
+    check(panned[0] == start[0] and panned[1] < start[1], "keyboard: an arrow pans %s -> %s" % (start, panned))
+    press(driver, "+")
+    check(view(driver)[0] > panned[0] * 1.2, "keyboard: + zooms in")
+    press(driver, "0")
+    check(all(abs(a - b) < 1e-6 for a, b in zip(view(driver), start)), "keyboard: 0 fits the map again")
+    places = {i: dot(driver, i) for i in range(12)}
+    order = sorted(places, key=lambda i: (round((places[i][1] - driver.execute_script(
+        "return document.getElementById('plot').getBoundingClientRect().top")) / 8), places[i][0]))
+    press(driver, Keys.TAB)
+    tip = driver.find_element(By.ID, "tip")
+    check(tip.is_displayed() and tip.text.startswith("Mark %d\n" % order[0]),
+          "keyboard: Tab shows the first mark in reading order (mark %d)" % order[0])
+    press(driver, Keys.TAB)
+    check(tip.text.startswith("Mark %d\n" % order[1]), "keyboard: Tab again the next (mark %d)" % order[1])
+    press(driver, Keys.ENTER)
+    check([e.get_attribute("data-mark") for e in driver.find_elements(By.CSS_SELECTOR, "[data-mark].picked")]
+          == [str(order[1])], "keyboard: Enter keeps the mark in focus")
+    press(driver, Keys.ESCAPE)
+    check(count(driver, "[data-mark].picked") == 0 and not tip.is_displayed(), "keyboard: Escape lets go")
+    for _ in range(12):
+        press(driver, Keys.TAB)
+    check(driver.execute_script("return document.activeElement.id") != "plot",
+          "keyboard: Tab past the last mark leaves the map")
+
+
 def crowded_checks(driver, work):
     text = "[MapInfo]\nMAP_NAME=Crowded\nB=1\nGeoMark=1\n"
     for i in range(40):
@@ -291,6 +338,23 @@ def largest_checks(driver, work):
     check(count(driver, "tr[data-row]") < 100, "8160 marks: only the rows in view are in the table")
     labels_ok(driver, "8160 marks")
     wrap = driver.find_element(By.ID, "table-wrap")
+    # The table by keyboard: it takes focus, scrolls with the keys, and a row picks its mark.
+    driver.execute_script("window.scrollTo(0, 0)")
+    check(tab_to(driver, "#plot"), "8160 marks: Tab reaches the map")
+    press(driver, Keys.TAB, Keys.TAB, Keys.ESCAPE)  # two marks stepped through, then out
+    check(tab_to(driver, "#table-wrap", 5), "8160 marks: Escape and Tab leave the map for the table")
+    press(driver, Keys.PAGE_DOWN, Keys.PAGE_DOWN)
+    try:  # a browser may scroll smoothly: the scroll lands a moment later
+        WebDriverWait(driver, 5).until(lambda d: d.execute_script("return arguments[0].scrollTop", wrap) > 0)
+        scrolled = True
+    except Exception:
+        scrolled = False
+    check(scrolled, "8160 marks: the table scrolls with the keys")
+    press(driver, Keys.TAB)
+    row = driver.execute_script("const r = document.activeElement.closest('tr[data-row]'); return r && r.dataset.row")
+    press(driver, Keys.ENTER)
+    check(row is not None and count(driver, '[data-mark="%s"].picked' % row) == 1,
+          "8160 marks: a row in focus picks its mark with Enter (row %s)" % row)
     driver.execute_script("arguments[0].scrollTop = 25 * 5000", wrap)
     WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, 'tr[data-row="5005"]'))
     check(True, "8160 marks: scrolling the table brings its rows")
@@ -381,8 +445,8 @@ def main():
     work = tempfile.mkdtemp(prefix="qrlfs-html-")
     driver = browser()
     try:
-        for checks in (example_checks, crowded_checks, picture_checks, largest_checks, hostile_checks,
-                       diff_checks):
+        for checks in (example_checks, keyboard_checks, crowded_checks, picture_checks, largest_checks,
+                       hostile_checks, diff_checks):
             checks(driver, work)
     finally:
         driver.quit()

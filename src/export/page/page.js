@@ -229,6 +229,10 @@
       ctx.beginPath(); ctx.arc(SX[i], SY[i], radius(i) + 1, 0, 2 * Math.PI);
       ctx.strokeStyle = "#1d2733"; ctx.lineWidth = 2; ctx.stroke();
     }
+    if (focused >= 0) {  // the keyboard's dot: a wider ring, seen beside the picked one
+      ctx.beginPath(); ctx.arc(SX[focused], SY[focused], radius(focused) + 4, 0, 2 * Math.PI);
+      ctx.strokeStyle = "#0a58ca"; ctx.lineWidth = 2.5; ctx.stroke();
+    }
   }
 
   // The changes of a diff over the dots, in CSS pixels: each moved mark
@@ -483,6 +487,50 @@
     if (i >= 0) pick(i);
   });
   svg.addEventListener("dblclick", () => { fit(); redraw(); });
+
+  // The keyboard: the plot takes focus; arrows pan, + and - zoom, 0 fits;
+  // Tab and Shift+Tab step through the dots in view in reading order (top to
+  // bottom, then left to right), each shown with a ring and its tooltip;
+  // Enter keeps it, Escape lets go (and lets the next Tab leave the plot,
+  // as it does past the last dot).
+  let focused = -1, leaving = false;
+  function readingOrder() {
+    return shown.slice().sort((i, j) => Math.round(SY[i] / 8) - Math.round(SY[j] / 8) || SX[i] - SX[j]);
+  }
+  function step(back) {
+    const dots = readingOrder(), at = dots.indexOf(focused);
+    const next = at < 0 ? (back ? dots.length - 1 : 0) : at + (back ? -1 : 1);
+    focused = next >= 0 && next < dots.length ? dots[next] : -1;
+    if (focused >= 0) show(focused, SX[focused], SY[focused]);
+    else if (picked < 0) tip.hidden = true;
+    paint();
+    return focused >= 0;
+  }
+  function zoomBy(f) {
+    const mx = (left + width) / 2, my = (height - bottom) / 2;
+    tx = mx - (mx - tx) * f; ty = my - (my - ty) * f; s *= f;
+    redraw();
+  }
+  const PAN = { ArrowLeft: [1, 0], ArrowRight: [-1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1] };
+  svg.addEventListener("keydown", (e) => {
+    if (e.altKey || e.ctrlKey || e.metaKey) return;
+    if (PAN[e.key]) { tx += PAN[e.key][0] * width / 10; ty += PAN[e.key][1] * height / 10; redraw(); }
+    else if (e.key === "+" || e.key === "=") zoomBy(1.25);
+    else if (e.key === "-" || e.key === "_") zoomBy(0.8);
+    else if (e.key === "0") { fit(); redraw(); }
+    else if (e.key === "Tab") { if (leaving || !step(e.shiftKey)) return; }
+    else if (e.key === "Enter" && focused >= 0) pick(focused);
+    else if (e.key === "Escape") { focused = -1; leaving = true; unpick(); }
+    else return;
+    if (e.key !== "Escape") leaving = false;
+    e.preventDefault();
+  });
+  svg.addEventListener("blur", () => { focused = -1; leaving = false; if (picked < 0) tip.hidden = true; paint(); });
+  function unpick() {
+    if (picked >= 0) element[picked].classList.remove("picked");
+    picked = -1; tip.hidden = true;
+    paint(); renderRows();
+  }
   $("y-up").addEventListener("change", (e) => { yUp = e.target.checked; fit(); redraw(); });
 
   // The table: only the rows in view are in the page, between two spacers.
@@ -501,7 +549,7 @@
     batch.appendChild(spacer(first * ROW));
     for (let k = first; k < last; k++) {
       const i = order ? order[k] : k, m = marks[i], tr = document.createElement("tr");
-      tr.setAttribute("data-row", String(i));
+      tr.setAttribute("data-row", String(i)); tr.tabIndex = 0;
       if (problem[i]) tr.className = "problem";
       if (change[i]) tr.classList.add(CHANGES[change[i]]);
       if (i === picked) tr.classList.add("picked");
@@ -513,13 +561,21 @@
       batch.appendChild(tr);
     }
     batch.appendChild(spacer((total - last) * ROW));
+    const had = document.activeElement && document.activeElement.closest && document.activeElement.closest("tr[data-row]");
     rows.replaceChildren(batch);
+    // A row in focus stays in focus when the rows are made anew around it.
+    if (had) { const again = rows.querySelector('tr[data-row="' + had.getAttribute("data-row") + '"]'); if (again) again.focus({ preventScroll: true }); }
     $("shown").textContent = query ? total + " of " + count + " marks match" : count + " marks";
   }
   wrap.addEventListener("scroll", () => requestAnimationFrame(renderRows));
   rows.addEventListener("click", (e) => {
     const tr = e.target.closest("tr[data-row]");
     if (tr) pick(+tr.getAttribute("data-row"));
+  });
+  rows.addEventListener("keydown", (e) => {
+    const tr = e.target.closest("tr[data-row]");
+    if (tr && e.key === "Enter") { pick(+tr.getAttribute("data-row")); e.preventDefault(); }
+    if (e.key === "Escape") unpick();
   });
 
   // Search: filters the table and the labels, highlights the matching dots.

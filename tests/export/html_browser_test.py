@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The map page in headless Chromium, driven through WebDriver with real input.
 
-    html_browser_test.py QRLFS QRLFS_DUMP EXAMPLE_INI
+    html_browser_test.py QRLFS QRLFS_DUMP EXAMPLE_INI [AXE_DIR]
 
 The wheel zooms, a drag pans, a click on a dot keeps its mark, typing in the
 search filters the plot and the table; labels never overlap (the example, a
@@ -9,7 +9,9 @@ crowded town, and zoomed in on it) and are never cut at the plot's edge;
 marks at one place are one dot with a count; the map picture shows under the
 marks in a screenshot; Y flips upward; 8160 marks give 8160 data-mark
 elements; hostile texts stay inert and are shown literally. Dots are found
-where the page's window.qrlfs.dot(i) says they are drawn.
+where the page's window.qrlfs.dot(i) says they are drawn. axe-core, pinned
+and installed from npm into AXE_DIR on first use, finds no violation on the
+pages, before and after a search and a pick.
 """
 import os
 import shutil
@@ -28,7 +30,40 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 QRLFS, DUMP, EXAMPLE = sys.argv[1:4]
+AXE_DIR = sys.argv[4] if len(sys.argv) > 4 else None
+AXE_VERSION = "4.14.1"
 failures = []
+
+
+def axe_script():
+    """axe-core's script, installed from npm into AXE_DIR at the pinned version when missing."""
+    if not AXE_DIR:
+        return None
+    package = os.path.join(AXE_DIR, "node_modules", "axe-core")
+    installed = None
+    if os.path.exists(os.path.join(package, "package.json")):
+        import json
+        installed = json.load(open(os.path.join(package, "package.json")))["version"]
+    if installed != AXE_VERSION:
+        os.makedirs(AXE_DIR, exist_ok=True)
+        subprocess.run(["npm", "install", "--silent", "--no-audit", "--no-fund", "--prefix", AXE_DIR,
+                        "axe-core@" + AXE_VERSION], check=True)
+    return open(os.path.join(package, "axe.min.js"), encoding="utf-8").read()
+
+
+AXE = axe_script()
+
+
+def accessible(driver, what):
+    """axe-core's violations of every impact on the page as it stands."""
+    if AXE is None:
+        return
+    driver.execute_script(AXE)
+    found = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document).then((r) => done(r.violations.map((v) => v.id + ' (' + v.impact + ', ' +"
+        " v.nodes.length + ')')), (e) => done(['axe failed: ' + e]));")
+    check(not found, "%s: axe-core %s finds no violation %s" % (what, AXE_VERSION, found))
 
 
 def check(ok, what):
@@ -170,6 +205,7 @@ def example_checks(driver, work):
     check(labels_ok(driver, "example") == 12, "example: all 12 labels shown")
     check(count(driver, "tr[data-row]") == 12 and "Harbour Light" in driver.page_source,
           "example: the table shows the marks")
+    accessible(driver, "example")
 
     plot = driver.find_element(By.ID, "plot")
     before, (x0, y0), (x1, y1) = view(driver), dot(driver, 0), dot(driver, 1)
@@ -193,6 +229,7 @@ def example_checks(driver, work):
           "example: typing filters the table")
     check([t.get_attribute("data-label") for t in driver.find_elements(By.CSS_SELECTOR, "[data-label]")] == ["8"],
           "example: typing leaves the matching label")
+    accessible(driver, "example while searching")
     search.clear()
     search.send_keys(" ")  # clear() sends no input event; a blank does and matches all
     check(count(driver, "tr[data-row]") == 12, "example: clearing the search shows every row")
@@ -203,6 +240,7 @@ def example_checks(driver, work):
     check(tip.is_displayed() and tip.text.startswith("Mark 8") and "The Anchor Inn" in tip.text,
           "example: a click on a dot keeps its mark shown")
     check(count(driver, 'tr.picked[data-row="8"]') == 1, "example: the clicked mark's row is marked")
+    accessible(driver, "example with a mark picked")
 
     ys = {i: dot(driver, i)[1] for i in range(12)}
     driver.find_element(By.ID, "y-up").click()
@@ -266,6 +304,7 @@ def crowded_checks(driver, work):
         text += "[GeoMark%d]\nX=%d\nY=%d\nName=Shop %d on the square\nInfo=Open daily\nTel=%d\n" % (i, x, y, i, i)
     open_page(driver, page(work, "crowded", convert(work, "crowded", text)))
     check(count(driver, "[data-mark]") == 40, "crowded: 40 data-mark elements")
+    accessible(driver, "crowded")
     shown = labels_ok(driver, "crowded")
     check(count(driver, '[data-mark="19"].stacked') == 1 and count(driver, '[data-count="2"]') == 1,
           "crowded: marks 2 and 19 at one place are one dot with a count")
@@ -321,6 +360,7 @@ def picture_checks(driver, work):
     problems = [li.text for li in driver.find_elements(By.CSS_SELECTOR, "#problem-list li")]
     check(problems == ["Outside the map picture: mark 2 \u201cTypo\u201d at (1234, 30)"],
           "picture: the mark off the plan is a problem %s" % problems)
+    accessible(driver, "floor plan")
     driver.execute_script("window.scrollTo(0, document.body.scrollHeight)")
     check(driver.execute_script("return window.qrlfs.dot(0)") is None,
           "picture: dot(i) is null once the page is scrolled away from the plot")
@@ -334,6 +374,7 @@ def largest_checks(driver, work):
                     ("Open Mon-Fri 9-18, Sat 10-14. Ask for the yard entrance; parking behind the barn. " * 2)[:100 + i % 90], i))
     open_page(driver, page(work, "largest", convert(work, "largest", text)))
     check(count(driver, "[data-mark]") == 8160, "8160 marks: 8160 data-mark elements")
+    accessible(driver, "8160 marks")
     check(all(dot(driver, i) for i in (0, 4000, 8159)), "8160 marks: tools find the dots")
     check(count(driver, "tr[data-row]") < 100, "8160 marks: only the rows in view are in the table")
     labels_ok(driver, "8160 marks")
@@ -350,8 +391,13 @@ def largest_checks(driver, work):
     except Exception:
         scrolled = False
     check(scrolled, "8160 marks: the table scrolls with the keys")
+    in_row = "const r = document.activeElement.closest('tr[data-row]'); return r && r.dataset.row"
+    driver.execute_script("return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))")
     press(driver, Keys.TAB)
-    row = driver.execute_script("const r = document.activeElement.closest('tr[data-row]'); return r && r.dataset.row")
+    try:
+        row = WebDriverWait(driver, 5).until(lambda d: d.execute_script(in_row))
+    except Exception:
+        row = None
     press(driver, Keys.ENTER)
     check(row is not None and count(driver, '[data-mark="%s"].picked' % row) == 1,
           "8160 marks: a row in focus picks its mark with Enter (row %s)" % row)
@@ -416,6 +462,7 @@ def diff_checks(driver, work):
     kinds = {k: [e.get_attribute("data-mark") for e in driver.find_elements(By.CSS_SELECTOR, "[data-mark].%s" % k)]
              for k in ("added", "moved", "changed")}
     check(kinds == {"added": ["3"], "moved": ["1"], "changed": ["2"]}, "diff: each mark's change %s" % kinds)
+    accessible(driver, "diff")
     check(count(driver, "[data-removed]") == 1 and count(driver, "#change-list li") == 4,
           "diff: the removed mark and the list of four changes")
     labels_ok(driver, "diff")

@@ -24,6 +24,8 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -297,6 +299,41 @@ def keyboard_checks(driver, work):
           "keyboard: Tab past the last mark leaves the map")
 
 
+def fingers(driver, *paths):
+    """Touches the screen with one finger a path, all at once: each path a list of
+    (x, y) points, down at the first, moved through the rest, up at the last."""
+    builder = ActionBuilder(driver)
+    for k, path in enumerate(paths):
+        finger = builder.add_pointer_input(interaction.POINTER_TOUCH, "finger%d" % k)
+        finger.create_pointer_move(x=int(path[0][0]), y=int(path[0][1]))
+        finger.create_pointer_down(button=0)
+        for x, y in path[1:]:
+            finger.create_pointer_move(duration=100, x=int(x), y=int(y))
+        finger.create_pointer_up(button=0)
+    builder.perform()
+
+
+def touch_checks(driver, work):
+    """The example by touch: one finger pans, two fingers zoom, a tap picks."""
+    open_page(driver, os.path.join(work, "harbour.html"))
+    driver.execute_script("document.getElementById('plot').scrollIntoView()")
+    plot = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+    cx, cy = plot[0] + plot[2] / 2, plot[1] + plot[3] / 2
+    start, (x0, y0) = view(driver), dot(driver, 0)
+    fingers(driver, [(cx - 200, cy + 150), (cx - 160, cy + 170), (cx - 120, cy + 190)])
+    panned, (x1, y1) = view(driver), dot(driver, 0)
+    check(panned[0] == start[0] and abs(x1 - x0 - 80) < 2 and abs(y1 - y0 - 40) < 2,
+          "touch: one finger pans (%.1f, %.1f)" % (x1 - x0, y1 - y0))
+    fingers(driver, [(cx - 20, cy), (cx - 60, cy), (cx - 100, cy)], [(cx + 20, cy), (cx + 60, cy), (cx + 100, cy)])
+    zoomed = view(driver)
+    check(zoomed[0] > panned[0] * 3, "touch: two fingers spreading zoom in (scale %.2f -> %.2f)" % (panned[0], zoomed[0]))
+    driver.execute_script("document.getElementById('plot').focus()")
+    press(driver, "0")  # fitted again, for the tap
+    x, y = dot(driver, 8)
+    fingers(driver, [(x, y)])
+    check(count(driver, '[data-mark="8"].picked') == 1, "touch: a tap on a dot picks its mark")
+
+
 def crowded_checks(driver, work):
     text = "[MapInfo]\nMAP_NAME=Crowded\nB=1\nGeoMark=1\n"
     for i in range(40):
@@ -492,8 +529,8 @@ def main():
     work = tempfile.mkdtemp(prefix="qrlfs-html-")
     driver = browser()
     try:
-        for checks in (example_checks, keyboard_checks, crowded_checks, picture_checks, largest_checks,
-                       hostile_checks, diff_checks):
+        for checks in (example_checks, keyboard_checks, touch_checks, crowded_checks, picture_checks,
+                       largest_checks, hostile_checks, diff_checks):
             checks(driver, work)
     finally:
         driver.quit()

@@ -430,13 +430,38 @@
     redraw();
   }, { passive: false });
   let drag = null;
+  // Touch: one finger pans as a drag does and a tap picks as a click does;
+  // two fingers zoom about their midpoint as they spread or close, and pan
+  // as it moves.
+  const fingers = new Map();  // pointerId -> [clientX, clientY]
+  let pinch = null;  // the two fingers' distance and midpoint at the last move
+  const spread = () => {
+    const [[ax, ay], [bx, by]] = [...fingers.values()];
+    return { d: Math.max(Math.hypot(bx - ax, by - ay), 1), mx: (ax + bx) / 2, my: (ay + by) / 2 };
+  };
   svg.addEventListener("pointerdown", (e) => {
     if (e.button !== 0) return;
+    svg.setPointerCapture(e.pointerId);
+    if (e.pointerType === "touch") fingers.set(e.pointerId, [e.clientX, e.clientY]);
+    if (fingers.size === 2) { drag = null; pinch = spread(); return; }
     drag = { x: e.clientX, y: e.clientY, tx, ty, moved: false };
-    svg.setPointerCapture(e.pointerId); svg.classList.add("dragging");
+    svg.classList.add("dragging");
   });
+  function pinchMove(e) {
+    fingers.set(e.pointerId, [e.clientX, e.clientY]);
+    if (!pinch || fingers.size !== 2) return;
+    const now = spread(), f = now.d / pinch.d, box = svg.getBoundingClientRect();
+    const mx = now.mx - box.left, my = now.my - box.top;
+    tx = mx - (mx - (tx + now.mx - pinch.mx)) * f; ty = my - (my - (ty + now.my - pinch.my)) * f; s *= f;
+    pinch = now; soon();
+  }
   let dragged = false;
-  const endDrag = () => { dragged = !!(drag && drag.moved); drag = null; svg.classList.remove("dragging"); };
+  const endDrag = (e) => {
+    dragged = !!(drag && drag.moved) || pinch !== null;
+    fingers.delete(e.pointerId);
+    if (fingers.size < 2) pinch = null;
+    drag = null; svg.classList.remove("dragging");
+  };
   svg.addEventListener("pointerup", endDrag);
   svg.addEventListener("pointercancel", endDrag);
 
@@ -468,6 +493,7 @@
     paint(); renderRows();
   }
   svg.addEventListener("pointermove", (e) => {
+    if (fingers.has(e.pointerId) && fingers.size === 2) { pinchMove(e); return; }
     const [px, py] = local(e);
     if (drag) {
       if (Math.abs(e.clientX - drag.x) + Math.abs(e.clientY - drag.y) > 3) drag.moved = true;

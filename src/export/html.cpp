@@ -9,6 +9,7 @@
 #include "export/html_page.h"
 #include "export/json_text.h"
 #include "export/text_fields.h"
+#include "io/utf8.h"
 #include "map/shared_marks.h"
 #include "place/picture.h"
 
@@ -98,13 +99,51 @@ void append_changes(Huge_String& out, const Export_Changes& changes) {
   out += "]}";
 }
 
+// Appends text as HTML text: '&', '<', '>' and '"' as references.
+void append_html_text(Huge_String& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// Appends the page's head with its title in the markup, so that the page
+// names itself before (and without) its script.
+void append_head(Huge_String& out, std::string_view title) {
+  static constexpr std::string_view kTitle = "@PAGE_TITLE@";
+  std::string_view head = HTML_PAGE_HEAD;
+  for (std::size_t at = head.find(kTitle); at != std::string_view::npos; at = head.find(kTitle)) {
+    out += head.substr(0, at);
+    append_html_text(out, title);
+    head.remove_prefix(at + kTitle.size());
+  }
+  out += head;
+}
+
 }  // namespace
 
 Huge_String Export_Html(const Marks& marks, const Export_Options& options,
                         Export_Warnings& warnings) {
-  Huge_String out(HTML_PAGE_HEAD);
+  Huge_String out;
   out.reserve(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + marks.count() * 220 +
               (options.background ? options.background->bytes.size() / 3 * 4 + 128 : 0));
+  // A name that is not UTF-8 would make the page's markup invalid: the JSON's title keeps it.
+  const bool named = !options.map_name.empty() && Utf8_Valid(options.map_name);
+  append_head(out, named ? std::string_view(options.map_name) : std::string_view("Marks"));
   // JSON that may stand inside <script>: no '<' can close the element, and
   // no '>' or '&' can be read as markup.
   out += "{\"title\":";

@@ -66,15 +66,28 @@ std::string library_page(const std::vector<Test_Mark>& marks, const Export_Optio
     return lists;
   };
   const auto name = [](const Test_Mark& m) { return field_text(m.Name.data(), m.Name.size()); };
-  std::string page =
-      std::string(HTML_PAGE_HEAD) +
-      safe({{"title", options.map_name.empty() ? "Marks" : options.map_name},
-            {"source", options.source},
-            {"together", sharing([](const Test_Mark& a, const Test_Mark& b) {
-               return a.X == b.X && a.Y == b.Y;
-             })},
-            {"sameName",
-             sharing([&](const Test_Mark& a, const Test_Mark& b) { return name(a) == name(b); })}});
+  // The title stands in the markup as HTML text, where the head holds its place twice.
+  std::string head(HTML_PAGE_HEAD);
+  const std::string title = options.map_name.empty() ? "Marks" : options.map_name;
+  std::string escaped;
+  for (const char c : title) {
+    escaped += c == '&'   ? "&amp;"
+               : c == '<' ? "&lt;"
+               : c == '>' ? "&gt;"
+               : c == '"' ? "&quot;"
+                          : std::string(1, c);
+  }
+  for (std::size_t at; (at = head.find("@PAGE_TITLE@")) != std::string::npos;) {
+    head.replace(at, 12, escaped);
+  }
+  std::string page = head + safe({{"title", options.map_name.empty() ? "Marks" : options.map_name},
+                                  {"source", options.source},
+                                  {"together", sharing([](const Test_Mark& a, const Test_Mark& b) {
+                                     return a.X == b.X && a.Y == b.Y;
+                                   })},
+                                  {"sameName", sharing([&](const Test_Mark& a, const Test_Mark& b) {
+                                     return name(a) == name(b);
+                                   })}});
   for (std::size_t first = 0; first < marks.size(); first += HTML_MARKS_A_PIECE) {
     Ordered piece = Ordered::array();
     for (std::size_t i = first; i < marks.size() && i < first + HTML_MARKS_A_PIECE; ++i) {

@@ -20,8 +20,6 @@
   const labels = $("labels"), counts = $("counts"), tip = $("tip"), rows = $("rows");
   const NS = "http://www.w3.org/2000/svg";
 
-  $("title").textContent = data.title;
-  document.title = data.title + " - map preview";
   $("summary").textContent =
     count + (count === 1 ? " mark" : " marks") + " from " + data.source +
     (changes ? ", compared with " + changes.old : "") +
@@ -618,11 +616,11 @@
     renderRows(); paint(); drawLabels();
   });
 
-  // For tools: where mark i's dot is, in the page's coordinates (CSS pixels
-  // from the viewport's top-left, as getBoundingClientRect gives), or null
-  // when it is out of view.
   // A point of the viewport, or null when it is not on screen (the page scrolled away from it).
   const onScreen = (x, y) => (x >= 0 && y >= 0 && x <= window.innerWidth && y <= window.innerHeight ? { x, y } : null);
+  // For tools: where mark i's dot is, in the page's coordinates (CSS pixels
+  // from the viewport's top-left, as getBoundingClientRect gives), or null
+  // when it is not on screen.
   window.qrlfs = {
     dot(i) {
       const j = lead[i], box = svg.getBoundingClientRect();

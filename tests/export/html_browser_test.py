@@ -364,6 +364,29 @@ def crowded_checks(driver, work):
               "crowded: zooming in on mark %s brings its label" % mark)
 
 
+def density_checks(driver, work):
+    """A town of 3000 marks, crowded in its centre and along a street, thin elsewhere: where dots
+    crowd they add up in shades of blue instead of one blot, and every mark stays reachable."""
+    text, state = "[MapInfo]\nB=1\nGeoMark=1\n", 12345
+    for i in range(3000):
+        state = (state * 1103515245 + 12345) % 2**31
+        a, b = state % 1000, (state // 1000) % 1000
+        x, y = ((a - 500) * 2, (b - 500) * 2) if i % 2 else ((a - 500) * 20, 3000 + b // 10 if i % 4 == 1 else (b - 500) * 14)
+        text += "[GeoMark%d]\nX=%d\nY=%d\nName=Hof %d\nInfo=i\nTel=%d\n" % (i, x, y, i, i)
+    open_page(driver, page(work, "town", convert(work, "town", text)))
+    driver.execute_script("window.scrollTo(0, 0)")
+    shot = os.path.join(work, "town.png")
+    driver.save_screenshot(shot)
+    width, height, size, rows = pixels(open(shot, "rb").read())
+    plot = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];")
+    blues = {tuple(rows[y][x * size:x * size + 3]) for y in range(int(plot[1]) + 10, min(height, int(plot[3]) - 30), 2)
+             for x in range(int(plot[0]) + 50, min(width, int(plot[2]) - 10), 2)
+             if rows[y][x * size + 2] > rows[y][x * size] + 40}
+    check(len(blues) >= 6, "density: crowding shows in %d shades of blue" % len(blues))
+    check(all(dot(driver, i) for i in range(1, 3000, 2)), "density: every mark of the crowd has its dot")
+    accessible(driver, "density")
+
+
 def picture_checks(driver, work):
     picture = os.path.join(work, "map.png")
     with open(picture, "wb") as f:
@@ -529,8 +552,8 @@ def main():
     work = tempfile.mkdtemp(prefix="qrlfs-html-")
     driver = browser()
     try:
-        for checks in (example_checks, keyboard_checks, touch_checks, crowded_checks, picture_checks,
-                       largest_checks, hostile_checks, diff_checks):
+        for checks in (example_checks, keyboard_checks, touch_checks, crowded_checks, density_checks,
+                       picture_checks, largest_checks, hostile_checks, diff_checks):
             checks(driver, work)
     finally:
         driver.quit()

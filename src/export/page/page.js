@@ -136,7 +136,27 @@
                            columns * Math.min(cellCount / columns - 1, Math.max(0, Math.floor(y / CELL)));
   let query = "";
   const matching = new Uint8Array(count);
-  const radius = (i) => (size[i] > 1 ? 7.2 : 4);
+  // A dot's size: marks at one place are one larger dot; a single mark's
+  // dot shrinks where its nearest neighbour on screen is close, so that a
+  // crowd shows as a dense texture, not one blot, and separates as one zooms.
+  const SIZES = [4, 7.2, 2.5, 1.5], sized = new Uint8Array(count);
+  const radius = (i) => SIZES[size[i] > 1 ? 1 : sized[i]];
+  // The distance to the nearest other dot in view, for each dot in view (at most a cell and a half).
+  function crowding() {
+    for (const i of shown) {
+      let best = 48 * 48;
+      const cx = Math.floor(SX[i] / CELL), cy = Math.floor(SY[i] / CELL);
+      for (let c = 0; c < 9; c++) {
+        const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
+        if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
+        for (let j = head[x + columns * y]; j >= 0; j = next[j]) {
+          const ex = SX[j] - SX[i], ey = SY[j] - SY[i], d = ex * ex + ey * ey;
+          if (j !== i && d < best) best = d;
+        }
+      }
+      sized[i] = best >= 100 ? 0 : best >= 36 ? 2 : 3;
+    }
+  }
   // Whether a dot matches the search: for marks at one place, whether any of them does.
   const matches = (i) => (size[i] > 1 ? group(i).some((j) => matching[j]) : matching[i] === 1);
   function locate() {
@@ -148,6 +168,7 @@
       if (lead[i] !== i || !inView(px, py)) continue;
       const c = cellOf(px, py); next[i] = head[c]; head[c] = i; shown.push(i);
     }
+    crowding();
   }
   // The shown dot nearest a screen point, within its radius and a little.
   function dotAt(px, py) {
@@ -181,7 +202,7 @@
         const d = Math.hypot(x, y);
         if (d > r + 0.6) continue;
         if (!span.length) first = x;
-        span.push(d <= r - 0.6 ? colour : RING);
+        span.push(d <= r - 0.6 || r < 3 ? colour : RING);  // a small dot has no room for a ring
       }
       if (span.length) { offsets.push(y * row + first); patterns.push(Uint32Array.from(span)); }
     }
@@ -211,10 +232,13 @@
     }
     for (let l = 1; l < end.length; l++) end[l] += end[l - 1];
     for (let k = n - 1; k >= 0; k--) order[--end[look[k]]] = shown[k];
-    const stamps = LOOKS.map((colour) => [stamp(4 * ratio, colour, w), stamp(7.2 * ratio, colour, w)]);
+    const stamps = LOOKS.map((colour) => SIZES.map((r) => stamp(r * ratio, colour, w)));
+    const crowded = (i, l) => l === 2 && size[i] === 1 && sized[i] === 3;
+    paintCrowd(order.subarray(end[2], end[3]).filter((i) => crowded(i, 2)), w, h, ratio);
     for (let k = 0, l = 0; k < n; k++) {
       while (l + 1 < end.length && k >= end[l + 1]) l++;
-      const i = order[k], { offsets, patterns, R } = stamps[l][size[i] > 1 ? 1 : 0];
+      if (crowded(order[k], l)) continue;
+      const i = order[k], { offsets, patterns, R } = stamps[l][size[i] > 1 ? 1 : sized[i]];
       const cx = Math.round(SX[i] * ratio), cy = Math.round(SY[i] * ratio), at = cy * w + cx;
       if (cx < R || cy < R || cx >= w - R || cy >= h - R) continue;  // at the very edge: in the axes' margin
       for (let q = 0; q < offsets.length; q++) pixels.set(patterns[q], at + offsets[q]);
@@ -288,6 +312,28 @@
     }
     if (lines.length > 500) $("change-list").appendChild(document.createElement("li")).textContent = "and " + (lines.length - 500) + " more";
     $("changes").hidden = false;
+  }
+
+  // The smallest dots of a crowd add up instead of covering each other: each
+  // pixel darkens with the dots on it, from light to dark blue, so that where
+  // marks crowd and where they thin out shows at a glance.
+  const CROWD = Array.from({ length: 33 }, (_, k) => {  // as the canvas's bytes read (0xAABBGGRR)
+    const t = Math.log2(1 + k) / 5, mix = (a, b) => Math.round(a + (b - a) * t);  // up to 32 dots a pixel
+    return (0xff000000 | mix(0xfe, 0x65) << 16 | mix(0xc5, 0x2c) << 8 | mix(0x9e, 0x05)) >>> 0;
+  });
+  let depth = new Uint8Array(0);
+  function paintCrowd(dots, w, h, ratio) {
+    if (!dots.length) return;
+    if (depth.length !== w * h) depth = new Uint8Array(w * h); else depth.fill(0);
+    const R = Math.max(1, Math.round(1.5 * ratio));
+    for (const i of dots) {
+      const cx = Math.round(SX[i] * ratio), cy = Math.round(SY[i] * ratio);
+      if (cx < R || cy < R || cx >= w - R || cy >= h - R) continue;
+      for (let y = -R; y <= R; y++) {
+        for (let at = (cy + y) * w + cx - R, last = at + 2 * R; at <= last; at++) if (depth[at] < 32) depth[at]++;
+      }
+    }
+    for (let at = 0; at < depth.length; at++) if (depth[at]) pixels[at] = CROWD[depth[at]];
   }
 
   function niceStep(range) {

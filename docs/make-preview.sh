@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes docs/preview.png and docs/geo-preview.png: the bundled examples' map
-# pages (the harbour, and the town placed from GPS waypoints on its plan), as
-# headless Chromium draws them.
+# Makes the pictures of the map page in the README, as headless Chromium
+# draws them: docs/preview.png (the harbour example), docs/geo-preview.png
+# (the town placed from GPS waypoints on its plan), docs/overview-preview.png
+# (8160 marks of a town, crowded in its centre and along its streets) and
+# docs/diff-preview.png (what changed between two seasons of the harbour).
 #
 #   docs/make-preview.sh [BUILD_DIR]
 set -euo pipefail
@@ -26,4 +28,34 @@ chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
   --disable-background-networking --disable-component-update --disable-sync --hide-scrollbars \
   --user-data-dir="$work/profile" --window-size=1100,900 --virtual-time-budget=5000 \
   --screenshot="$PWD/docs/geo-preview.png" "file://$work/altstadt.html" 2>/dev/null
-echo "docs/preview.png and docs/geo-preview.png written"
+shoot() {  # page picture
+  chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --hide-scrollbars \
+    --user-data-dir="$work/profile" --window-size=1100,900 --virtual-time-budget=5000 \
+    --screenshot="$PWD/docs/$2" "file://$1" 2>/dev/null
+}
+python3 - "$work/town.ini" <<'PY'
+import random, sys
+random.seed(7)
+lines = ["[MapInfo]", "MAP_NAME=Nordstadt", "B=1", "GeoMark=1"]
+for i in range(8160):
+    r = random.random()
+    if r < 0.45: x, y = random.gauss(0, 700), random.gauss(0, 500)
+    elif r < 0.7: x, y = random.uniform(-9000, 9000), random.gauss(2500, 120)
+    elif r < 0.85: x, y = random.gauss(-4000, 120), random.uniform(-6000, 6000)
+    else: x, y = random.uniform(-9000, 9000), random.uniform(-6000, 6000)
+    lines += ["[GeoMark%d]" % i, "X=%d" % x, "Y=%d" % y, "Name=Hof %d" % i, "Info=Hofladen", "Tel=%d" % i]
+open(sys.argv[1], "w", newline="\r\n").write("\n".join(lines) + "\n")
+PY
+"$build/qrlfs" -q "$work/town.ini" 2>/dev/null
+"$build/qrlfs-dump" --format html --map-name Nordstadt -o "$work/town.html" "$work/town.ini.qrl"
+shoot "$work/town.html" overview-preview.png
+"$build/qrlfs-dump" --format csv -o "$work/marks.csv" "$work/harbour.ini.qrl"
+sed -i -e '4a 60,-140,Boat Trip Kiosk,+44 1632 960 120,Tickets for the bay tours' \
+  -e 's/^-120,45,/-180,45,/' -e '/^-55,/d' -e 's/^0,0,Harbour Light,/0,0,Harbour Lighthouse,/' \
+  "$work/marks.csv"
+"$build/qrlfs-import" -o "$work/season2.ini" "$work/marks.csv"
+"$build/qrlfs-dump" --diff --format html --map-name "Port Aldwick Harbour" -o "$work/diff.html" \
+  "$work/harbour.ini.qrl" "$work/season2.ini" || true
+shoot "$work/diff.html" diff-preview.png
+echo "docs/preview.png, geo-preview.png, overview-preview.png and diff-preview.png written"

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""How long the map page takes to be ready, against the bundled example's.
+"""How long the map page takes to be ready, against the bundled example's and
+against the browser's bare intake of the same bytes.
 
     html_page_bench.py BUILD_DIR EXAMPLE_INI [RUNS] [words|sentence]
 
@@ -12,8 +13,10 @@ alternately in one headless Chromium session through WebDriver, RUNS times
 each (default 9). A page's time is its "qrlfs-ready" performance mark:
 milliseconds from navigation start until the browser has drawn the frame
 showing the plot, its labels and the table, with the search responding. Prints each page's median and spread and the
-paired ratios, large over small. Shared machines are noisy: the ratio of
-runs made side by side is the figure to read.
+paired ratios, large over small. The bare page is the 8160-mark page with
+its script replaced by one that only marks the first frame: the floor the
+browser sets for taking in those bytes. Shared machines are noisy: the
+ratio of runs made side by side is the figure to read.
 """
 import os
 import random
@@ -71,6 +74,20 @@ def largest():
     return text
 
 
+def bare(work, html):
+    """The page with its script emptied: the same data, ready at the first frame."""
+    text = open(html, encoding="utf-8").read()
+    start = text.rindex("<script>")
+    end = text.index("</script>", start)
+    text = (text[:start] + "<script>requestAnimationFrame(() => setTimeout(() => {"
+            "document.documentElement.setAttribute('data-ready', '1'); performance.mark('qrlfs-ready'); }));"
+            + text[end:])
+    path = os.path.join(work, "bare.html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
 def ready_ms(driver, html):
     """(the page's own time to ready, the time a WebDriver client waits for it), in ms."""
     started = time.monotonic()
@@ -92,8 +109,12 @@ def main():
     try:
         small = page(work, "example", open(EXAMPLE, encoding="utf-8").read())
         large = page(work, "largest", largest())
-        ready_ms(driver, small), ready_ms(driver, large)  # warm the browser up
-        pairs = [(ready_ms(driver, small), ready_ms(driver, large)) for _ in range(RUNS)]
+        empty = bare(work, large)
+        ready_ms(driver, small), ready_ms(driver, large), ready_ms(driver, empty)  # warm the browser up
+        pairs, floors = [], []
+        for _ in range(RUNS):
+            pairs.append((ready_ms(driver, small), ready_ms(driver, large)))
+            floors.append(ready_ms(driver, empty)[0])
     finally:
         driver.quit()
     print("12 marks: %d bytes, 8160 marks: %d bytes" % (os.path.getsize(small), os.path.getsize(large)))
@@ -103,6 +124,9 @@ def main():
         print("%s, ms: 12 marks %.0f [%.0f..%.0f], 8160 marks %.0f [%.0f..%.0f], ratio %.2f [%.2f..%.2f] over %d pairs"
               % (what, statistics.median(smalls), min(smalls), max(smalls), statistics.median(larges),
                  min(larges), max(larges), statistics.median(ratios), ratios[0], ratios[-1], RUNS))
+    over = sorted(p[1][0] / f for p, f in zip(pairs, floors))
+    print("8160 marks against the bare intake of the same bytes: %.0f ms, ratio %.2f [%.2f..%.2f] over %d pairs"
+          % (statistics.median(floors), statistics.median(over), over[0], over[-1], RUNS))
     shutil.rmtree(work, ignore_errors=True)
 
 

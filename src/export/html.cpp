@@ -134,6 +134,29 @@ void append_head(Huge_String& out, std::string_view title) {
   out += head;
 }
 
+// Appends the map picture as a data: URL with where it lies and its size.
+void append_picture(Huge_String& out, const Export_Picture& picture) {
+  out += HTML_PAGE_PICTURE;
+  out += "{\"src\":\"data:";
+  out += picture.mime_type;
+  out += ";base64,";
+  append_base64(out, picture.bytes);
+  out += "\",\"x\":";
+  Json_Append_Number(out, picture.x);
+  out += ",\"y\":";
+  Json_Append_Number(out, picture.y);
+  out += ",\"scale\":";
+  Json_Append_Number(out, picture.scale);
+  // Its size, so that the first view fits the picture before the browser has decoded it.
+  if (const auto size = Place_Picture_Size(picture.bytes)) {
+    out += ",\"width\":";
+    Huge_Append_Integer(out, size->width);
+    out += ",\"height\":";
+    Huge_Append_Integer(out, size->height);
+  }
+  out += '}';
+}
+
 }  // namespace
 
 Huge_String Export_Html(const Marks& marks, const Export_Options& options,
@@ -174,28 +197,7 @@ Huge_String Export_Html(const Marks& marks, const Export_Options& options,
     if (i % HTML_MARKS_A_PIECE == HTML_MARKS_A_PIECE - 1 || i + 1 == marks.count()) out += ']';
   }
   if (options.changes) append_changes(out, *options.changes);
-  if (options.background) {
-    const Export_Picture& picture = *options.background;
-    out += HTML_PAGE_PICTURE;
-    out += "{\"src\":\"data:";
-    out += picture.mime_type;
-    out += ";base64,";
-    append_base64(out, picture.bytes);
-    out += "\",\"x\":";
-    Json_Append_Number(out, picture.x);
-    out += ",\"y\":";
-    Json_Append_Number(out, picture.y);
-    out += ",\"scale\":";
-    Json_Append_Number(out, picture.scale);
-    // Its size, so that the first view fits the picture before the browser has decoded it.
-    if (const auto size = Place_Picture_Size(picture.bytes)) {
-      out += ",\"width\":";
-      Huge_Append_Integer(out, size->width);
-      out += ",\"height\":";
-      Huge_Append_Integer(out, size->height);
-    }
-    out += '}';
-  }
+  if (options.background) append_picture(out, *options.background);
   out += HTML_PAGE_TAIL;
   return out;
 }

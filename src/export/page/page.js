@@ -146,12 +146,14 @@
     for (const i of shown) {
       let best = 48 * 48;
       const cx = Math.floor(SX[i] / CELL), cy = Math.floor(SY[i] / CELL);
-      for (let c = 0; c < 9; c++) {
+      // The dot's own cell first: in a crowd the first dot nearer than 6 px ends the search.
+      near: for (let c = 0; c < 9; c++) {
         const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
         if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
         for (let j = head[x + columns * y]; j >= 0; j = next[j]) {
           const ex = SX[j] - SX[i], ey = SY[j] - SY[i], d = ex * ex + ey * ey;
           if (j !== i && d < best) best = d;
+          if (best < 36) break near;
         }
       }
       sized[i] = best >= 100 ? 0 : best >= 36 ? 2 : 3;

@@ -27,7 +27,6 @@ void note_stdout(bool ok) {
   if (!ok && stdout_error == 0) stdout_error = errno != 0 ? errno : EIO;
 }
 
-
 }  // namespace
 
 #ifdef _WIN32

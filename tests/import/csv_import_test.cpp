@@ -236,7 +236,9 @@ TEST(Csv_Import, OtherCharacterSets) {
        "\x80 5, Stra\xDF"
        "e",
        "M\xC3\xBChle am Bach"},
-      {"windows-1250", "Muzeum \x8Cl\xB9skie", "\x8Fr\xF3" "d\xB3o, \x9Cwi\xB9tynia",
+      {"windows-1250", "Muzeum \x8Cl\xB9skie",
+       "\x8Fr\xF3"
+       "d\xB3o, \x9Cwi\xB9tynia",
        "Muzeum \xC5\x9Al\xC4\x85skie"},
   };
   for (const auto& file : saved) {

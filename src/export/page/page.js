@@ -139,14 +139,16 @@
   // A dot's size: marks at one place are one larger dot; a single mark's
   // dot shrinks where its nearest neighbour on screen is close, so that a
   // crowd shows as a dense texture, not one blot, and separates as one zooms.
-  const SIZES = [4, 7.2, 2.5, 1.5], sized = new Uint8Array(count);
+  const SIZES = [4, 7.2, 2.5, 1.5], sized = new Uint8Array(count), nearest = new Float64Array(count);
   const radius = (i) => SIZES[size[i] > 1 ? 1 : sized[i]];
-  // The distance to the nearest other dot in view, for each dot in view (at most a cell and a half).
+  // The squared distance to the nearest other dot in view (within a cell and a
+  // half), for each dot in view: its size here, and its label's room.
   function crowding() {
     for (const i of shown) {
-      let best = 48 * 48;
+      let best = Infinity;
       const cx = Math.floor(SX[i] / CELL), cy = Math.floor(SY[i] / CELL);
-      // The dot's own cell first: in a crowd the first dot nearer than 6 px ends the search.
+      // The dot's own cell first: in a crowd the first dot nearer than 6 px ends the
+      // search (so small a dot has no label either: how near does not matter).
       near: for (let c = 0; c < 9; c++) {
         const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
         if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
@@ -156,6 +158,7 @@
           if (best < 36) break near;
         }
       }
+      nearest[i] = best;
       sized[i] = best >= 100 ? 0 : best >= 36 ? 2 : 3;
     }
   }
@@ -385,25 +388,8 @@
   // The marks in view that may get a label, the most isolated first: a mark
   // with another dot too near gets none.
   function labelCandidates() {
-    const candidates = [], isolation = new Map();
-    for (const i of shown) {
-      if (query && !matches(i)) continue;
-      // The dot's own cell first: in a crowd the first dot too near ends the search.
-      let best = Infinity;
-      const cx = Math.floor(SX[i] / CELL), cy = Math.floor(SY[i] / CELL);
-      near: for (let c = 0; c < 9; c++) {
-        const x = cx + AROUND_X[c], y = cy + AROUND_Y[c];
-        if (x < 0 || y < 0 || x >= columns || (y + 1) * columns > cellCount) continue;
-        for (let j = head[x + columns * y]; j >= 0; j = next[j]) {
-          const ex = SX[j] - SX[i], ey = SY[j] - SY[i], d = ex * ex + ey * ey;
-          if (j === i || d >= best) continue;
-          best = d;
-          if (best < TOO_NEAR) break near;  // no room: how near does not matter
-        }
-      }
-      if (best >= TOO_NEAR) { candidates.push(i); isolation.set(i, best); }
-    }
-    return candidates.sort((a, b) => isolation.get(b) - isolation.get(a) || a - b);
+    const candidates = shown.filter((i) => nearest[i] >= TOO_NEAR && (!query || matches(i)));
+    return candidates.sort((a, b) => nearest[b] - nearest[a] || a - b);
   }
   function drawLabels() {
     ctx.font = "11px system-ui, sans-serif";  // the labels' font, for measuring

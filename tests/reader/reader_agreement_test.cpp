@@ -26,6 +26,23 @@ extern "C" int read_memory(void* ctx, uint32_t offset, void* buf, uint32_t len) 
   return 0;
 }
 
+// The reader (opened on a file) holds the dump's marks: the same count, and
+// every mark read alike.
+void expect_same_marks(const qrlfs_reader& reader, const QRLFS_Dump& dump,
+                       const std::string& what) {
+  ASSERT_EQ(qrlfs_count(&reader), dump.count) << what;
+  for (uint32_t i = 0; i < qrlfs_count(&reader); ++i) {
+    qrlfs_mark mark;
+    ASSERT_EQ(qrlfs_read_mark(&reader, i, &mark), 0) << what;
+    const Test_Mark want = mark_at(dump.marks, i);
+    EXPECT_EQ(mark.x, want.X) << what << " " << i;
+    EXPECT_EQ(mark.y, want.Y) << what << " " << i;
+    EXPECT_EQ(std::string(mark.name), Mark_Field_Text(want.Name)) << what << " " << i;
+    EXPECT_EQ(std::string(mark.tel), Mark_Field_Text(want.Tel)) << what << " " << i;
+    EXPECT_EQ(std::string(mark.info), Mark_Field_Text(want.Info)) << what << " " << i;
+  }
+}
+
 TEST(Device_Reader, AgreesWithTheDumpOnGeneratedMaps) {
   Temp_Dir dir;
   std::mt19937 rng(25);
@@ -43,17 +60,7 @@ TEST(Device_Reader, AgreesWithTheDumpOnGeneratedMaps) {
     qrlfs_reader reader;
     ASSERT_EQ(qrlfs_open(&reader, read_memory, &memory, static_cast<uint32_t>(memory.bytes.size())),
               0);
-    ASSERT_EQ(qrlfs_count(&reader), dump.count);
-    for (uint32_t i = 0; i < qrlfs_count(&reader); ++i) {
-      qrlfs_mark mark;
-      ASSERT_EQ(qrlfs_read_mark(&reader, i, &mark), 0);
-      const Test_Mark want = mark_at(dump.marks, i);
-      EXPECT_EQ(mark.x, want.X);
-      EXPECT_EQ(mark.y, want.Y);
-      EXPECT_EQ(std::string(mark.name), Mark_Field_Text(want.Name)) << "file " << file;
-      EXPECT_EQ(std::string(mark.tel), Mark_Field_Text(want.Tel)) << "file " << file;
-      EXPECT_EQ(std::string(mark.info), Mark_Field_Text(want.Info)) << "file " << file;
-    }
+    expect_same_marks(reader, dump, "file " + std::to_string(file));
     ++files;
   }
   EXPECT_GT(files, 250);
@@ -79,17 +86,7 @@ TEST(Device_Reader, AgreesWithTheDumpOnTheCorporaAndTestFiles) {
       ++files;
       ASSERT_EQ(opened == 0, dump.status == QRLFS_Status::loaded) << entry.path();
       if (opened != 0) continue;
-      ASSERT_EQ(qrlfs_count(&reader), dump.count) << entry.path();
-      for (uint32_t i = 0; i < qrlfs_count(&reader); ++i) {
-        qrlfs_mark mark;
-        ASSERT_EQ(qrlfs_read_mark(&reader, i, &mark), 0);
-        const Test_Mark want = mark_at(dump.marks, i);
-        EXPECT_EQ(mark.x, want.X);
-        EXPECT_EQ(mark.y, want.Y);
-        EXPECT_EQ(std::string(mark.name), Mark_Field_Text(want.Name)) << entry.path() << " " << i;
-        EXPECT_EQ(std::string(mark.tel), Mark_Field_Text(want.Tel)) << entry.path() << " " << i;
-        EXPECT_EQ(std::string(mark.info), Mark_Field_Text(want.Info)) << entry.path() << " " << i;
-      }
+      expect_same_marks(reader, dump, entry.path().string());
     }
   }
   EXPECT_GT(files, 20);

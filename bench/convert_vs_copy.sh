@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and compares converting the largest map with a
-# durable copy of its description, an INI-library peer and a no-parse floor
-# in one interleaved run; then the load alone (one-pass against stateless
-# lookups) unless QUICK=1.
+# Builds the benchmarks and measures every command against its own floor and
+# a durable copy of its output, on the temporary directory's file system and
+# on tmpfs, in one interleaved run; then the converter against cp and an
+# INI-library peer, on hard shapes (unless QUICK=1), and the load alone
+# (one-pass against stateless lookups, unless QUICK=1).
 #
 #   bench/convert_vs_copy.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -11,11 +12,11 @@ build=${1:-build}
 runs=${2:-31}
 cmake -S . -B "$build" >/dev/null
 targets=(qrlfs qrlfs-dump qrlfs-import qrlfs-bench qrlfs-versus-copy qrlfs-floor)
-peer=-
-if cmake --build "$build" --target qrlfs-peer >/dev/null 2>&1; then peer=$build/bench/qrlfs-peer; fi
+cmake --build "$build" --target qrlfs-peer >/dev/null 2>&1 || true
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
-"$build/bench/qrlfs-versus-copy" "$build/qrlfs" "$build/bench/qrlfs-floor" "$peer" "$runs" \
-  "$build/qrlfs-import" "$build/qrlfs-dump"
+dirs=("${TMPDIR:-/tmp}")
+if [[ -d /dev/shm ]]; then dirs+=(/dev/shm); fi
+"$build/bench/qrlfs-versus-copy" "$build" "$runs" "${dirs[@]}"
 if [[ ${QUICK:-} != 1 ]]; then
   "$build/bench/qrlfs-bench"
 fi

@@ -1,33 +1,50 @@
-// qrlfs-floor - the least any converter to this format does, as a yardstick:
-// read the description whole into huge-page memory, fill the image of the
-// largest mark file there, and write it durably (temporary file, fsync,
-// rename). No parsing at all.
+// qrlfs-floor - the least any command of this project does, as a yardstick:
+// read its inputs whole into huge-page memory, fill an output of the size the
+// command writes, touching every cache line of it, and write that durably
+// (temporary file, fsync, rename). No parsing at all.
 //
-//   qrlfs-floor DESCRIPTION        writes DESCRIPTION.qrl
+//   qrlfs-floor OUTPUT BYTES INPUT...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "io/huge_pages.h"
 
-int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  const int in = ::open(argv[1], O_RDONLY);
+namespace {
+
+// The whole file at path, or an empty buffer when it cannot be read.
+Huge_Buffer read_whole(const char* path) {
+  const int in = ::open(path, O_RDONLY);
   struct stat st {};
-  if (in < 0 || ::fstat(in, &st) != 0) return 1;
+  if (in < 0 || ::fstat(in, &st) != 0) return {};
   const auto size = static_cast<std::size_t>(st.st_size);
-  const Huge_Buffer text(size + 1);
-  if (::read(in, text.data(), size) != static_cast<ssize_t>(size) || size == 0) return 1;
+  Huge_Buffer text(size + 1);
+  const bool read = ::read(in, text.data(), size) == static_cast<ssize_t>(size);
   ::close(in);
-  constexpr std::size_t kImage = 32 + 263 * 8160;  // the largest mark file
-  const Huge_Buffer image(kImage);
-  for (std::size_t i = 0; i < kImage; i += 64) image.data()[i] = text.data()[i % size];
-  const std::string out = std::string(argv[1]) + ".qrl", tmp = out + ".tmp";
+  return read && size > 0 ? std::move(text) : Huge_Buffer();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  std::vector<Huge_Buffer> inputs;
+  for (int i = 3; i < argc; ++i) {
+    inputs.push_back(read_whole(argv[i]));
+    if (inputs.back().size() < 2) return 1;
+  }
+  const auto bytes = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
+  const Huge_Buffer image(bytes + 1);
+  const Huge_Buffer& text = inputs.front();
+  for (std::size_t i = 0; i < bytes; i += 64) image.data()[i] = text.data()[i % text.size()];
+  const std::string out = argv[1], tmp = out + ".tmp";
   const int fd = ::open(tmp.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  if (fd < 0 || ::write(fd, image.data(), kImage) != static_cast<ssize_t>(kImage) ||
+  if (fd < 0 || ::write(fd, image.data(), bytes) != static_cast<ssize_t>(bytes) ||
       ::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(tmp.c_str(), out.c_str()) != 0) {
     return 1;
   }

@@ -1,25 +1,22 @@
-// Whole-process time of converting the largest map against copying its
-// description durably and against other converters, all measured in one
-// interleaved run.
+// Whole-process time of every command against the least work its output
+// needs, all measured in one interleaved run on each file system given.
 //
-//   qrlfs-versus-copy QRLFS FLOOR PEER|- [RUNS [IMPORT [DUMP]]]
+//   qrlfs-versus-copy BUILD_DIR RUNS DIR...
 //
-// Writes the descriptions to a temporary directory, then runs, RUNS rounds,
-// each tool once a round in an order that turns with the round:
-//   qrlfs map.ini                              (read, load, write, fsync, rename, read back)
-//   dd if=map.ini of=copy bs=1M conv=fsync     (the durable copy)
-//   cp map.ini copy
-//   PEER map.ini                               (one pass on inih, written durably)
-//   FLOOR map.ini                              (read, fill the image, write durably; no parsing)
-// and prints each one's median wall time and the medians of the ratios taken
-// within each round, with their interquartile spread; then qrlfs on 100, 816
-// and 8160 marks and on hard shapes, with peak memory. With DUMP, each
-// export of the converted map, the import of its CSV, and its GeoJSON and
-// GPX with their imports (through three control points) are paired the same
-// way with a durable dd copy of what each one wrote.
+// BUILD_DIR holds qrlfs, qrlfs-dump, qrlfs-import and bench/qrlfs-floor (and
+// bench/qrlfs-peer when it was built). In each DIR (say one on ext4 and one
+// on tmpfs, where a flush costs nothing and only the CPU shows) it writes the
+// descriptions, then runs RUNS rounds; in each round every command runs once,
+// in an order that turns with the round, each followed by
+//   qrlfs-floor OUT BYTES INPUT...    (read the same input, write as many bytes durably)
+//   dd if=OUTPUT of=copy bs=1M conv=fsync   (a durable copy of what it wrote)
+// and prints the median of the ratios taken within a round, with their
+// interquartile spread. In the first DIR it then measures the converter
+// against cp and an INI-library peer, on hard shapes, and its peak memory.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +33,8 @@
 #include "make_map.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Sample {
   double ms;
@@ -79,208 +78,231 @@ double quantile(std::vector<double> v, double q) {
   return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
-void write_text(const std::filesystem::path& path, const std::string& text) {
+void print_spread(const char* label, const std::vector<double>& r) {
+  std::printf("%s %5.2f [%.2f .. %.2f]", label, quantile(r, 0.5), quantile(r, 0.25),
+              quantile(r, 0.75));
+}
+
+void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string repeat(const std::string& line, std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes + line.size());
+  while (text.size() < bytes) text += line;
+  return text;
+}
+
+const char* file_system(const fs::path& dir) {
+  struct statfs st {};
+  if (statfs(dir.c_str(), &st) != 0) return "?";
+  if (st.f_type == 0xEF53) return "ext4";
+  if (st.f_type == 0x01021994) return "tmpfs";
+  return "other";
+}
+
+struct Tools {
+  std::string qrlfs, dump, import, floor, peer;
+};
+
+// One command: what it reads and the file it writes.
+struct Command {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<std::string> inputs;
+  std::string output;
+};
+
+struct Setup {
+  fs::path dir;
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+};
+
+// The largest map, the 100-mark map, every export of the largest, the
+// imports of its CSV, GeoJSON and GPX (through three control points) and the
+// diff of two seasons of it.
+std::vector<Command> commands_of(const Tools& t, const Setup& s) {
+  const std::string map = s.file("map.ini"), qrl = map + ".qrl";
+  std::vector<Command> c{
+      {"qrlfs", {t.qrlfs, map}, {map}, qrl},
+      {"qrlfs-100", {t.qrlfs, s.file("m100.ini")}, {s.file("m100.ini")}, s.file("m100.ini.qrl")}};
+  for (const char* format : {"log", "ini", "csv", "json", "html"}) {
+    const std::string out = s.file("out.") + format;
+    c.push_back({format, {t.dump, "--format", format, "-o", out, qrl}, {qrl}, out});
+  }
+  c.push_back({"import",
+               {t.import, "-o", s.file("in.ini"), s.file("out.csv")},
+               {s.file("out.csv")},
+               s.file("in.ini")});
+  const std::string control = s.file("control.csv");
+  for (const std::string format : {"geojson", "gpx"}) {
+    const std::string out = s.file("out." + format), in = s.file("in-" + format + ".ini");
+    c.push_back(
+        {format, {t.dump, "--format", format, "--control", control, "-o", out, qrl}, {qrl}, out});
+    c.push_back({"in-" + format, {t.import, "--control", control, "-o", in, out}, {out}, in});
+  }
+  const std::string season = s.file("season.qrl"), diff = s.file("diff.json");
+  c.push_back({"diff",
+               {t.dump, "--diff", "--format", "json", "-o", diff, qrl, season},
+               {qrl, season},
+               diff});
+  return c;
+}
+
+void write_inputs(const Tools& t, const Setup& s) {
+  write_text(s.file("map.ini"), make_map(8160));
+  write_text(s.file("m100.ini"), make_map(100));
+  write_text(s.file("season.ini"), make_map_next_season(8160));
+  write_text(s.file("control.csv"),
+             "X,Y,Lat,Lon\n0,0,48.2,11.4\n10000,0,48.2,11.6\n0,10000,48.1,11.4\n");
+  time_run({t.qrlfs, "-o", s.file("season.qrl"), s.file("season.ini")});
+}
+
+// Each command, its floor and a durable copy of its output, side by side.
+void against_floor(const Tools& t, const Setup& s, int runs) {
+  std::vector<Command> commands = commands_of(t, s);
+  for (const Command& c : commands) time_run(c.argv, c.name != "diff");  // each input there
+  std::map<std::string, std::vector<double>> ms, floor_ms, by_floor, by_dd;
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const Command& c = commands[(i + static_cast<std::size_t>(round)) % commands.size()];
+      std::vector<std::string> floor{t.floor, s.file("floor.out"),
+                                     std::to_string(fs::file_size(c.output))};
+      floor.insert(floor.end(), c.inputs.begin(), c.inputs.end());
+      const double own = time_run(c.argv, c.name != "diff").ms;
+      const double least = time_run(floor).ms;
+      const double copy =
+          time_run({"dd", "if=" + c.output, "of=" + s.file("copy"), "bs=1M", "conv=fsync"}).ms;
+      ms[c.name].push_back(own);
+      floor_ms[c.name].push_back(least);
+      by_floor[c.name].push_back(own / least);
+      by_dd[c.name].push_back(own / copy);
+    }
+  }
+  std::printf(
+      "on %s (%s), %d rounds: median ms, and ratios within a round, median [25%% .. 75%%]\n",
+      file_system(s.dir), s.dir.c_str(), runs);
+  std::printf("  %-10s %9s %7s %7s %20s %20s\n", "command", "output", "ms", "floor", "/ floor",
+              "/ dd of its output");
+  for (const Command& c : commands) {
+    std::printf("  %-10s %9ju %7.2f %7.2f", c.name.c_str(),
+                static_cast<std::uintmax_t>(fs::file_size(c.output)), quantile(ms[c.name], 0.5),
+                quantile(floor_ms[c.name], 0.5));
+    print_spread("    ", by_floor[c.name]);
+    print_spread("    ", by_dd[c.name]);
+    std::printf("\n");
+  }
+}
+
+// The converter against cp, dd and the INI-library peer, and its peak memory.
+void against_peers(const Tools& t, const Setup& s, int runs) {
+  const std::string map = s.file("map.ini"), copy = s.file("copy");
+  std::vector<std::pair<std::string, std::vector<std::string>>> tools{
+      {"qrlfs", {t.qrlfs, map}},
+      {"dd", {"dd", "if=" + map, "of=" + copy, "bs=1M", "conv=fsync"}},
+      {"cp", {"cp", map, copy}}};
+  if (!t.peer.empty()) tools.push_back({"peer", {t.peer, map}});
+  std::map<std::string, std::vector<double>> ratios;
+  long peak = 0;
+  for (int round = 0; round < runs; ++round) {
+    std::map<std::string, double> now;
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+      const auto& [name, argv] = tools[(i + static_cast<std::size_t>(round)) % tools.size()];
+      const Sample sample = time_run(argv);
+      now[name] = sample.ms;
+      if (name == "qrlfs") peak = std::max(peak, sample.peak_kib);
+    }
+    for (const auto& [name, ms] : now) {
+      if (name != "qrlfs") ratios[name].push_back(now["qrlfs"] / ms);
+    }
+  }
+  for (const auto& [name, r] : ratios) print_spread(("  qrlfs / " + name).c_str(), r), puts("");
+  time_run({t.qrlfs, map});  // the peer wrote map.ini.qrl last: the real one again
+  const auto both = static_cast<double>(fs::file_size(map) + fs::file_size(map + ".qrl"));
+  std::printf("  qrlfs peak memory %ld KiB = %.2f x the description and the mark file\n", peak,
+              static_cast<double>(peak) * 1024.0 / both);
+}
+
+// The converter and the import on shapes that stress them, against the
+// converter's time a MB on the largest map.
+void hard_shapes(const Tools& t, const Setup& s) {
+  write_text(s.file("m816.ini"), make_map(816));
+  write_text(s.file("prefix.ini"), make_map_shared_prefixes(8160));
+  write_text(s.file("dup.ini"), make_map_duplicate_headers(8160));
+  std::string junk;  // 16 MiB of sections named like marks, in front of the largest map
+  for (int i = 1000000; junk.size() < (std::size_t{16} << 20); ++i) {
+    junk += "[GeoMark" + std::to_string(i) + "]\r\nColour=blue\r\n";
+  }
+  write_text(s.file("junk.ini"), junk + make_map(8160));
+  constexpr std::size_t kFiller = std::size_t{16} << 20;
+  write_text(s.file("headers.ini"), make_filler("[a\r\n", kFiller));
+  write_text(s.file("entries.ini"), make_filler("X=1\r\n", kFiller));
+  write_text(s.file("equals.ini"), make_filler("=\r\n", kFiller));
+  const std::string header = "X,Y,Name,Tel,Info\r\n";
+  write_text(s.file("commas.csv"), header + repeat(",,,,\r\n", kFiller));
+  write_text(s.file("empty.csv"), header + repeat("\r\n", kFiller));
+  write_text(s.file("rows.csv"), header + repeat("1,2,Pier,111,Old stone pier\r\n", kFiller));
+  write_text(s.file("wide.csv"),
+             "X,Y,Name,Tel,Info" + repeat(",column", kFiller) + "\r\n1,2,n,t,i\r\n");
+  malloc_trim(0);  // a forked child counts these pages until it execs
+  std::vector<double> normal_ms;
+  for (int i = 0; i < 5; ++i) normal_ms.push_back(time_run({t.qrlfs, s.file("map.ini")}).ms);
+  const double normal =
+      quantile(normal_ms, 0.5) / static_cast<double>(fs::file_size(s.file("map.ini")));
+  std::printf(
+      "by size and shape, median of 5: ms, ms a MB against the largest map's, peak memory\n");
+  const auto shape = [&](const std::vector<std::string>& argv, const std::string& file) {
+    std::vector<double> ms;
+    long peak = 0;
+    for (int i = 0; i < 5; ++i) {
+      const Sample sample = time_run(argv, false);  // most import shapes are refused
+      ms.push_back(sample.ms);
+      peak = std::max(peak, sample.peak_kib);
+    }
+    const auto bytes = static_cast<double>(fs::file_size(file));
+    std::printf("  %-12s %-11s %9.0f bytes %8.2f ms %6.2f x  %6ld KiB = %.2f x the file\n",
+                fs::path(argv[0]).filename().c_str(), fs::path(file).filename().c_str(), bytes,
+                quantile(ms, 0.5), quantile(ms, 0.5) / bytes / normal, peak,
+                static_cast<double>(peak) * 1024.0 / bytes);
+  };
+  for (const char* f : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini", "junk.ini"}) {
+    shape({t.qrlfs, s.file(f)}, s.file(f));
+  }
+  for (const char* f : {"headers.ini", "entries.ini", "equals.ini"}) {
+    shape({t.qrlfs, "--check", s.file(f)}, s.file(f));
+  }
+  for (const char* f : {"commas.csv", "empty.csv", "rows.csv", "wide.csv"}) {
+    shape({t.import, "-o", s.file("in.ini"), s.file(f)}, s.file(f));
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fputs("usage: qrlfs-versus-copy QRLFS FLOOR PEER|- [RUNS]\n", stderr);
+    std::fputs("usage: qrlfs-versus-copy BUILD_DIR RUNS DIR...\n", stderr);
     return 2;
   }
-  const std::string qrlfs = std::filesystem::absolute(argv[1]).string();
-  const std::string floor = std::filesystem::absolute(argv[2]).string();
-  const std::string peer =
-      std::string(argv[3]) == "-" ? "" : std::filesystem::absolute(argv[3]).string();
-  const int runs = argc > 4 ? std::max(3, std::atoi(argv[4])) : 31;
-  const std::string import = argc > 5 ? std::filesystem::absolute(argv[5]).string() : "";
-  const std::string dump = argc > 6 ? std::filesystem::absolute(argv[6]).string() : "";
-  std::string pattern = (std::filesystem::temp_directory_path() / "qrlfs-vs-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::filesystem::path dir = pattern;
-  const auto file = [&dir](const char* name) { return (dir / name).string(); };
-  const std::string map = file("map.ini"), copy = file("copy");
-  write_text(map, make_map(8160));
-  write_text(file("m100.ini"), make_map(100));
-  write_text(file("m816.ini"), make_map(816));
-  write_text(file("prefix.ini"), make_map_shared_prefixes(8160));
-  write_text(file("dup.ini"), make_map_duplicate_headers(8160));
-  {
-    // 16 MiB of sections whose names start like mark names, in front of the largest map.
-    std::string junk;
-    for (int i = 1000000; junk.size() < (std::size_t{16} << 20); ++i) {
-      junk += "[GeoMark" + std::to_string(i) + "]\r\nColour=blue\r\n";
+  const fs::path build = fs::absolute(argv[1]);
+  Tools tools{(build / "qrlfs").string(), (build / "qrlfs-dump").string(),
+              (build / "qrlfs-import").string(), (build / "bench/qrlfs-floor").string(),
+              (build / "bench/qrlfs-peer").string()};
+  if (!fs::exists(tools.peer)) tools.peer.clear();
+  const int runs = std::max(3, std::atoi(argv[2]));
+  std::printf("8160 marks; each command / its floor and / dd of its output\n");
+  for (int d = 3; d < argc; ++d) {
+    std::string pattern = (fs::path(argv[d]) / "qrlfs-vs-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    const Setup setup{pattern};
+    write_inputs(tools, setup);
+    malloc_trim(0);
+    against_floor(tools, setup, runs);
+    if (d == 3) {
+      against_peers(tools, setup, runs);
+      if (std::getenv("QUICK") == nullptr) hard_shapes(tools, setup);
     }
-    write_text(file("junk.ini"), junk + make_map(8160));
+    fs::remove_all(setup.dir);
   }
-  constexpr std::size_t kFiller = std::size_t{16} << 20;
-  write_text(file("headers.ini"), make_filler("[a\r\n", kFiller));
-  write_text(file("entries.ini"), make_filler("X=1\r\n", kFiller));
-  write_text(file("equals.ini"), make_filler("=\r\n", kFiller));
-  const auto repeat = [](const std::string& line, std::size_t bytes) {
-    std::string text;
-    text.reserve(bytes + line.size());
-    while (text.size() < bytes) text += line;
-    return text;
-  };
-  const std::string header = "X,Y,Name,Tel,Info\r\n";
-  write_text(file("commas.csv"), header + repeat(",,,,\r\n", kFiller));
-  write_text(file("empty.csv"), header + repeat("\r\n", kFiller));
-  write_text(file("rows.csv"), header + repeat("1,2,Pier,111,Old stone pier\r\n", kFiller));
-  write_text(file("wide.csv"),
-             "X,Y,Name,Tel,Info" + repeat(",column", kFiller) + "\r\n1,2,n,t,i\r\n");
-
-  // A spawned child counts the parent's resident pages until it execs: give back what the
-  // descriptions took, so that peak memory is the tool's own.
-  malloc_trim(0);
-
-  struct Tool {
-    const char* name;
-    std::vector<std::string> argv;
-  };
-  std::vector<Tool> tools{{"qrlfs", {qrlfs, map}},
-                          {"dd", {"dd", "if=" + map, "of=" + copy, "bs=1M", "conv=fsync"}},
-                          {"cp", {"cp", map, copy}},
-                          {"floor", {floor, map}}};
-  if (!peer.empty()) tools.push_back({"peer", {peer, map}});
-  std::map<std::string, std::vector<double>> times, ratios;
-  std::map<std::string, std::vector<double>> shapes;
-  long peak = 0;
-  for (int round = 0; round < runs; ++round) {
-    std::map<std::string, double> now;
-    for (std::size_t t = 0; t < tools.size(); ++t) {
-      const Tool& tool = tools[(t + static_cast<std::size_t>(round)) % tools.size()];
-      const Sample s = time_run(tool.argv);
-      now[tool.name] = s.ms;
-      times[tool.name].push_back(s.ms);
-      if (std::string(tool.name) == "qrlfs") peak = std::max(peak, s.peak_kib);
-    }
-    for (const auto& [name, ms] : now) {
-      if (name != "qrlfs") ratios[name].push_back(now["qrlfs"] / ms);
-    }
-    for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini", "junk.ini"}) {
-      shapes[shape].push_back(time_run({qrlfs, file(shape)}).ms);
-    }
-  }
-  const auto size = std::filesystem::file_size(map);
-  std::printf("8160 marks, %ju bytes; medians of %d interleaved rounds\n",
-              static_cast<std::uintmax_t>(size), runs);
-  for (const Tool& tool : tools) {
-    std::printf("  %-6s %8.2f ms\n", tool.name, quantile(times[tool.name], 0.5));
-  }
-  std::printf("ratios within a round: median [25%% .. 75%%]\n");
-  for (const auto& [name, r] : ratios) {
-    std::printf("  qrlfs / %-6s %5.2f  [%.2f .. %.2f]\n", name.c_str(), quantile(r, 0.5),
-                quantile(r, 0.25), quantile(r, 0.75));
-  }
-  std::printf("qrlfs peak memory %ld KiB = %.2f x the description\n", peak,
-              static_cast<double>(peak) * 1024.0 / static_cast<double>(size));
-  const double normal = quantile(times["qrlfs"], 0.5) / static_cast<double>(size);
-  std::printf("qrlfs by size and shape (median ms; ms a MB against the normal map's)\n");
-  for (const char* shape : {"m100.ini", "m816.ini", "prefix.ini", "dup.ini", "junk.ini"}) {
-    const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
-    const double ms = quantile(shapes[shape], 0.5);
-    std::printf("  %-10s %9.0f bytes %8.2f ms  %5.2f x\n", shape, bytes, ms, ms / bytes / normal);
-  }
-  std::printf("qrlfs --check on 16 MiB of one line over and over (median of 5; peak memory)\n");
-  for (const char* shape : {"headers.ini", "entries.ini", "equals.ini"}) {
-    std::vector<double> ms;
-    long shape_peak = 0;
-    for (int i = 0; i < 5; ++i) {
-      const Sample s = time_run({qrlfs, "--check", file(shape)});
-      ms.push_back(s.ms);
-      shape_peak = std::max(shape_peak, s.peak_kib);
-    }
-    const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
-    std::printf("  %-11s %8.2f ms  %5.2f x a normal MB  peak %ld KiB = %.2f x the file\n", shape,
-                quantile(ms, 0.5), quantile(ms, 0.5) / bytes / normal, shape_peak,
-                static_cast<double>(shape_peak) * 1024.0 / bytes);
-  }
-  if (!import.empty()) {
-    std::printf("qrlfs-import on 16 MiB of one shape (median of 5; peak memory)\n");
-    for (const char* shape : {"commas.csv", "empty.csv", "rows.csv", "wide.csv"}) {
-      std::vector<double> ms;
-      long shape_peak = 0;
-      for (int i = 0; i < 5; ++i) {
-        // Most of these shapes are refused (no rows, too many): the time to say so is measured.
-        const Sample s = time_run({import, "-o", file("imported.ini"), file(shape)}, false);
-        ms.push_back(s.ms);
-        shape_peak = std::max(shape_peak, s.peak_kib);
-      }
-      const auto bytes = static_cast<double>(std::filesystem::file_size(file(shape)));
-      std::printf("  %-11s %8.2f ms  %5.2f x qrlfs's normal MB  peak %ld KiB = %.2f x the file\n",
-                  shape, quantile(ms, 0.5), quantile(ms, 0.5) / bytes / normal, shape_peak,
-                  static_cast<double>(shape_peak) * 1024.0 / bytes);
-    }
-  }
-  if (!dump.empty()) {
-    // Each command against a durable copy of its own output, the pair run side by side.
-    std::printf(
-        "each command / dd conv=fsync of its own output (%d rounds): median [25%% .. 75%%]\n",
-        runs);
-    struct Command {
-      std::string name;
-      std::vector<std::string> argv;
-      std::string output;
-    };
-    std::vector<Command> commands;
-    for (const char* format : {"log", "ini", "csv", "json", "html"}) {
-      const std::string output = file("out.") + format;
-      commands.push_back({format, {dump, "--format", format, "-o", output, map + ".qrl"}, output});
-    }
-    commands.push_back(
-        {"import", {import, "-o", file("imported.ini"), file("out.csv")}, file("imported.ini")});
-    // The marks as points on the earth and back, through three control points over the map.
-    {
-      std::ofstream control(file("control.csv"));
-      control << "X,Y,Lat,Lon\n0,0,48.2,11.4\n10000,0,48.2,11.6\n0,10000,48.1,11.4\n";
-    }
-    for (const char* format : {"geojson", "gpx"}) {
-      const std::string output = file("out.") + format;
-      commands.push_back(
-          {format,
-           {dump, "--format", format, "--control", file("control.csv"), "-o", output, map + ".qrl"},
-           output});
-      const std::string imported = file("imported-") + format + ".ini";
-      commands.push_back({std::string("in-") + format,
-                          {import, "--control", file("control.csv"), "-o", imported, output},
-                          imported});
-    }
-    time_run({qrlfs, map});  // the floor and the peer wrote map.ini.qrl last: the real one again
-    for (const Command& command : commands) time_run(command.argv);  // each input there
-    std::map<std::string, std::vector<double>> own;
-    for (int round = 0; round < runs; ++round) {
-      for (std::size_t c = 0; c < commands.size(); ++c) {
-        const Command& command = commands[(c + static_cast<std::size_t>(round)) % commands.size()];
-        const double ms = time_run(command.argv).ms;
-        const double copy_ms =
-            time_run({"dd", "if=" + command.output, "of=" + copy, "bs=1M", "conv=fsync"}).ms;
-        own[command.name].push_back(ms / copy_ms);
-      }
-    }
-    // The diff of two seasons of the largest map against dumping both as JSON.
-    write_text(file("season.ini"), make_map_next_season(8160));
-    time_run({qrlfs, "-o", file("season.qrl"), file("season.ini")});
-    const std::vector<std::string> diff{dump, "--diff",       "--format",   "json",
-                                        "-o", file("d.json"), map + ".qrl", file("season.qrl")};
-    for (int round = 0; round < runs; ++round) {
-      const double both =
-          time_run({dump, "--format", "json", "-o", file("a.json"), map + ".qrl"}).ms +
-          time_run({dump, "--format", "json", "-o", file("b.json"), file("season.qrl")}).ms;
-      own["diff"].push_back(time_run(diff, false).ms / both);
-    }
-    for (const Command& command : commands) {
-      const auto& r = own[command.name];
-      std::printf("  %-10s %9ju bytes  %5.2f  [%.2f .. %.2f]\n", command.name.c_str(),
-                  static_cast<std::uintmax_t>(std::filesystem::file_size(command.output)),
-                  quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75));
-    }
-    const auto& r = own["diff"];
-    std::printf("qrlfs-dump --diff of two seasons / --format json of both: %.2f  [%.2f .. %.2f]\n",
-                quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75));
-  }
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -17,7 +17,8 @@ void Cli_Report_Damage(const QRLFS_Dump& loaded, const std::string& path, Diagno
         {{"Name", texts[i].Name}, {"Tel", texts[i].Tel}, {"Info", texts[i].Info}}};
     for (const auto& named : fields) {
       const std::span<const char> field = named.second;
-      if (std::find(field.begin(), field.end(), '\0') != field.end()) continue;
+      if (std::string_view(field.data(), field.size()).find('\0') != std::string_view::npos)
+        continue;
       const std::string_view key = named.first;
       messages.add_lazily(path, std::nullopt, Severity::warning, "texts without their end", [&] {
         return Export_Mark_Warning(

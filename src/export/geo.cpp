@@ -1,7 +1,7 @@
 #include "export/geo.h"
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <optional>
 
 #include "export/json_text.h"
@@ -29,9 +29,11 @@ std::optional<Geo_Point> point_of(const Marks& marks, std::size_t i, const Expor
 }
 
 void append_degrees(Huge_String& out, double value) {
-  std::array<char, 32> text{};
-  const int size = std::snprintf(text.data(), text.size(), "%.7f", value);
-  out.append(text.data(), static_cast<std::size_t>(size));
+  // to_chars with a precision writes what printf's "%.7f" writes, at a fraction of its cost.
+  std::array<char, 400> text{};  // room for any double in fixed notation
+  const auto result =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 7);
+  out.append(text.data(), result.ptr);
 }
 
 // Appends text as XML character data or an attribute value: markup escaped,

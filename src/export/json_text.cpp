@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -57,6 +59,37 @@ void append_escaped(Huge_String& out, unsigned char c, bool script_safe) {
   }
 }
 
+bool is_plain(unsigned char c, bool script_safe) {
+  return c < 0x80 && kEscape[c] == 0 && !(script_safe && (c == '<' || c == '>' || c == '&'));
+}
+
+// Whether any byte of word is c (exact as a yes or no; the borrow of a lower
+// byte can only follow a byte that is c).
+bool has_byte(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  const std::uint64_t x = word ^ (kOnes * c);
+  return ((x - kOnes) & ~x & kHigh) != 0;
+}
+
+// How many bytes from the start of text go into a JSON string as they are:
+// eight at a time while none of them is special, as most texts are plain.
+std::size_t plain_run(std::string_view text, bool script_safe) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    // With no high bit set, a borrow out of a byte means a byte below 0x20.
+    if ((word & kHigh) != 0 || ((word - kOnes * 0x20) & ~word & kHigh) != 0 ||
+        has_byte(word, '"') || has_byte(word, '\\') ||
+        (script_safe && (has_byte(word, '<') || has_byte(word, '>') || has_byte(word, '&')))) {
+      break;
+    }
+  }
+  while (i < text.size() && is_plain(static_cast<unsigned char>(text[i]), script_safe)) ++i;
+  return i;
+}
+
 }  // namespace
 
 void Json_Append_String(Huge_String& out, std::string_view text, bool script_safe) {
@@ -64,13 +97,7 @@ void Json_Append_String(Huge_String& out, std::string_view text, bool script_saf
   std::size_t i = 0;
   while (i < text.size()) {
     // Runs of plain ASCII go in one piece.
-    std::size_t plain = i;
-    while (plain < text.size()) {
-      const auto c = static_cast<unsigned char>(text[plain]);
-      if (c >= 0x80 || kEscape[c] != 0 || (script_safe && (c == '<' || c == '>' || c == '&')))
-        break;
-      ++plain;
-    }
+    const std::size_t plain = i + plain_run(text.substr(i), script_safe);
     out.append(text.substr(i, plain - i));
     i = plain;
     if (i == text.size()) break;

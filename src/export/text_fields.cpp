@@ -1,9 +1,29 @@
 #include "export/text_fields.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "io/utf8.h"
 #include "map/map.h"
+
+namespace {
+
+// Whether any byte is not zero; read eight at a time, as most fields end in
+// a hundred zero bytes or more.
+bool any_set(std::span<const char> bytes) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, 8);
+    seen |= word;
+  }
+  for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+  return seen != 0;
+}
+
+}  // namespace
 
 std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
   return "mark " + std::to_string(index) + ": " + std::string(what);
@@ -12,7 +32,7 @@ std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
 std::string_view Export_Field(std::span<const char> field, std::size_t index, std::string_view key,
                               Export_Warnings& warnings) {
   const std::string_view text = Mark_Field_Text(field);
-  if (text.size() < field.size()) {
+  if (text.size() < field.size() && any_set(field.subspan(text.size() + 1))) {
     const auto after = field.subspan(text.size() + 1);
     const auto hidden = std::count_if(after.begin(), after.end(), [](char c) { return c != 0; });
     if (hidden > 0) {

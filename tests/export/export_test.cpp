@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/csv.h"
+#include "export/geo.h"
 #include "export/ini.h"
 #include "export/json.h"
 #include "ini/generate.h"
@@ -228,3 +229,34 @@ TEST(Export_Json, ParsesAndReplacesBadUtf8) {
 }
 
 }  // namespace
+
+// The degrees of the geographic exports read as printf's "%.7f" of the same
+// point, on marks spread over a picture that spans much of the world.
+TEST(Export_Geo, DegreesAreThoseOfPrintf) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::int32_t> coordinate(-30000, 30000);
+  Marks marks;
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_TRUE(marks.push_back({coordinate(random), coordinate(random)}, Mark_Text{}));
+  }
+  Export_Options options;
+  options.placement = Placement{Place_Plane::degrees, Place_Affine{200, 0, 0, 0, -400, 0}};
+  Diagnostics messages;
+  Export_Warnings warnings{messages, "m.qrl"};
+  const Huge_String geojson = Export_Geojson(marks, options, warnings);
+  const Huge_String gpx = Export_Gpx(marks, options, warnings);
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const auto at = Place_Geo(*options.placement, {static_cast<double>(marks.coords()[i].X),
+                                                   static_cast<double>(marks.coords()[i].Y)});
+    ASSERT_TRUE(at);
+    std::array<char, 64> lat{}, lon{};
+    std::snprintf(lat.data(), lat.size(), "%.7f", at->lat);
+    std::snprintf(lon.data(), lon.size(), "%.7f", at->lon);
+    const std::string point = "[" + std::string(lon.data()) + ", " + std::string(lat.data()) + "]";
+    EXPECT_NE(geojson.find(point), Huge_String::npos) << point;
+    const std::string waypoint =
+        "lat=\"" + std::string(lat.data()) + "\" lon=\"" + std::string(lon.data()) + "\"";
+    EXPECT_NE(gpx.find(waypoint), Huge_String::npos) << waypoint;
+  }
+  EXPECT_EQ(messages.count(Severity::warning), 0U);
+}

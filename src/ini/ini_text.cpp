@@ -78,6 +78,13 @@ class Index_Arena {
   }
 
   std::size_t left() const { return left_; }
+  // What is left, handed out whole.
+  std::span<char> rest() {
+    const std::span<char> rest(at_, left_);
+    at_ += left_;
+    left_ = 0;
+    return rest;
+  }
 
  private:
   char* at_;
@@ -132,6 +139,7 @@ Ini_Text::Ini_Text(const std::filesystem::path& path) {
   index_lines(arena.take<std::uint32_t>(blocks));
   header_room_ = arena.take<std::uint32_t>(headers);
   key_room_ = arena.take<Sort_Key>(keys);
+  if (index_storage_.size() == 0) spare_room_ = arena.rest();
 }
 
 bool Ini_Text::read(const std::filesystem::path& path) {

@@ -46,6 +46,8 @@ class Ini_Text {
   // for the file's size (else none).
   std::span<std::uint32_t> header_room() const { return header_room_; }
   std::span<Sort_Key> key_room() const { return key_room_; }
+  // The region's room behind the index, which nothing here uses (see Ini_View::spare_room).
+  std::span<char> spare_room() const { return spare_room_; }
 
   // The line number of the line that holds offset.
   std::size_t line_of(std::size_t offset) const;
@@ -83,6 +85,7 @@ class Ini_Text {
   std::span<std::uint32_t> lines_;  // LFs before each block of kBlock bytes
   std::span<std::uint32_t> header_room_;
   std::span<Sort_Key> key_room_;
+  std::span<char> spare_room_;
   bool opened_ = false;
   int error_ = 0;
 };

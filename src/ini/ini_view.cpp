@@ -128,6 +128,10 @@ int Ini_View::error() const {
   return state_->text.error();
 }
 
+std::span<char> Ini_View::spare_room() {
+  return state_->text.spare_room();
+}
+
 std::string_view Ini_View::bytes() const {
   return state_->text.bytes();
 }

@@ -53,6 +53,12 @@ class Ini_View {
   bool opened() const;
   int error() const;
 
+  // Memory behind the description's bytes and the view's index that the view
+  // never uses, for a reader's own records while the view lives: it shares
+  // the region's pages, most often one huge page already touched, so that
+  // filling it costs no page fault. Empty when there is none.
+  std::span<char> spare_room();
+
   // The entry that answers (section, key): the first in file order whose
   // header starts with section and whose key starts with key. Null if none.
   // Questions about the same section in a row (as the loader asks them) reuse

@@ -1,6 +1,7 @@
 #include "map/load_record.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 
 namespace {
@@ -15,6 +16,17 @@ std::size_t index_of(std::string_view key, std::span<const std::string_view> key
 }
 
 }  // namespace
+
+Load_Record::Load_Record(std::span<char> room) {
+  constexpr std::size_t kAll = mark_question(MAX_GEOMARK, 0);
+  void* at = room.data();
+  std::size_t left = room.size();
+  if (std::align(alignof(Kept), kAll * sizeof(Kept), at, left) == nullptr) {
+    own_room_ = Huge_Buffer(kAll * sizeof(Kept));  // mapped, its pages touched as used
+    at = own_room_.data();
+  }
+  answers_ = std::span(static_cast<Kept*>(at), kAll);
+}
 
 Load_Record::Question Load_Record::question(std::size_t index) {
   if (index < kMapInfoKeys.size()) return {"MapInfo", kMapInfoKeys[index], std::nullopt, index};
@@ -34,9 +46,9 @@ void Load_Record::answer(const Answer& found, std::string_view section, std::str
         static_cast<std::size_t>(found->value.data() - bytes.data()) & ((1U << 26) - 1);
     kept.value_size = found->value.size() & ((1U << 9) - 1);
     kept.as_asked = found->section == section && found->key == key;
-    if (!kept.as_asked) others_.emplace_back(answers_.size(), *found);
+    if (!kept.as_asked) others_.emplace_back(size_, *found);
   }
-  answers_.push_back(kept);
+  std::construct_at(&answers_[size_++], kept);
   // The loader asks a section's keys in a row: look at each section once,
   // while the view still holds its entries.
   if (found && found->header_line != last_header_) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,11 +21,15 @@
 
 #include "ini/ini_view.h"
 #include "io/diagnostics.h"
+#include "io/huge_pages.h"
 #include "marks/marks.h"
 
 class Load_Record {
  public:
-  Load_Record() { answers_.reserve(mark_question(MAX_GEOMARK, 0)); }
+  // room: memory to keep the answers in while the record lives (the view's
+  // spare room), used when it holds an answer to every question the loader
+  // can ask; else the record takes its own.
+  explicit Load_Record(std::span<char> room);
 
   using Answer = std::optional<Ini_View::Entry>;
 
@@ -68,7 +73,7 @@ class Load_Record {
   void switch_value(std::int32_t value) { switches_.push_back(value); }
 
   int error() const { return error_; }
-  std::size_t size() const { return answers_.size(); }
+  std::size_t size() const { return size_; }
   // Whether an entry answered question index.
   bool answered(std::size_t index) const { return answers_[index].line != 0; }
   // The answer to question index, of the file of bytes, asked of section
@@ -119,7 +124,11 @@ class Load_Record {
   static_assert(INI_FILE_MAX + 1 < std::uint64_t{1} << 27 &&
                 INI_FILE_MAX <= std::uint64_t{1} << 26 && INI_LINE_MAX < 1U << 9);
 
-  std::vector<Kept> answers_;  // room for every question the loader can ask, touched as used
+  // Room for every question the loader can ask, touched as used: in the
+  // room given, or in own_room_; the first size_ hold answers.
+  std::span<Kept> answers_;
+  std::size_t size_ = 0;
+  Huge_Buffer own_room_;
   std::vector<std::pair<std::size_t, Ini_View::Entry>> others_;
   std::vector<std::int32_t> switches_;
   int error_ = 0;

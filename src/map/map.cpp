@@ -113,7 +113,7 @@ Map load_map(Lookups& ini, const Recorder& keep) {
 
 Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
   Ini_View view(path);
-  Load_Record record;
+  Load_Record record(view.spare_room());
   if (!view.opened()) record.unreadable(view.error());
   Map map = load_map(view, Recorder{diagnostics != nullptr ? &record : nullptr, &view});
   if (diagnostics != nullptr)

@@ -13,7 +13,12 @@ Ini_Order_Walk::Step Ini_Order_Walk::ask(const Ini_Text& text, std::string_view 
     if (start == "MapInfo" || start == "GeoMark") break;
     cursor_ = {text.next_header(cursor_.offset), 0};
   }
-  if (text.name_at(cursor_.offset) != section) return Step::unknown;
+  // "[section]" names section exactly, as a name ends at its first ']';
+  // any other line is read whole.
+  const bool named = bytes.size() > cursor_.offset + section.size() + 1 &&
+                     bytes.substr(cursor_.offset + 1, section.size()) == section &&
+                     bytes[cursor_.offset + 1 + section.size()] == ']';
+  if (!named && text.name_at(cursor_.offset) != section) return Step::unknown;
   if (section == "MapInfo") {
     passed_map_info_ = true;
   } else {

@@ -185,6 +185,16 @@ std::optional<Ini_View::Entry> Ini_View::read_char(std::string_view section, std
   return found;
 }
 
+std::optional<std::span<const Ini_View::Entry>> Ini_View::held_entries_of_first(
+    std::string_view section) {
+  if (section.empty()) return std::span<const Entry>();
+  State& s = *state_;
+  s.ask(section);
+  if (s.first_entries_complete) return std::span<const Entry>(s.first_entries);
+  if (!s.first) return std::span<const Entry>();
+  return std::nullopt;
+}
+
 void Ini_View::for_each_entry_of_first(std::string_view section,
                                        const std::function<void(const Entry&)>& visit) {
   if (section.empty()) return;

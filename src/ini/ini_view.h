@@ -75,6 +75,10 @@ class Ini_View {
   // starts with section, in file order.
   void for_each_entry_of_first(std::string_view section,
                                const std::function<void(const Entry&)>& visit);
+  // The same entries, when the view holds them all (as it does for the
+  // section asked last, when it has at most a few dozen); nullopt when it
+  // does not, and for_each_entry_of_first reads them from the file.
+  std::optional<std::span<const Entry>> held_entries_of_first(std::string_view section);
 
   // The line of the first header (in file order) that starts with section,
   // which is not empty.

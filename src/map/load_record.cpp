@@ -62,7 +62,7 @@ void Load_Record::keep_hidden(std::string_view section, Ini_View& view) {
       section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
                            : std::span<const std::string_view>(kMarkKeys);
   std::array<std::size_t, kMarkKeys.size()> first{};  // the line of each key's first entry
-  view.for_each_entry_of_first(section, [&](const Ini_View::Entry& entry) {
+  const auto take = [&](const Ini_View::Entry& entry) {
     const std::size_t k = index_of(entry.key, keys);
     if (k == keys.size()) return;
     if (first[k] == 0) {
@@ -70,7 +70,13 @@ void Load_Record::keep_hidden(std::string_view section, Ini_View& view) {
     } else if (++hidden_count_ <= Diagnostics::kShownOfAKind) {
       hidden_.push_back({std::string(section), keys[k], entry.line, first[k]});
     }
-  });
+  };
+  // Nearly always the view still holds the section's entries: no call a visit.
+  if (const auto held = view.held_entries_of_first(section)) {
+    for (const Ini_View::Entry& entry : *held) take(entry);
+  } else {
+    view.for_each_entry_of_first(section, take);
+  }
 }
 
 const Ini_View::Entry& Load_Record::other(std::size_t index) const {

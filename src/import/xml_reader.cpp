@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::size_t kDeepest = 64;
 constexpr std::size_t kKept = 64 << 10;
-constexpr std::size_t kPiece = 1 << 20;  // bytes handed to the parser at once
+// Bytes handed to the parser at once: it copies each piece into a buffer of
+// its own, which stays small, in pages already touched, when pieces are.
+constexpr std::size_t kPiece = 64 << 10;
 
 struct Parser_Free {
   void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }

@@ -5,7 +5,7 @@
 // them. A region aligned to 2 MiB and marked MADV_HUGEPAGE takes one fault a
 // 2 MiB page instead. Where transparent huge pages are off or the advice is
 // refused, the same region works with ordinary pages. A region's tail of up
-// to 1 MiB stays in ordinary pages rather than take a whole huge page.
+// to 256 KiB stays in ordinary pages rather than take a whole huge page.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ class Huge_Buffer {
   std::size_t mapped_ = 0;  // the length of the mapping at data_
 };
 
-// Memory for a container that may grow large: a request of 1 MiB or more
+// Memory for a container that may grow large: a request of 256 KiB or more
 // takes a region of its own, as a Huge_Buffer does; a smaller one comes
 // from operator new. Huge_Free takes the size Huge_Allocate was given.
 void* Huge_Allocate(std::size_t bytes);

@@ -224,9 +224,16 @@ void against_peers(const Tools& t, const Setup& s, int runs) {
               static_cast<double>(peak) * 1024.0 / both);
 }
 
-// The converter and the import on shapes that stress them, against the
-// converter's time a MB on the largest map.
-void hard_shapes(const Tools& t, const Setup& s) {
+// The files of hard_shapes, written by a child process: a forked child
+// counts its parent's resident pages until it execs, and takes longer to
+// fork, so the measuring process never holds them.
+void write_shapes(const Setup& s) {
+  const pid_t pid = fork();
+  if (pid != 0) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) std::exit(1);
+    return;
+  }
   write_text(s.file("m816.ini"), make_map(816));
   write_text(s.file("prefix.ini"), make_map_shared_prefixes(8160));
   write_text(s.file("dup.ini"), make_map_duplicate_headers(8160));
@@ -245,7 +252,13 @@ void hard_shapes(const Tools& t, const Setup& s) {
   write_text(s.file("rows.csv"), header + repeat("1,2,Pier,111,Old stone pier\r\n", kFiller));
   write_text(s.file("wide.csv"),
              "X,Y,Name,Tel,Info" + repeat(",column", kFiller) + "\r\n1,2,n,t,i\r\n");
-  malloc_trim(0);  // a forked child counts these pages until it execs
+  _exit(0);
+}
+
+// The converter and the import on shapes that stress them, against the
+// converter's time a MB on the largest map.
+void hard_shapes(const Tools& t, const Setup& s) {
+  write_shapes(s);
   std::vector<double> normal_ms;
   for (int i = 0; i < 5; ++i) normal_ms.push_back(time_run({t.qrlfs, s.file("map.ini")}).ms);
   const double normal =

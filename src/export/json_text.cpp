@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "io/byte_words.h"
 
 namespace {
 
@@ -63,26 +64,16 @@ bool is_plain(unsigned char c, bool script_safe) {
   return c < 0x80 && kEscape[c] == 0 && !(script_safe && (c == '<' || c == '>' || c == '&'));
 }
 
-// Whether any byte of word is c (exact as a yes or no; the borrow of a lower
-// byte can only follow a byte that is c).
-bool has_byte(std::uint64_t word, unsigned char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  const std::uint64_t x = word ^ (kOnes * c);
-  return ((x - kOnes) & ~x & kHigh) != 0;
-}
-
 // How many bytes from the start of text go into a JSON string as they are:
 // eight at a time while none of them is special, as most texts are plain.
 std::size_t plain_run(std::string_view text, bool script_safe) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    // With no high bit set, a borrow out of a byte means a byte below 0x20.
-    if ((word & kHigh) != 0 || ((word - kOnes * 0x20) & ~word & kHigh) != 0 ||
-        has_byte(word, '"') || has_byte(word, '\\') ||
-        (script_safe && (has_byte(word, '<') || has_byte(word, '>') || has_byte(word, '&')))) {
+    const std::uint64_t word = Byte_Word(text.data() + i);
+    if (Byte_Word_Has_High(word) || Byte_Word_Has_Below(word, 0x20) || Byte_Word_Has(word, '"') ||
+        Byte_Word_Has(word, '\\') ||
+        (script_safe &&
+         (Byte_Word_Has(word, '<') || Byte_Word_Has(word, '>') || Byte_Word_Has(word, '&')))) {
       break;
     }
   }

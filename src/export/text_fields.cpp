@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
+#include "io/byte_words.h"
 #include "io/utf8.h"
 #include "map/map.h"
 
@@ -14,11 +14,7 @@ namespace {
 bool any_set(std::span<const char> bytes) {
   std::uint64_t seen = 0;
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, 8);
-    seen |= word;
-  }
+  for (; i + 8 <= bytes.size(); i += 8) seen |= Byte_Word(bytes.data() + i);
   for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
   return seen != 0;
 }

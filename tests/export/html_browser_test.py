@@ -452,7 +452,18 @@ def largest_checks(driver, work):
         scrolled = False
     check(scrolled, "8160 marks: the table scrolls with the keys")
     in_row = "const r = document.activeElement.closest('tr[data-row]'); return r && r.dataset.row"
-    driver.execute_script("return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))")
+    # A smooth scroll goes on after it starts, making the rows in view anew: let it end
+    # (the same scrollTop over three frames) before a row takes focus.
+    driver.execute_script("""const wrap = arguments[0];
+        return new Promise((done) => {
+          let last = -1, same = 0;
+          const step = () => {
+            same = wrap.scrollTop === last ? same + 1 : 0;
+            last = wrap.scrollTop;
+            if (same >= 3) done(); else requestAnimationFrame(step);
+          };
+          step();
+        })""", wrap)
     press(driver, Keys.TAB)
     try:
         row = WebDriverWait(driver, 5).until(lambda d: d.execute_script(in_row))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -243,7 +244,11 @@ std::vector<Diff_Shift> shifts_of(const std::vector<Pair>& pairs) {
 }  // namespace
 
 bool Diff_Same_Mark(const Marks& a, std::size_t i, const Marks& b, std::size_t j) {
-  return same_place(a, i, b, j) && differing_texts(a, i, b, j) == 0;
+  if (!same_place(a, i, b, j)) return false;
+  // Texts of the same bytes read the same: nearly every pair the edit script
+  // compares, told with one compare of the records.
+  if (std::memcmp(&a.texts()[i], &b.texts()[j], sizeof(Mark_Text)) == 0) return true;
+  return differing_texts(a, i, b, j) == 0;
 }
 
 Mark_Diff Diff_Marks(const Marks& old_marks, const Marks& new_marks) {

@@ -12,7 +12,8 @@
 //   dd if=OUTPUT of=copy bs=1M conv=fsync   (a durable copy of what it wrote)
 // and prints the median of the ratios taken within a round, with their
 // interquartile spread. In the first DIR it then measures the converter
-// against cp and an INI-library peer, on hard shapes, and its peak memory.
+// against cp and an INI-library peer and its peak memory, the diff against
+// dumping both its files, and (unless QUICK is set) the hard shapes.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -195,6 +196,22 @@ void against_floor(const Tools& t, const Setup& s, int runs) {
   }
 }
 
+// The diff of two seasons against dumping both as JSON, side by side.
+void diff_against_dumps(const Tools& t, const Setup& s, int runs) {
+  const std::string map = s.file("map.ini.qrl"), season = s.file("season.qrl");
+  std::vector<double> ratios;
+  for (int round = 0; round < runs; ++round) {
+    const double both = time_run({t.dump, "--format", "json", "-o", s.file("a.json"), map}).ms +
+                        time_run({t.dump, "--format", "json", "-o", s.file("b.json"), season}).ms;
+    const double diff =
+        time_run({t.dump, "--diff", "--format", "json", "-o", s.file("d.json"), map, season}, false)
+            .ms;
+    ratios.push_back(diff / both);
+  }
+  print_spread("  qrlfs-dump --diff / --format json of both files", ratios);
+  std::printf("\n");
+}
+
 // The converter against cp, dd and the INI-library peer, and its peak memory.
 void against_peers(const Tools& t, const Setup& s, int runs) {
   const std::string map = s.file("map.ini"), copy = s.file("copy");
@@ -313,6 +330,7 @@ int main(int argc, char** argv) {
     against_floor(tools, setup, runs);
     if (d == 3) {
       against_peers(tools, setup, runs);
+      diff_against_dumps(tools, setup, runs);
       if (std::getenv("QUICK") == nullptr) hard_shapes(tools, setup);
     }
     fs::remove_all(setup.dir);

@@ -31,6 +31,8 @@ class Ini_Headers {
   bool in_order() const { return in_order_; }
   // The offset of the first header line, or the file's size when there is none.
   std::size_t first_offset() const { return first_offset_; }
+  // How many named headers the file has.
+  std::size_t size() const { return headers_.size(); }
 
   // Calls visit(name, where) for every header in no particular order;
   // Ini_Text::line_of(where) is its line.

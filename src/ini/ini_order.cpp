@@ -37,7 +37,9 @@ Ini_Order_Walk::Step Ini_Order_Walk::ask(const Ini_Text& text, std::string_view 
       &cursor_);
   if (!complete) cursor_ = {text.next_header(header.offset), 0};
   // A section without entries answers nothing: the name index finds the first that has some.
-  return entries.empty() ? Step::unknown : Step::found;
+  if (entries.empty()) return Step::unknown;
+  ++found_;
+  return Step::found;
 }
 
 bool Ini_Order_Walk::known_absent(std::string_view section) const {

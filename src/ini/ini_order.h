@@ -31,6 +31,8 @@ class Ini_Order_Walk {
   // the first up to keep of its entries, and complete tells whether that is all.
   Step ask(const Ini_Text& text, std::string_view section, std::size_t keep,
            Ini_Text::Place& header, std::vector<Ini_Entry>& entries, bool& complete);
+  // How many headers were found so, each once (the cursor only moves on).
+  std::size_t found() const { return found_; }
 
  private:
   // With the cursor past the last header: whether no header before it can start with section.
@@ -41,4 +43,5 @@ class Ini_Order_Walk {
   // What the cursor went past: [MapInfo], and the highest n of [GeoMark<n>].
   bool passed_map_info_ = false;
   std::optional<std::uint64_t> passed_mark_;
+  std::size_t found_ = 0;
 };

@@ -140,6 +140,10 @@ bool Ini_View::in_order() const {
   return state_->headers.in_order();
 }
 
+bool Ini_View::every_header_asked() const {
+  return state_->order.found() == state_->headers.size();
+}
+
 std::size_t Ini_View::line_at(std::size_t where) const {
   return state_->text.line_of(where);
 }

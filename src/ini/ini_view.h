@@ -112,6 +112,10 @@ class Ini_View {
   // [MapInfo] at most once and [GeoMark<n>] (INI_Mark_Number) with n
   // rising in file order, as in nearly every map: then no two of them share a name.
   bool in_order() const;
+  // True when every named header of the file answered, through the file's
+  // order, the section asked of it, each header once: then the file holds
+  // no header but the sections asked for, none twice.
+  bool every_header_asked() const;
 
   // The length of a value as it stands in the file, up to its line's end:
   // longer than the value itself when the line was cut at INI_LINE_MAX bytes.

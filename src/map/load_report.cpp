@@ -384,7 +384,8 @@ void leading_zeros(const Report& r, std::string_view name, std::size_t where) {
 // Mark sections past the marks' end, said once at the first of them, and
 // sections numbered with leading zeros.
 void report_never_read(const Report& r) {
-  if (!r.facts.last) return;
+  // When every header was a section asked for, none stands past the marks.
+  if (!r.facts.last || r.view.every_header_asked()) return;
   const std::size_t last = *r.facts.last;
   const auto& substitutes = r.facts.substitute_headers;
   // The lowest number, and of headers that repeat it the first in the file.
@@ -471,6 +472,7 @@ void report_repeated_sections(const Report& r) {
 
 // Headers that nearly name a section the loader reads, which has no header of its own.
 void report_near_miss_headers(const Report& r) {
+  if (r.view.every_header_asked()) return;  // each header spells a section read
   struct Near_Miss {
     std::size_t where;
     std::string_view name;
@@ -551,6 +553,7 @@ std::optional<std::string> unread_slip(const Ini_View::Line& line, std::string_v
 
 // Whether any mark section stands past the last mark asked, within the capacity.
 bool sections_past(const Report& r, std::size_t last) {
+  if (r.view.every_header_asked()) return false;  // none beyond the last asked
   bool past = false;
   r.view.for_each_named_header([&](std::string_view name, std::size_t) {
     const auto number = INI_Mark_Number(name);

@@ -201,17 +201,15 @@ std::optional<std::span<const Ini_View::Entry>> Ini_View::held_entries_of_first(
 
 void Ini_View::for_each_entry_of_first(std::string_view section,
                                        const std::function<void(const Entry&)>& visit) {
-  if (section.empty()) return;
-  State& s = *state_;
-  s.ask(section);
-  if (s.first_entries_complete) {
-    for (const Entry& entry : s.first_entries) visit(entry);
-  } else if (s.first) {
-    s.text.walk_section(s.text.place_of(*s.first), [&visit](const Entry& entry) {
-      visit(entry);
-      return true;
-    });
+  if (const auto held = held_entries_of_first(section)) {
+    for (const Entry& entry : *held) visit(entry);
+    return;
   }
+  const State& s = *state_;
+  s.text.walk_section(s.text.place_of(*s.first), [&visit](const Entry& entry) {
+    visit(entry);
+    return true;
+  });
 }
 
 std::optional<std::size_t> Ini_View::header_line(std::string_view section) {

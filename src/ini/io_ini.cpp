@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "ini/ini_line.h"
+#include "io/byte_words.h"
 #include "io/utf8.h"
 
 Ini_Line_Reader::Ini_Line_Reader(std::FILE* file)
@@ -86,12 +87,9 @@ std::size_t line_end(std::string_view text) {
 // Where a value ends: at the first CR, LF or NUL.
 std::size_t value_end(std::string_view text) {
   // Eight bytes at a time while none is below 14, as nearly all bytes of a value are.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    if (((word - kOnes * 14) & ~word & kHigh) != 0) break;
+    if (Byte_Word_Has_Below(Byte_Word(text.data() + i), 14)) break;
   }
   for (; i < text.size(); ++i) {
     const char c = text[i];

@@ -5,7 +5,7 @@
 // of [GeoMark0], [GeoMark1], ... up to the question that ends the marks.
 // The record keeps the answer to each, in that order, and judges nothing;
 // the report (load_report.h) reads it once the load is over. A large map
-// asks 40,803 questions, so an answer is kept in 16 bytes: those that came
+// asks 40,803 questions, so an answer is kept in 8 bytes: those that came
 // from another section or key (rare) keep their whole entry beside.
 #pragma once
 

@@ -228,8 +228,6 @@ TEST(Export_Json, ParsesAndReplacesBadUtf8) {
   EXPECT_EQ(parsed.status, 0) << parsed.err;
 }
 
-}  // namespace
-
 // The degrees of the geographic exports read as printf's "%.7f" of the same
 // point, on marks spread over a picture that spans much of the world.
 TEST(Export_Geo, DegreesAreThoseOfPrintf) {
@@ -260,3 +258,5 @@ TEST(Export_Geo, DegreesAreThoseOfPrintf) {
   }
   EXPECT_EQ(messages.count(Severity::warning), 0U);
 }
+
+}  // namespace

@@ -1,15 +1,20 @@
 // qrlfs-floor - the least any command of this project does, as a yardstick:
 // read its inputs whole into huge-page memory, fill an output of the size the
 // command writes, touching every cache line of it, and write that durably
-// (temporary file, fsync, rename). No parsing at all.
+// (temporary file, fsync, rename). No parsing at all; with --xml, the first
+// input is also parsed by libexpat in the pieces the XML imports hand it, with
+// no handlers: the least any import through that library can do.
 //
-//   qrlfs-floor OUTPUT BYTES INPUT...
+//   qrlfs-floor [--xml] OUTPUT BYTES INPUT...
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,9 +34,30 @@ Huge_Buffer read_whole(const char* path) {
   return read && size > 0 ? std::move(text) : Huge_Buffer();
 }
 
+// Whether libexpat, given the text in pieces of 64 KiB, reads it as well-formed XML.
+bool parse_xml(const Huge_Buffer& text) {
+  constexpr std::size_t kPiece = 64 << 10;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) return false;
+  const std::size_t size = text.size() - 1;  // read_whole's buffer has one byte more
+  bool good = true;
+  for (std::size_t at = 0; good && at < size; at += kPiece) {
+    const std::size_t piece = std::min(kPiece, size - at);
+    good = XML_Parse(parser, text.data() + at, static_cast<int>(piece), at + piece == size) ==
+           XML_STATUS_OK;
+  }
+  XML_ParserFree(parser);
+  return good;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool xml = argc > 1 && std::strcmp(argv[1], "--xml") == 0;
+  if (xml) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) return 2;
   std::vector<Huge_Buffer> inputs;
   for (int i = 3; i < argc; ++i) {
@@ -41,6 +67,7 @@ int main(int argc, char** argv) {
   const auto bytes = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
   const Huge_Buffer image(bytes + 1);
   const Huge_Buffer& text = inputs.front();
+  if (xml && !parse_xml(text)) return 1;
   for (std::size_t i = 0; i < bytes; i += 64) image.data()[i] = text.data()[i % text.size()];
   const std::string out = argv[1], tmp = out + ".tmp";
   const int fd = ::open(tmp.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);

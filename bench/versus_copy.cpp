@@ -11,8 +11,9 @@
 //   qrlfs-floor OUT BYTES INPUT...    (read the same input, write as many bytes durably)
 //   dd if=OUTPUT of=copy bs=1M conv=fsync   (a durable copy of what it wrote)
 // and prints the median of the ratios taken within a round, with their
-// interquartile spread. In the first DIR it then measures the converter
-// against cp and an INI-library peer and its peak memory, the diff against
+// interquartile spread. The row expat-gpx is qrlfs-floor --xml on the GPX
+// file: its figure against dd is the least the GPX import could reach. In the first DIR it then
+// measures the converter against cp and an INI-library peer and its peak memory, the diff against
 // dumping both its files, and (unless QUICK is set) the hard shapes.
 #include <fcntl.h>
 #include <malloc.h>
@@ -164,6 +165,15 @@ void write_inputs(const Tools& t, const Setup& s) {
 void against_floor(const Tools& t, const Setup& s, int runs) {
   std::vector<Command> commands = commands_of(t, s);
   for (const Command& c : commands) time_run(c.argv, c.name != "diff");  // each input there
+  // The GPX import's floor with libexpat's own parse in it, writing what the import wrote:
+  // the least an import through that library can take.
+  const std::string gpx = s.file("out.gpx"), expat = s.file("expat.ini");
+  commands.push_back(
+      {"expat-gpx",
+       {t.floor, "--xml", expat, std::to_string(fs::file_size(s.file("in-gpx.ini"))), gpx},
+       {gpx},
+       expat});
+  time_run(commands.back().argv);
   std::map<std::string, std::vector<double>> ms, floor_ms, by_floor, by_dd;
   for (int round = 0; round < runs; ++round) {
     for (std::size_t i = 0; i < commands.size(); ++i) {

@@ -76,7 +76,7 @@ std::optional<Geo_Point> Import_Read_Point(std::string_view lat, std::string_vie
     const Csv_Number number = Csv_Degrees(names[k], text, limit, *out);
     if (number.error) {
       messages.sink.add(messages.where, line, Severity::error, "bad coordinates",
-                        std::string(whose) + *number.error);
+                        std::string(whose) + ' ' + *number.error);
       read = false;
     }
   }

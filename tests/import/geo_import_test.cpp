@@ -187,6 +187,20 @@ TEST(Geo_Import, SaysWhatKeepsMarksFromTheirPlace) {
        "m\\.csv:2: error: Lat is \"88\\.1\", beyond the ±85\\.0511° a map picture can show; are "
        "latitude and longitude swapped\\?\n",
        1},
+      {"a waypoint's latitude beyond the square world (a GPX file; named by its content)",
+       "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+       "<wpt lat=\"91\" lon=\"11.5\"><name>Hall</name></wpt></gpx>\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: the waypoint's lat is \"91\", beyond the ±85\\.0511°",
+       1},
+      {"a Point's longitude that is no number (a KML file)",
+       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Placemark><name>Hall</name>"
+       "<Point><coordinates>east,48.1</coordinates></Point></Placemark></kml>\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: the Point's longitude is \"east\", not a number of degrees",
+       1},
       {"collinear control points",
        one,
        "X,Y,Lat,Lon\n0,0,48.10,11.50\n10,10,48.10,11.51\n20,20,48.10,11.52\n",

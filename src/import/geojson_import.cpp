@@ -52,6 +52,7 @@ struct Draft {
   std::string type, geometry_type;
   std::vector<double> coordinates;
   bool nested = false;                            // coordinates hold arrays: no Point
+  bool not_numbers = false;                       // coordinates hold strings, null, true or false
   std::map<std::string, std::string> properties;  // by lower-case key
 };
 
@@ -70,8 +71,8 @@ class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
   const char** furthest() { return &furthest_; }
   Imported finish();
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
+  bool null() override { return no_number(); }
+  bool boolean(bool) override { return no_number(); }
   bool number_integer(number_integer_t value) override {
     return scalar(std::to_string(value), static_cast<double>(value));
   }
@@ -100,6 +101,7 @@ class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
   bool open(bool array);
   bool close();
   bool scalar(const std::string& text, std::optional<double> number);
+  bool no_number();
   void end_feature(Draft& draft, bool top);
   void error(std::size_t line, std::string text) {
     messages_.sink.add(messages_.where, line, Severity::error, "GeoJSON", std::move(text));
@@ -159,7 +161,7 @@ bool Geojson_Reader::open(bool array) {
   const Role role = role_of_child(array);
   std::size_t draft = frames_.empty() ? SIZE_MAX : frames_.back().draft;
   if (role == Role::feature) {
-    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, {}});
+    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, false, {}});
     draft = drafts_.size() - 1;
   }
   if (!frames_.empty() && frames_.back().role == Role::coordinates && draft != SIZE_MAX) {
@@ -192,12 +194,22 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
       break;
     case Role::coordinates:
       if (number) draft.coordinates.push_back(*number);
+      draft.not_numbers |= !number;
       break;
     case Role::properties:
       draft.properties.emplace(Text_Ascii_Lower(frame.key), text);
       break;
     default:
       break;
+  }
+  return true;
+}
+
+// A null, true or false: nothing a mark keeps, and no coordinate.
+bool Geojson_Reader::no_number() {
+  if (!frames_.empty() && frames_.back().role == Role::coordinates &&
+      frames_.back().draft != SIZE_MAX) {
+    drafts_[frames_.back().draft].not_numbers = true;
   }
   return true;
 }
@@ -210,7 +222,14 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
     if (top) error(draft.line, "the file is no GeoJSON Feature, FeatureCollection or Point");
     return;
   }
-  if (!point || draft.nested || draft.coordinates.size() < 2) {
+  // A Point without its place is a mark lost: said as an error, as a waypoint's would be.
+  if (point && (draft.nested || draft.not_numbers || draft.coordinates.size() < 2)) {
+    error(draft.line,
+          "the Point's coordinates are no [longitude, latitude] in decimal degrees, such as "
+          "[11.57549, 48.13743]");
+    return;
+  }
+  if (!point) {
     const std::string what = draft.geometry_type.empty() ? "no geometry" : draft.geometry_type;
     if (skipped_.empty()) first_skipped_ = draft.line;
     ++skipped_[what];

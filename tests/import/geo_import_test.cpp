@@ -201,6 +201,21 @@ TEST(Geo_Import, SaysWhatKeepsMarksFromTheirPlace) {
        {"--control"},
        "m\\.csv:2: error: the Point's longitude is \"east\", not a number of degrees",
        1},
+      {"a Point with one number for its place (GeoJSON)",
+       "{\"type\": \"FeatureCollection\", \"features\": [\n"
+       "{\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [11.57]},"
+       " \"properties\": {\"name\": \"Hall\"}}]}\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: the Point's coordinates are no \\[longitude, latitude\\]",
+       1},
+      {"a Point whose longitude is a string (GeoJSON)",
+       "{\"type\": \"Feature\", \"properties\": {},\n"
+       "\"geometry\": {\"type\": \"Point\", \"coordinates\": [\"11.57\", 48.13, 520]}}\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:1: error: the Point's coordinates are no \\[longitude, latitude\\]",
+       1},
       {"collinear control points",
        one,
        "X,Y,Lat,Lon\n0,0,48.10,11.50\n10,10,48.10,11.51\n20,20,48.10,11.52\n",

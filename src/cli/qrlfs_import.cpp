@@ -34,6 +34,10 @@ namespace {
 // The marks of the file at path, read by the reader its content asks for.
 Imported read_marks(std::string_view bytes, const std::string& path, const Parsed_Options& options,
                     Diagnostics& messages) {
+  if (const auto packed = Import_Packed_File(bytes)) {
+    messages.add(path, std::nullopt, Severity::error, "file kind", *packed);
+    return {};
+  }
   const Import_Kind kind = Import_Kind_Of(bytes, path);
   if (kind != Import_Kind::csv && options.encoding) {
     messages.add(path, std::nullopt, Severity::warning, "encoding",

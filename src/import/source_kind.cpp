@@ -47,6 +47,36 @@ Import_Kind Import_Kind_Of(std::string_view bytes, std::string_view path) {
   return Import_Kind::csv;
 }
 
+std::optional<std::string> Import_Packed_File(std::string_view bytes) {
+  const auto holds = [bytes](std::string_view part) {
+    return bytes.find(part) != std::string_view::npos;
+  };
+  // Office's binary files (Excel 97-2003 and the like) are compound files.
+  if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    return std::string(
+        "this is an Excel 97-2003 workbook (.xls) or another Office file, not a text: save the "
+        "sheet as CSV (\"CSV UTF-8\" where offered) and import that file");
+  }
+  if (!bytes.starts_with("PK\x03\x04")) return std::nullopt;
+  // A ZIP archive: its entries' names stand in their headers, uncompressed.
+  if (holds("application/vnd.oasis.opendocument.spreadsheet")) {
+    return std::string(
+        "this is an OpenDocument spreadsheet (.ods), not a text: save the sheet as "
+        "\"Text CSV\" (UTF-8) and import that file");
+  }
+  if (holds("xl/workbook.xml")) {
+    return std::string(
+        "this is an Excel workbook (.xlsx), not a text: save the sheet as \"CSV UTF-8 "
+        "(comma delimited)\" and import that file");
+  }
+  if (holds(".kml")) {
+    return std::string(
+        "this is a KMZ file (KML packed in a ZIP archive): unzip it and import the .kml file "
+        "inside (doc.kml), or export the map as KML");
+  }
+  return std::string("this is a ZIP archive, not a text: unpack it and import the file inside");
+}
+
 std::string_view Import_Kind_Name(Import_Kind kind) {
   switch (kind) {
     case Import_Kind::csv:

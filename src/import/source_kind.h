@@ -1,6 +1,8 @@
 // source_kind.h - which reader a file of marks needs, told by its content.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 enum class Import_Kind { csv, geojson, gpx, kml };
@@ -10,6 +12,12 @@ enum class Import_Kind { csv, geojson, gpx, kml };
 // (.geojson, .json, .gpx, .kml) decides only what the content leaves open:
 // an XML file whose root is neither.
 Import_Kind Import_Kind_Of(std::string_view bytes, std::string_view path);
+
+// What a file whose bytes these are is, when it is a packed file that no
+// reader here takes and its first bytes tell (a spreadsheet program's
+// workbook, a KMZ, another ZIP archive), with what to give instead, as a
+// message; nullopt for anything else.
+std::optional<std::string> Import_Packed_File(std::string_view bytes);
 
 // The kind's name in messages ("GeoJSON").
 std::string_view Import_Kind_Name(Import_Kind kind);

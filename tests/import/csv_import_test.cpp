@@ -55,6 +55,22 @@ std::string many_rows(std::size_t n) {
   return csv;
 }
 
+// A ZIP archive of stored entries, as a spreadsheet program packs its workbook.
+std::string zip_of(std::initializer_list<std::pair<std::string, std::string>> entries) {
+  const auto le = [](std::size_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string zip;
+  for (const auto& [name, data] : entries) {
+    // Signature, version 1.0, no flags, stored, no time, no CRC (no reader here checks it).
+    zip += std::string("PK\x03\x04\x0A\0\0\0\0\0", 10) + std::string(8, '\0') + le(data.size(), 4) +
+           le(data.size(), 4) + le(name.size(), 2) + le(0, 2) + name + data;
+  }
+  return zip;
+}
+
 const Csv_Case kCases[] = {
     {"plain", kHeader + "1,2,Pier,111,Old pier\r\n-3,4,Inn,222,Rooms\r\n",
      description({{"1", "2", "Pier", "111", "Old pier"}, {"-3", "4", "Inn", "222", "Rooms"}}), "",
@@ -158,6 +174,24 @@ const Csv_Case kCases[] = {
      "Lon\\), Name, Tel and Info \\(in any order, any case\\)\n",
      1},
     {"empty file", "", "", "m\\.csv:1: error: no header line: the file is empty\n", 1},
+    {"an Excel workbook",
+     zip_of({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}}), "",
+     "m\\.csv: error: this is an Excel workbook \\(\\.xlsx\\), not a text: save the sheet as "
+     "\"CSV UTF-8 \\(comma delimited\\)\" and import that file\n",
+     1},
+    {"an OpenDocument spreadsheet",
+     zip_of({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}), "",
+     "m\\.csv: error: this is an OpenDocument spreadsheet \\(\\.ods\\), not a text: .*\n", 1},
+    {"a KMZ", zip_of({{"doc.kml", "<kml/>"}}), "",
+     "m\\.csv: error: this is a KMZ file \\(KML packed in a ZIP archive\\): unzip it and import "
+     "the \\.kml file inside \\(doc\\.kml\\), or export the map as KML\n",
+     1},
+    {"another ZIP archive", zip_of({{"marks.csv", kHeader}}), "",
+     "m\\.csv: error: this is a ZIP archive, not a text: unpack it and import the file inside\n",
+     1},
+    {"an Excel 97-2003 workbook", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + kHeader, "",
+     "m\\.csv: error: this is an Excel 97-2003 workbook \\(\\.xls\\) or another Office file.*\n",
+     1},
     {"a quote at the first byte that never closes is that one slip",
      "\"X,Y,Name,Tel,Info\n1,2,n,t,i\n", "",
      "m\\.csv:1: error: a quote opens a cell here and is never closed.*\n", 1},

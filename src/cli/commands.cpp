@@ -294,14 +294,12 @@ const Command QRLFS_IMPORT_COMMAND{
     "the picture.\n\n"
     "Errors name the line of the file (FILE:LINE: error: ...): X or Y not an integer (with a hint "
     "for a decimal comma or point) or outside 32 bits, a cell holding a NUL or text that is not "
-    "UTF-8, more than 8160 rows, a missing column, a latitude or longitude that is no number "
-    "or beyond 85.0511 degrees north or south or 180 degrees east or west (a GeoJSON Point's "
-    "coordinates that are not two numbers included). Any error writes nothing. A text longer "
-    "than "
+    "UTF-8, more than 8160 rows, a missing column, a latitude or longitude that is no number or "
+    "beyond 85.0511 degrees north or south or 180 degrees east or west (a GeoJSON Point's "
+    "coordinates that are not two numbers included). Any error writes nothing. A text longer than "
     "its field (Name 31, Tel 30, Info 191 bytes) is cut as qrlfs cuts it, an empty Name, Tel or "
-    "Info (which would end the marks) is written as one blank, and a line break in a cell "
-    "becomes a blank, each with a warning, so that the description holds exactly what the mark "
-    "file will.",
+    "Info (which would end the marks) is written as one blank, and a line break in a cell becomes "
+    "a blank, each with a warning, so that the description holds exactly what the mark file will.",
     kImportOptions,
     kImportExits,
     "FILE\nThe description, when --output names it; replaced safely, and left as it was on any "

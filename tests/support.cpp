@@ -68,6 +68,21 @@ std::string crlf(std::string_view text) {
   return out;
 }
 
+std::string zip_of(std::initializer_list<std::pair<std::string, std::string>> entries) {
+  const auto le = [](std::size_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string zip;
+  for (const auto& [name, data] : entries) {
+    // Signature, version 1.0, no flags, stored, no time, no CRC; the sizes; the name.
+    zip += std::string("PK\x03\x04\x0A\0\0\0\0\0", 10) + std::string(8, '\0') + le(data.size(), 4) +
+           le(data.size(), 4) + le(name.size(), 2) + le(0, 2) + name + data;
+  }
+  return zip;
+}
+
 #ifdef _WIN32
 namespace {
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "front/front.h"
@@ -31,6 +33,10 @@ std::string read_file(const std::filesystem::path& path);
 
 // Turns the LF line ends of a test's text into the CRLF a description has.
 std::string crlf(std::string_view text);
+
+// A ZIP archive of stored entries (name, bytes), as a spreadsheet program
+// packs its workbook; no reader here checks the CRC, so none is written.
+std::string zip_of(std::initializer_list<std::pair<std::string, std::string>> entries);
 
 struct Run_Result {
   int status = -1;  // exit status, or -1 when the process did not exit normally

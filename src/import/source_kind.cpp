@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "io/packed_file.h"
+
 namespace {
 
 bool ends_with_any_case(std::string_view path, std::string_view extension) {
@@ -48,33 +50,27 @@ Import_Kind Import_Kind_Of(std::string_view bytes, std::string_view path) {
 }
 
 std::optional<std::string> Import_Packed_File(std::string_view bytes) {
-  const auto holds = [bytes](std::string_view part) {
-    return bytes.find(part) != std::string_view::npos;
-  };
-  // Office's binary files (Excel 97-2003 and the like) are compound files.
-  if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-    return std::string(
-        "this is an Excel 97-2003 workbook (.xls) or another Office file, not a text: save the "
-        "sheet as CSV (\"CSV UTF-8\" where offered) and import that file");
+  const Packed_File kind = Packed_File_Of(bytes);
+  const std::string is = "this is " + std::string(Packed_File_Name(kind));
+  switch (kind) {
+    case Packed_File::none:
+      return std::nullopt;
+    case Packed_File::xls:
+      return is +
+             ", not a text: save the sheet as CSV (\"CSV UTF-8\" where offered) and import "
+             "that file";
+    case Packed_File::xlsx:
+      return is +
+             ", not a text: save the sheet as \"CSV UTF-8 (comma delimited)\" and import "
+             "that file";
+    case Packed_File::ods:
+      return is + ", not a text: save the sheet as \"Text CSV\" (UTF-8) and import that file";
+    case Packed_File::kmz:
+      return is + ": unzip it and import the .kml file inside (doc.kml), or export the map as KML";
+    case Packed_File::zip:
+      return is + ", not a text: unpack it and import the file inside";
   }
-  if (!bytes.starts_with("PK\x03\x04")) return std::nullopt;
-  // A ZIP archive: its entries' names stand in their headers, uncompressed.
-  if (holds("application/vnd.oasis.opendocument.spreadsheet")) {
-    return std::string(
-        "this is an OpenDocument spreadsheet (.ods), not a text: save the sheet as "
-        "\"Text CSV\" (UTF-8) and import that file");
-  }
-  if (holds("xl/workbook.xml")) {
-    return std::string(
-        "this is an Excel workbook (.xlsx), not a text: save the sheet as \"CSV UTF-8 "
-        "(comma delimited)\" and import that file");
-  }
-  if (holds(".kml")) {
-    return std::string(
-        "this is a KMZ file (KML packed in a ZIP archive): unzip it and import the .kml file "
-        "inside (doc.kml), or export the map as KML");
-  }
-  return std::string("this is a ZIP archive, not a text: unpack it and import the file inside");
+  return std::nullopt;
 }
 
 std::string_view Import_Kind_Name(Import_Kind kind) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "io/packed_file.h"
+
 namespace {
 
 // True when the first bytes of a file look like UTF-16: a byte-order mark, or
@@ -94,6 +96,20 @@ std::optional<std::string> Map_Not_A_Description(std::string_view bytes) {
     return std::string(
         "the file is UTF-16 text (as Windows saves \"Unicode\"): save it as UTF-8 "
         "and convert again");
+  }
+  // A workbook or an archive is binary too; saying which tells the way on.
+  if (const Packed_File packed = Packed_File_Of(bytes); packed != Packed_File::none) {
+    const std::string is =
+        "this is " + std::string(Packed_File_Name(packed)) + ", not a description: ";
+    if (packed == Packed_File::kmz) {
+      return is +
+             "unzip it, and qrlfs-import turns the .kml file inside into one (with the map "
+             "picture's --control points)";
+    }
+    if (packed == Packed_File::zip) return is + "unpack it and convert the description inside";
+    return is +
+           "save the sheet as CSV, and qrlfs-import turns that into one (qrlfs-import -o "
+           "map.ini marks.csv)";
   }
   if (looks_binary(head) || kilobytes.find('\0') != std::string_view::npos) {
     return std::string("the file is binary data, not a description (a text file in INI form)");

@@ -55,22 +55,6 @@ std::string many_rows(std::size_t n) {
   return csv;
 }
 
-// A ZIP archive of stored entries, as a spreadsheet program packs its workbook.
-std::string zip_of(std::initializer_list<std::pair<std::string, std::string>> entries) {
-  const auto le = [](std::size_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-  };
-  std::string zip;
-  for (const auto& [name, data] : entries) {
-    // Signature, version 1.0, no flags, stored, no time, no CRC (no reader here checks it).
-    zip += std::string("PK\x03\x04\x0A\0\0\0\0\0", 10) + std::string(8, '\0') + le(data.size(), 4) +
-           le(data.size(), 4) + le(name.size(), 2) + le(0, 2) + name + data;
-  }
-  return zip;
-}
-
 const Csv_Case kCases[] = {
     {"plain", kHeader + "1,2,Pier,111,Old pier\r\n-3,4,Inn,222,Rooms\r\n",
      description({{"1", "2", "Pier", "111", "Old pier"}, {"-3", "4", "Inn", "222", "Rooms"}}), "",

@@ -276,6 +276,15 @@ const Report_Case kCases[] = {
                  "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0",
                  20),
      "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
+    {"a workbook", zip_of({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<w/>"}}),
+     "m.ini: error: this is an Excel workbook (.xlsx), not a description: save the sheet as CSV, "
+     "and qrlfs-import turns that into one (qrlfs-import -o map.ini marks.csv)\n",
+     1},
+    {"a KMZ", zip_of({{"doc.kml", "<kml/>"}}),
+     "m.ini: error: this is a KMZ file (KML packed in a ZIP archive), not a description: unzip "
+     "it, and qrlfs-import turns the .kml file inside into one (with the map picture's --control "
+     "points)\n",
+     1},
     {"a mark file", std::string("QRLFS\0\0\0\0\0\0\0\0\0\0\0\x01", 17),
      "m.ini: error: this is a mark file (it starts with \"QRLFS\"), not a description; qrlfs-dump "
      "--format ini turns a mark file back into a description\n",

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "import/xml_reader.h"
 #include "io/huge_pages.h"
 
 namespace {
@@ -34,15 +35,14 @@ Huge_Buffer read_whole(const char* path) {
   return read && size > 0 ? std::move(text) : Huge_Buffer();
 }
 
-// Whether libexpat, given the text in pieces of 64 KiB, reads it as well-formed XML.
+// Whether libexpat, given the text in the imports' pieces, reads it as well-formed XML.
 bool parse_xml(const Huge_Buffer& text) {
-  constexpr std::size_t kPiece = 64 << 10;
   XML_Parser parser = XML_ParserCreate(nullptr);
   if (parser == nullptr) return false;
   const std::size_t size = text.size() - 1;  // read_whole's buffer has one byte more
   bool good = true;
-  for (std::size_t at = 0; good && at < size; at += kPiece) {
-    const std::size_t piece = std::min(kPiece, size - at);
+  for (std::size_t at = 0; good && at < size; at += XML_PIECE) {
+    const std::size_t piece = std::min(XML_PIECE, size - at);
     good = XML_Parse(parser, text.data() + at, static_cast<int>(piece), at + piece == size) ==
            XML_STATUS_OK;
   }

@@ -12,9 +12,10 @@
 //   dd if=OUTPUT of=copy bs=1M conv=fsync   (a durable copy of what it wrote)
 // and prints the median of the ratios taken within a round, with their
 // interquartile spread. The row expat-gpx is qrlfs-floor --xml on the GPX
-// file: its figure against dd is the least the GPX import could reach. In the first DIR it then
-// measures the converter against cp and an INI-library peer and its peak memory, the diff against
-// dumping both its files, and (unless QUICK is set) the hard shapes.
+// file: its figure against dd is the least the GPX import could reach. In
+// the first DIR it then measures the converter against cp and an
+// INI-library peer and its peak memory, the diff against dumping both its
+// files, and (unless QUICK is set) the hard shapes.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>

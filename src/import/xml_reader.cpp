@@ -9,9 +9,6 @@ namespace {
 
 constexpr std::size_t kDeepest = 64;
 constexpr std::size_t kKept = 64 << 10;
-// Bytes handed to the parser at once: it copies each piece into a buffer of
-// its own, which stays small, in pages already touched, when pieces are.
-constexpr std::size_t kPiece = 64 << 10;
 
 struct Parser_Free {
   void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
@@ -97,7 +94,7 @@ bool Xml_Read(std::string_view bytes, std::string_view where, Xml_Handler& handl
   XML_SetEntityDeclHandler(parser.get(), on_entity);
   XML_Status status = XML_STATUS_OK;
   for (std::size_t at = 0; status == XML_STATUS_OK;) {
-    const std::size_t size = std::min(kPiece, bytes.size() - at);
+    const std::size_t size = std::min(XML_PIECE, bytes.size() - at);
     const bool last = at + size == bytes.size();
     status = XML_Parse(parser.get(), bytes.data() + at, static_cast<int>(size), last ? 1 : 0);
     at += size;

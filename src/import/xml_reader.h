@@ -17,6 +17,10 @@
 
 #include "io/diagnostics.h"
 
+// Bytes handed to libexpat at once: it copies each piece into a buffer of
+// its own, which stays small, in pages already touched, when pieces are.
+inline constexpr std::size_t XML_PIECE = 64 << 10;
+
 class Xml_Handler {
  public:
   virtual ~Xml_Handler() = default;

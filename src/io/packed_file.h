@@ -1,4 +1,4 @@
-// packed_file.h - files that are packed, not text, told by their first bytes.
+// packed_file.h - files that are packed, not text, told by their bytes.
 //
 // A spreadsheet's workbook saved as it is, or a map tool's KMZ, is what a
 // user most often hands over instead of the text a reader here takes:

@@ -322,7 +322,7 @@
   // The smallest dots of a crowd add up instead of covering each other: each
   // pixel darkens with the dots on it, from light to dark blue, so that where
   // marks crowd and where they thin out shows at a glance.
-  const CROWD = Array.from({ length: 33 }, (_, k) => {  // as the canvas's bytes read (0xAABBGGRR)
+  const CROWD = Uint32Array.from({ length: 33 }, (_, k) => {  // as the canvas's bytes read (0xAABBGGRR)
     const t = Math.log2(1 + k) / 5, mix = (a, b) => Math.round(a + (b - a) * t);  // up to 32 dots a pixel
     return (0xff000000 | mix(0xfe, 0x65) << 16 | mix(0xc5, 0x2c) << 8 | mix(0x9e, 0x05)) >>> 0;
   });
@@ -334,11 +334,13 @@
     for (const i of dots) {
       const cx = Math.round(SX[i] * ratio), cy = Math.round(SY[i] * ratio);
       if (cx < R || cy < R || cx >= w - R || cy >= h - R) continue;
+      // A pixel takes its colour as its count rises: no pass over the whole frame after.
       for (let y = -R; y <= R; y++) {
-        for (let at = (cy + y) * w + cx - R, last = at + 2 * R; at <= last; at++) if (depth[at] < 32) depth[at]++;
+        for (let at = (cy + y) * w + cx - R, last = at + 2 * R; at <= last; at++) {
+          if (depth[at] < 32) pixels[at] = CROWD[++depth[at]];
+        }
       }
     }
-    for (let at = 0; at < depth.length; at++) if (depth[at]) pixels[at] = CROWD[depth[at]];
   }
 
   function niceStep(range) {

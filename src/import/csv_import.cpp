@@ -51,7 +51,8 @@ std::size_t column_of(std::string_view name) {
 // many cells it has, takes more memory than its longest cell.
 class Importer {
  public:
-  Importer(Diagnostics& messages, std::string_view where) : messages_(messages), where_(where) {}
+  Importer(Diagnostics& messages, std::string_view where, std::size_t source_bytes)
+      : messages_(messages), where_(where), imported_(source_bytes) {}
 
   // Called for every cell and every row's end that the parser finds, the header first.
   void cell(std::string_view text, std::size_t line);
@@ -428,7 +429,7 @@ Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics&
                     std::string_view encoding) {
   // Text in another character set is turned into UTF-8 a piece at a time, never held twice.
   constexpr std::size_t kPiece = std::size_t{256} << 10;
-  Importer importer(messages, where);
+  Importer importer(messages, where, bytes.size());
   Line_Feeder feeder(importer);
   bool first = true;
   const auto feed = [&](std::string_view text) {

@@ -66,7 +66,10 @@ struct Frame {
 class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
  public:
   Geojson_Reader(std::string_view bytes, std::string_view where, Diagnostics& messages)
-      : bytes_(bytes), furthest_(bytes.data()), messages_{where, messages} {}
+      : bytes_(bytes),
+        furthest_(bytes.data()),
+        messages_{where, messages},
+        imported_(bytes.size()) {}
 
   const char** furthest() { return &furthest_; }
   Imported finish();

@@ -12,7 +12,8 @@ namespace {
 // Reads the waypoints of a GPX file as they come.
 class Gpx_Reader final : public Xml_Handler {
  public:
-  Gpx_Reader(std::string_view where, Diagnostics& messages) : messages_{where, messages} {}
+  Gpx_Reader(std::string_view where, Diagnostics& messages, std::size_t source_bytes)
+      : messages_{where, messages}, imported_(source_bytes) {}
 
   void start(std::string_view name,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
@@ -112,7 +113,7 @@ Imported Gpx_Reader::finish() {
 }  // namespace
 
 Imported Import_Gpx(std::string_view bytes, std::string_view where, Diagnostics& messages) {
-  Gpx_Reader reader(where, messages);
+  Gpx_Reader reader(where, messages, bytes.size());
   if (!Xml_Read(bytes, where, reader, messages)) return {};
   return reader.finish();
 }

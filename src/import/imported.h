@@ -14,6 +14,11 @@
 #include "place/place.h"
 
 struct Imported {
+  Imported() = default;
+  // For a source of that many bytes: a mark takes some 32 of them at the
+  // least, which sets the kind of pages for the marks (see Marks).
+  explicit Imported(std::size_t source_bytes) : marks(source_bytes / 32 + 1) {}
+
   Marks marks;
   // Empty, or one point for each mark, to be placed.
   std::vector<Geo_Point> geo;

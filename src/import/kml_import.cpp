@@ -13,7 +13,8 @@ namespace {
 // Reads the placemarks of a KML file as they come.
 class Kml_Reader final : public Xml_Handler {
  public:
-  Kml_Reader(std::string_view where, Diagnostics& messages) : messages_{where, messages} {}
+  Kml_Reader(std::string_view where, Diagnostics& messages, std::size_t source_bytes)
+      : messages_{where, messages}, imported_(source_bytes) {}
 
   void start(std::string_view name,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
@@ -182,7 +183,7 @@ std::string Import_Without_Markup(std::string_view html) {
 }
 
 Imported Import_Kml(std::string_view bytes, std::string_view where, Diagnostics& messages) {
-  Kml_Reader reader(where, messages);
+  Kml_Reader reader(where, messages, bytes.size());
   if (!Xml_Read(bytes, where, reader, messages)) return {};
   return reader.finish();
 }

@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPage = 4096;
+// Only whole 2 MiB pages can be huge: a tail of more than kSmallTail is
+// rounded up to a whole one, a smaller tail stays in ordinary pages. A huge
+// page costs what zeroing it costs, about 25 faults of ordinary pages on the
+// machines measured: a tail of 64 pages or more is cheaper huge.
+constexpr std::size_t kSmallTail = std::size_t{256} << 10;
 
 std::size_t round_up(std::size_t size, std::size_t to) {
   return (size + to - 1) / to * to;
@@ -28,7 +33,7 @@ std::size_t mapped_size(std::size_t size) {
   return round_up(size, kPage);
 }
 
-char* map_region(std::size_t mapped) {
+char* map_region(std::size_t mapped, bool) {
   void* data = ::VirtualAlloc(nullptr, mapped, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (data == nullptr) throw std::bad_alloc();
   return static_cast<char*>(data);
@@ -38,19 +43,22 @@ void unmap_region(void* data, std::size_t) noexcept {
   ::VirtualFree(data, 0, MEM_RELEASE);
 }
 #else
-// Only whole 2 MiB pages can be huge: a tail of more than kSmallTail is
-// rounded up to a whole one, a smaller tail stays in ordinary pages. A huge
-// page costs what zeroing it costs, about 25 faults of ordinary pages on the
-// machines measured: a tail of 64 pages or more is cheaper huge.
-constexpr std::size_t kSmallTail = std::size_t{256} << 10;
-
 std::size_t mapped_size(std::size_t size) {
   std::size_t mapped = round_up(size, kPage);
   if (mapped % kHugePage > kSmallTail) mapped = round_up(mapped, kHugePage);
   return mapped;
 }
 
-char* map_region(std::size_t mapped) {
+// huge: whether the region is to be in huge pages; if not, it is kept out of
+// them even where the system would make every large region huge.
+char* map_region(std::size_t mapped, bool huge) {
+  if (!huge) {
+    void* data =
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(data, mapped, MADV_NOHUGEPAGE);  // advice only, as below
+    return static_cast<char*>(data);
+  }
   // Map one huge page more, then trim the ends so that the region starts on a 2 MiB boundary.
   const std::size_t extra = mapped + kHugePage;
   void* raw = ::mmap(nullptr, extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -75,14 +83,14 @@ constexpr std::size_t kRegionFrom = std::size_t{256} << 10;
 
 }  // namespace
 
-Huge_Buffer::Huge_Buffer(std::size_t size) : size_(size) {
+Huge_Buffer::Huge_Buffer(std::size_t size, std::size_t used) : size_(size) {
   if (size == 0) return;
   mapped_ = mapped_size(size);
-  data_ = map_region(mapped_);
+  data_ = map_region(mapped_, used > kSmallTail);
 }
 
 void* Huge_Allocate(std::size_t bytes) {
-  return bytes < kRegionFrom ? ::operator new(bytes) : map_region(mapped_size(bytes));
+  return bytes < kRegionFrom ? ::operator new(bytes) : map_region(mapped_size(bytes), true);
 }
 
 void Huge_Free(void* data, std::size_t bytes) noexcept {

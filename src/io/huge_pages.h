@@ -16,7 +16,11 @@ class Huge_Buffer {
  public:
   Huge_Buffer() = default;
   // size zero-filled bytes; throws std::bad_alloc when there is no memory.
-  explicit Huge_Buffer(std::size_t size);
+  explicit Huge_Buffer(std::size_t size) : Huge_Buffer(size, size) {}
+  // The same, for a caller that expects to touch only the first used bytes:
+  // when they are no more than the small tail above, the region stays in
+  // ordinary pages, as one huge page would cost more than the few it needs.
+  Huge_Buffer(std::size_t size, std::size_t used);
   ~Huge_Buffer();
   Huge_Buffer(Huge_Buffer&& other) noexcept;
   Huge_Buffer& operator=(Huge_Buffer&& other) noexcept;

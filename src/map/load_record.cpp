@@ -17,12 +17,13 @@ std::size_t index_of(std::string_view key, std::span<const std::string_view> key
 
 }  // namespace
 
-Load_Record::Load_Record(std::span<char> room) {
+Load_Record::Load_Record(std::span<char> room, std::size_t expected_marks) {
   constexpr std::size_t kAll = mark_question(MAX_GEOMARK, 0);
   void* at = room.data();
   std::size_t left = room.size();
   if (std::align(alignof(Kept), kAll * sizeof(Kept), at, left) == nullptr) {
-    own_room_ = Huge_Buffer(kAll * sizeof(Kept));  // mapped, its pages touched as used
+    const std::size_t used = mark_question(std::min(expected_marks, MAX_GEOMARK), 0) * sizeof(Kept);
+    own_room_ = Huge_Buffer(kAll * sizeof(Kept), used);  // mapped, its pages touched as used
     at = own_room_.data();
   }
   answers_ = std::span(static_cast<Kept*>(at), kAll);

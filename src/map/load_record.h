@@ -28,8 +28,9 @@ class Load_Record {
  public:
   // room: memory to keep the answers in while the record lives (the view's
   // spare room), used when it holds an answer to every question the loader
-  // can ask; else the record takes its own.
-  explicit Load_Record(std::span<char> room);
+  // can ask; else the record takes its own, in the kind of pages that suit
+  // expected_marks (see Marks).
+  Load_Record(std::span<char> room, std::size_t expected_marks);
 
   using Answer = std::optional<Ini_View::Entry>;
 

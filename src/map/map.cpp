@@ -98,8 +98,8 @@ void load_marks(Lookups& ini, const Recorder& keep, Map& map) {
 }
 
 template <class Lookups>
-Map load_map(Lookups& ini, const Recorder& keep) {
-  Map map;
+Map load_map(Lookups& ini, const Recorder& keep, std::size_t expected_marks) {
+  Map map(expected_marks);
   Map_Settings& settings = map.settings;
   keep(ini.read_char("MapInfo", "MAP_NAME", settings.MapName), "MapInfo", "MAP_NAME");
   if (read_switch(ini, keep, map, "B", settings.B) &&
@@ -113,9 +113,13 @@ Map load_map(Lookups& ini, const Recorder& keep) {
 
 Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
   Ini_View view(path);
-  Load_Record record(view.spare_room());
+  // A mark takes a hundred bytes of a description or more: counting one for
+  // every 64 errs towards more marks, and so towards huge pages.
+  const std::size_t expected_marks = view.bytes().size() / 64 + 1;
+  Load_Record record(view.spare_room(), expected_marks);
   if (!view.opened()) record.unreadable(view.error());
-  Map map = load_map(view, Recorder{diagnostics != nullptr ? &record : nullptr, &view});
+  Map map =
+      load_map(view, Recorder{diagnostics != nullptr ? &record : nullptr, &view}, expected_marks);
   if (diagnostics != nullptr)
     diagnostics->take(Load_Report(view, record, map.marks, File_Name(path)));
   return map;
@@ -123,5 +127,5 @@ Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
 
 Map Map_Load_Stateless(const std::filesystem::path& path) {
   Stateless_Lookups ini{path};
-  return load_map(ini, Recorder{nullptr, nullptr});
+  return load_map(ini, Recorder{nullptr, nullptr}, MAX_GEOMARK);
 }

@@ -45,8 +45,10 @@ struct Map_Settings {
 // A loaded map: its settings and its marks.
 class Map {
  public:
-  // No settings, and mark 0 all zero: a map holds at least one mark.
+  // No settings, and mark 0 all zero: a map holds at least one mark;
+  // expected_marks as for Marks.
   Map() { marks.set_count(1); }
+  explicit Map(std::size_t expected_marks) : marks(expected_marks) { marks.set_count(1); }
 
   Map_Settings settings{};
   // Index of the last complete mark; the map holds last_mark + 1 marks.

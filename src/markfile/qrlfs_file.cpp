@@ -81,6 +81,7 @@ QRLFS_Status check_file(std::FILE* file, QRLFS_Dump& dump) {
 // tables; false (with the bytes there were counted) when the file ends
 // before them.
 bool load_marks(std::FILE* file, std::size_t n, QRLFS_Dump& dump) {
+  dump.marks = Marks(n);
   const auto coords = std::as_writable_bytes(dump.marks.all_coords().first(n));
   const auto texts = std::as_writable_bytes(dump.marks.all_texts().first(n));
   std::size_t got = std::fread(coords.data(), 1, coords.size(), file);

@@ -1,9 +1,17 @@
 #include "marks/marks.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 
-Marks::Marks() : storage_(sizeof(Tables)), tables_(new (storage_.data()) Tables{}) {
+// The system's pages come zero-filled, the tables' empty value, so the
+// tables are taken as they lie: writing them again would touch every page
+// (and, for a map of a few marks, take a whole huge page).
+Marks::Marks(std::size_t expected)
+    : storage_(sizeof(Tables),
+               offsetof(Tables, texts) + sizeof(Mark_Text) * std::min(expected, MAX_GEOMARK)),
+      tables_(std::launder(reinterpret_cast<Tables*>(storage_.data()))) {
   static_assert(std::is_trivially_copyable_v<Tables> && std::is_trivially_destructible_v<Tables>);
 }
 

@@ -38,13 +38,16 @@ struct Mark_Text {
 static_assert(sizeof(Mark_Text) == 255);
 static_assert(offsetof(Mark_Text, Tel) == 32 && offsetof(Mark_Text, Info) == 63);
 
-// Both tables, in one region of huge pages (io/huge_pages.h) taken when the
-// value is made, zero-filled: filling them takes two page faults instead of
-// about 530. Moved, never copied.
+// Both tables, in one region taken when the value is made, zero-filled: in
+// huge pages (io/huge_pages.h) when many marks are expected, so that filling
+// them takes two page faults instead of about 530; in ordinary pages, touched
+// as used, when few are. Moved, never copied.
 class Marks {
  public:
-  // No marks.
-  Marks();
+  // No marks, with room for MAX_GEOMARK; expected is how many the caller
+  // thinks it will hold, which decides only the kind of pages.
+  Marks() : Marks(MAX_GEOMARK) {}
+  explicit Marks(std::size_t expected);
 
   // How many marks it holds, and the marks: the first count() of each table.
   std::size_t count() const { return count_; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A command that converts nothing maps no memory for a map: --version and
-# --help of every command ask for no huge pages, while a conversion does;
-# and no command carries fixed tables (bss under 256 KiB).
+# --help of every command ask for no huge pages, nor does the conversion of
+# a map of a few marks, while that of a large map does; and no command
+# carries fixed tables (bss under 256 KiB).
 #
 #   tests/cli/startup_test.sh BUILD_DIR EXAMPLE_INI [SANITIZED]
 set -euo pipefail
@@ -30,10 +31,22 @@ for command in qrlfs qrlfs-dump qrlfs-import; do
     fi
   done
 done
-cp "$example" "$dir/map.ini"
-n=$(huge_pages "$build/qrlfs" -q "$dir/map.ini")
-if [[ $n == 0 ]]; then
-  echo "a conversion asks for no huge pages: the check above proves nothing" >&2
+cp "$example" "$dir/small.ini"
+n=$(huge_pages "$build/qrlfs" -q "$dir/small.ini")
+if [[ $n != 0 ]]; then
+  echo "the conversion of the example asks for $n huge-page regions" >&2
   exit 1
 fi
-echo "startup: no huge pages without a map, $n with one"
+{
+  printf '[MapInfo]\nMAP_NAME=Large\nB=1\nGeoMark=1\n'
+  for ((i = 0; i < 4000; i++)); do
+    printf '[GeoMark%d]\nX=%d\nY=%d\nName=Mark %d\nInfo=Quay %d\nTel=+44 1632 960000\n' \
+      "$i" "$i" "$i" "$i" "$i"
+  done
+} >"$dir/large.ini"
+n=$(huge_pages "$build/qrlfs" -q "$dir/large.ini")
+if [[ $n == 0 ]]; then
+  echo "the conversion of 4000 marks asks for no huge pages: the checks above prove nothing" >&2
+  exit 1
+fi
+echo "startup: no huge pages without a map or for a few marks, $n for 4000"

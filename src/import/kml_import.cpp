@@ -88,13 +88,16 @@ void Kml_Reader::end_placemark() {
     if (first == std::string_view::npos) return std::string_view();
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
   };
+  // Of several tuples the first is the Point's place, as viewers take it: the
+  // latitude ends at a comma or at the blank before the next tuple.
   const std::string_view coordinates = trimmed(p.coordinates);
   const std::size_t comma = coordinates.find(',');
-  const std::size_t second = coordinates.find(',', comma + 1);
   const std::string_view lon = trimmed(coordinates.substr(0, comma));
-  const std::string_view lat = comma == std::string_view::npos
-                                   ? std::string_view()
-                                   : trimmed(coordinates.substr(comma + 1, second - comma - 1));
+  std::string_view lat;
+  if (comma != std::string_view::npos) {
+    lat = trimmed(coordinates.substr(comma + 1));
+    lat = lat.substr(0, lat.find_first_of(", \t\r\n"));
+  }
   const auto at =
       Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"}, p.line, messages_);
   failed_ = failed_ || !at;

@@ -328,7 +328,9 @@ TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
          "089 2900820",
          "Dom zu Unserer Lieben Frau T\xC3\xBCrme 99 m & offen",
          {48.1386, 11.5736}},
-        {"Hofgarten", " ", "Park & Biergarten", {48.1430, 11.5790}}},
+        {"Hofgarten", " ", "Park & Biergarten", {48.1430, 11.5790}},
+        // A Point given two places: the first, as a viewer shows it.
+        {"Marienplatz", " ", " ", {48.1374, 11.5755}}},
        "stadtplan\\.kml:14: note: 1 placemark without a Point skipped"},
   };
   Temp_Dir dir;

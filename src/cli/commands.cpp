@@ -243,7 +243,8 @@ const Command QRLFS_DUMP_COMMAND{
     "line a change and a line a range of renumbered marks; json writes {\"changes\": [...], "
     "\"shifts\": [...]}; html writes the map page of NEW with the added, moved and changed marks "
     "in their own colours, each moved mark joined to its old place and each removed mark drawn "
-    "where it was.",
+    "where it was. In json and html a text that is not valid UTF-8 is written with U+FFFD in "
+    "place of the bad bytes, with a warning that names its file and mark.",
     kDumpOptions,
     kDumpExits,
     "output.log\nThe listing, in the current directory, unless --output names another file.",

@@ -216,7 +216,7 @@ int diff(const Parsed_Options& options) {
   const Huge_String text =
       format == "text" ? Diff_Text(changes, sides)
       : format == "json"
-          ? Diff_Json(changes, sides)
+          ? Diff_Json(changes, sides, messages)
           : Diff_Html(changes, sides,
                       {options.map_name.value_or(""),
                        File_Name(File_Path(options.operands[1]).filename()), std::move(background)},

@@ -7,6 +7,7 @@
 
 #include "export/html.h"
 #include "export/json_text.h"
+#include "export/text_fields.h"
 #include "io/console.h"
 #include "io/file.h"
 
@@ -93,7 +94,19 @@ std::string text_line(const Diff_Change& change, const Diff_Sides& sides) {
   return line + parts;
 }
 
-void append_mark(Huge_String& out, const Marks& marks, std::size_t i) {
+// Each side's marks with the warnings of its own file, for the JSON: a text
+// that is not UTF-8 is written with U+FFFD, and the user is told.
+struct Json_Side {
+  const Marks& marks;
+  Export_Warnings warnings;
+
+  void append_field(Huge_String& out, std::size_t i, std::size_t f) {
+    Json_Append_String(out, Export_Utf8_Checked(field(marks, i, f), i, kFieldNames[f], warnings));
+  }
+};
+
+void append_mark(Huge_String& out, Json_Side& side, std::size_t i) {
+  const Marks& marks = side.marks;
   out += "{\"x\": ";
   Huge_Append_Integer(out, marks.coords()[i].X);
   out += ", \"y\": ";
@@ -102,7 +115,7 @@ void append_mark(Huge_String& out, const Marks& marks, std::size_t i) {
     out += ", \"";
     out += kJsonNames[f];
     out += "\": ";
-    Json_Append_String(out, field(marks, i, f));
+    side.append_field(out, i, f);
   }
   out += '}';
 }
@@ -123,7 +136,8 @@ void append_point(Huge_String& out, const Mark_Coord& at) {
   out += '}';
 }
 
-void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides& sides) {
+void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides& sides,
+                   Json_Side& old_side, Json_Side& new_side) {
   out += "{\"kind\": \"";
   out += Diff_Kind_Name(change.kind);
   out += "\", \"old\": ";
@@ -132,10 +146,10 @@ void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides
   append_index(out, change.new_index);
   if (change.kind == Diff_Kind::added) {
     out += ", \"mark\": ";
-    append_mark(out, sides.new_marks, *change.new_index);
+    append_mark(out, new_side, *change.new_index);
   } else if (change.kind == Diff_Kind::removed) {
     out += ", \"mark\": ";
-    append_mark(out, sides.old_marks, *change.old_index);
+    append_mark(out, old_side, *change.old_index);
   }
   if (change.moved) {
     const Mark_Coord& from = sides.old_marks.coords()[*change.old_index];
@@ -154,9 +168,9 @@ void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides
       out += n++ ? ", \"" : "\"";
       out += kJsonNames[f];
       out += "\": {\"old\": ";
-      Json_Append_String(out, field(sides.old_marks, *change.old_index, f));
+      old_side.append_field(out, *change.old_index, f);
       out += ", \"new\": ";
-      Json_Append_String(out, field(sides.new_marks, *change.new_index, f));
+      new_side.append_field(out, *change.new_index, f);
       out += '}';
     }
     out += '}';
@@ -184,7 +198,9 @@ Huge_String Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides) {
   return out;
 }
 
-Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides) {
+Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides, Diagnostics& messages) {
+  Json_Side old_side{sides.old_marks, {messages, sides.old_name}};
+  Json_Side new_side{sides.new_marks, {messages, sides.new_name}};
   Huge_String out = "{\"old\": ";
   Json_Append_String(out, sides.old_name);
   out += ", \"new\": ";
@@ -194,7 +210,7 @@ Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides) {
   out += ",\n \"changes\": [";
   for (std::size_t k = 0; k < diff.changes.size(); ++k) {
     out += k ? ",\n  " : "\n  ";
-    append_change(out, diff.changes[k], sides);
+    append_change(out, diff.changes[k], sides, old_side, new_side);
   }
   out += diff.changes.empty() ? "],\n \"shifts\": [" : "\n ],\n \"shifts\": [";
   for (std::size_t k = 0; k < diff.shifts.size(); ++k) {
@@ -215,6 +231,7 @@ Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides) {
 
 Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
                       Export_Warnings& warnings) {
+  Export_Warnings old_warnings{warnings.messages, sides.old_name};
   Export_Changes changes{File_Name(File_Path(sides.old_name).filename()), {}, {}, {}, {}};
   for (const Diff_Change& change : diff.changes) {
     if (change.kind == Diff_Kind::added) changes.added.push_back(*change.new_index);
@@ -225,8 +242,9 @@ Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Opt
     }
     if (change.kind == Diff_Kind::removed) {
       const Mark_Coord& at = sides.old_marks.coords()[*change.old_index];
-      changes.removed.push_back({*change.old_index, at.X, at.Y,
-                                 std::string(field(sides.old_marks, *change.old_index, 0))});
+      const std::string_view name = Export_Utf8_Checked(
+          field(sides.old_marks, *change.old_index, 0), *change.old_index, "Name", old_warnings);
+      changes.removed.push_back({*change.old_index, at.X, at.Y, std::string(name)});
     }
   }
   options.changes = std::move(changes);

@@ -26,6 +26,7 @@ struct Diff_Sides {
 };
 
 Huge_String Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides);
-Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides);
+// json and html warn of each text that is not UTF-8, on its own file.
+Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides, Diagnostics& messages);
 Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
                       Export_Warnings& warnings);

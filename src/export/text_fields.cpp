@@ -41,12 +41,16 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
 
 std::string_view Export_Utf8_Field(std::span<const char> field, std::size_t index,
                                    std::string_view key, Export_Warnings& warnings) {
-  const std::string_view value = Export_Field(field, index, key, warnings);
-  if (!Utf8_Valid(value)) {
+  return Export_Utf8_Checked(Export_Field(field, index, key, warnings), index, key, warnings);
+}
+
+std::string_view Export_Utf8_Checked(std::string_view text, std::size_t index, std::string_view key,
+                                     Export_Warnings& warnings) {
+  if (!Utf8_Valid(text)) {
     warnings.add("texts not UTF-8",
                  Export_Mark_Warning(
                      index, std::string(key) +
                                 " is not valid UTF-8: written with U+FFFD for the bad bytes"));
   }
-  return value;
+  return text;
 }

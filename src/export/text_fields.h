@@ -19,5 +19,10 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
 std::string_view Export_Utf8_Field(std::span<const char> field, std::size_t index,
                                    std::string_view key, Export_Warnings& warnings);
 
+// Adds a warning for mark index when its text of key is not valid UTF-8,
+// which a JSON writer writes with U+FFFD in place of the bad bytes; the text.
+std::string_view Export_Utf8_Checked(std::string_view text, std::size_t index, std::string_view key,
+                                     Export_Warnings& warnings);
+
 // Lines "mark N: <what>".
 std::string Export_Mark_Warning(std::size_t index, std::string_view what);

@@ -117,4 +117,29 @@ TEST(Dump_Diff, TroubleExitsTwo) {
   }
 }
 
+// A text that is not UTF-8 goes into JSON (the json format, the page's data)
+// with U+FFFD for its bad bytes: each such text is warned of, on its own
+// file; the text listing keeps the bytes and has nothing to warn of.
+TEST(Dump_Diff, SaysWhichTextsJsonCannotHold) {
+  Temp_Dir dir;
+  write_file(dir / "old.ini",
+             description({section(0, "Pier", 0, 0, "0"), section(1, "Caf\xE9", 10, 0, "1")}));
+  write_file(dir / "new.ini",
+             description({section(0, "Pier", 0, 0, "0"), section(1, "M\xFChle", 20, 0, "2")}));
+  const std::string old_warning =
+      "old.ini: warning: mark 1: Name is not valid UTF-8: written with U+FFFD for the bad bytes\n";
+  const std::string new_warning =
+      "new.ini: warning: mark 1: Name is not valid UTF-8: written with U+FFFD for the bad bytes\n";
+  for (const std::string format : {"json", "html"}) {
+    const Run_Result r = diff(dir, {"--format", format, "-o", "d." + format, "old.ini", "new.ini"});
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_NE(r.err.find(old_warning), std::string::npos) << format << "\n" << r.err;
+    EXPECT_NE(r.err.find(new_warning), std::string::npos) << format << "\n" << r.err;
+  }
+  const Run_Result json = diff(dir, {"--format", "json", "old.ini", "new.ini"});
+  EXPECT_NE(json.out.find("\"name\": \"Caf\xEF\xBF\xBD\""), std::string::npos) << json.out;
+  const Run_Result text = diff(dir, {"old.ini", "new.ini"});
+  EXPECT_EQ(text.err.find("U+FFFD"), std::string::npos) << text.err;
+}
+
 }  // namespace

@@ -119,8 +119,10 @@ constexpr std::array kImportOptions{
     Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
     Option{'o', "output", "FILE", "write the description to FILE instead of standard output",
            nullptr, &Parsed_Options::output},
-    Option{0, "map-name", "TEXT", "the map's MAP_NAME (empty when not given)", nullptr,
-           &Parsed_Options::map_name},
+    Option{0, "map-name", "TEXT",
+           "the map's MAP_NAME (when not given: the name a GPX, KML or GeoJSON file gives its "
+           "map, with a note, else empty)",
+           nullptr, &Parsed_Options::map_name},
     Option{0, "encoding", "NAME",
            "the CSV's character set when it is not UTF-8 and not the one found: windows-1250 to "
            "windows-1258, iso-8859-1 to iso-8859-9, iso-8859-13, iso-8859-15, koi8-r, koi8-u, "

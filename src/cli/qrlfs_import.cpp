@@ -26,6 +26,7 @@
 #include "io/encoding.h"
 #include "io/file.h"
 #include "io/replace_file.h"
+#include "io/utf8.h"
 #include "place/picture.h"
 #include "place/place.h"
 
@@ -91,13 +92,35 @@ void place_marks(Imported& imported, const std::optional<Placement>& placement,
   Import_Check_Cut_Names(imported, path, messages);
 }
 
+// The description's MAP_NAME: --map-name, else the source's own name for the
+// map as one line that MAP_NAME holds (control characters as blanks, cut to
+// its 255 bytes), with a note that says where it came from.
+std::string map_name_of(const Imported& imported, const Parsed_Options& options,
+                        const std::string& path, Diagnostics& messages) {
+  if (options.map_name) return *options.map_name;
+  std::string name = imported.map_name;
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }, ' ');
+  name = std::string(Text_Trimmed(name));
+  if (name.empty()) return name;
+  constexpr std::size_t kMapNameMost = 255;
+  const bool cut = name.size() > kMapNameMost;
+  name.resize(Utf8_Fit(name, kMapNameMost));
+  messages.add(path, std::nullopt, Severity::note, "map name",
+               "MAP_NAME is the file's own name for the map, " + Console_Quote(name) +
+                   (cut ? " (cut to the 255 bytes MAP_NAME holds)" : "") +
+                   "; --map-name gives another");
+  return name;
+}
+
 // Writes the description to the --output file, or to standard output.
-int write_description(const Imported& imported, const Parsed_Options& options,
-                      const std::string& path, Diagnostics& messages) {
+int write_description(const Imported& imported, const std::string& map_name,
+                      const Parsed_Options& options, const std::string& path,
+                      Diagnostics& messages) {
   // The import has refused everything a description cannot hold: no warning comes.
   Export_Warnings warnings{messages, path};
-  const Huge_String text =
-      Export_Ini(imported.marks, {options.map_name.value_or(""), path}, warnings);
+  const Huge_String text = Export_Ini(imported.marks, {map_name, path}, warnings);
   const auto& output = options.output;
   if (!output || File_Names_Stdout(*output)) {
     Console_Out_Text(text);
@@ -158,10 +181,12 @@ int import(int argc, char** argv) {
   }
   Imported imported = read_marks(*bytes, path, options, messages);
   if (!messages.fails(false)) place_marks(imported, placement, picture, path, messages);
+  const std::string map_name =
+      messages.fails(false) ? "" : map_name_of(imported, options, path, messages);
   messages.print();
   messages.print_summary(path);
   if (messages.fails(false)) return Console_Finish("qrlfs-import", 1);
-  return write_description(imported, options, path, messages);
+  return write_description(imported, map_name, options, path, messages);
 }
 
 }  // namespace

@@ -191,6 +191,8 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
   switch (frame.role) {
     case Role::feature:
       if (frame.key == "type" && !number) draft.type = text;
+      // A collection's name, which GIS programs write beside its features.
+      if (frame.key == "name" && !number && frames_.size() == 1) imported_.map_name = text;
       break;
     case Role::geometry:
       if (frame.key == "type" && !number) draft.geometry_type = text;

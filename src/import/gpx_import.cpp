@@ -38,6 +38,7 @@ class Gpx_Reader final : public Xml_Handler {
   std::optional<Waypoint> waypoint_;
   std::size_t depth_ = 0;
   bool in_extensions_ = false;
+  bool in_metadata_ = false;
   std::size_t other_points_ = 0;  // route and track points
   std::string scratch_;
   bool full_ = false;
@@ -52,6 +53,7 @@ void Gpx_Reader::start(std::string_view name,
   if (depth_ == 1) is_gpx_ = name == "gpx";
   if (name == "rtept" || name == "trkpt") ++other_points_;
   if (name == "extensions" && waypoint_) in_extensions_ = true;
+  if (name == "metadata" && depth_ == 2) in_metadata_ = true;
   if (name != "wpt" || waypoint_) return;
   waypoint_ = Waypoint{};
   waypoint_->line = line;
@@ -75,6 +77,12 @@ void Gpx_Reader::end(std::string_view name, std::string_view text, std::size_t) 
     }
   }
   if (name == "extensions") in_extensions_ = false;
+  // The file's name: in its metadata (GPX 1.1), or right under gpx (GPX 1.0).
+  if (name == "name" && (depth_ == 2 || (in_metadata_ && depth_ == 3)) &&
+      imported_.map_name.empty()) {
+    imported_.map_name = text;
+  }
+  if (name == "metadata") in_metadata_ = false;
   if (waypoint_ && depth_ == waypoint_->depth) end_waypoint();
   --depth_;
 }

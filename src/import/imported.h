@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "marks/marks.h"
@@ -26,4 +27,7 @@ struct Imported {
   std::vector<std::size_t> lines;
   // The marks whose Name was cut to its field: if two then share a name, the cut is why.
   std::vector<std::size_t> cut_names;
+  // The source's own name for the map (a GPX file's, a KML Document's, a
+  // GeoJSON collection's), as it stands; empty when it gives none.
+  std::string map_name;
 };

@@ -37,6 +37,7 @@ class Kml_Reader final : public Xml_Handler {
   Imported imported_;
   std::optional<Placemark> placemark_;
   std::size_t depth_ = 0;
+  std::size_t document_depth_ = 0;  // of the first Document, once it is open
   std::size_t skipped_ = 0, first_skipped_ = 0;
   std::string scratch_;
   bool full_ = false, failed_ = false, is_kml_ = false;
@@ -47,6 +48,7 @@ void Kml_Reader::start(std::string_view name,
                        std::size_t line) {
   ++depth_;
   if (depth_ == 1) is_kml_ = name == "kml";
+  if (name == "Document" && document_depth_ == 0) document_depth_ = depth_;
   if (name == "Placemark" && !placemark_) {
     placemark_ = Placemark{};
     placemark_->line = line;
@@ -71,6 +73,9 @@ void Kml_Reader::end(std::string_view name, std::string_view text, std::size_t) 
     if (tel_field && p.tel.empty() && (name == "value" || name == "SimpleData")) p.tel = text;
     if (name == "Data" || name == "SimpleData") p.field.clear();
     if (depth_ == p.depth) end_placemark();
+  } else if (name == "name" && document_depth_ != 0 && depth_ == document_depth_ + 1 &&
+             imported_.map_name.empty()) {
+    imported_.map_name = text;  // the first Document's own name
   }
   --depth_;
 }

@@ -303,18 +303,78 @@ std::vector<Read_Mark> read_marks(const std::string& description) {
   return out;
 }
 
+// The source's own name for the map becomes MAP_NAME, as one line MAP_NAME
+// holds, with a note; --map-name wins, and a file without one gives none.
+TEST(Geo_Import, TakesTheFilesOwnNameForTheMap) {
+  const std::string wpt = "<wpt lat=\"48.14\" lon=\"11.57\"><name>A</name><desc>d</desc></wpt>";
+  const std::string long_name(300, 'n');
+  struct Case {
+    const char* why;
+    std::string file;
+    std::vector<std::string> options;
+    std::string map_name;  // "" for none
+    std::string note;      // what the note quotes, "" for no note
+  };
+  const Case cases[] = {
+      {"GPX 1.0: the name right under gpx, its tab a blank",
+       "<gpx version=\"1.0\"><name>Tour\tNord </name><rte><name>R</name></rte>" + wpt + "</gpx>",
+       {},
+       "Tour Nord",
+       "\"Tour Nord\";"},
+      {"a route's name is no map's name",
+       "<gpx><rte><name>R</name></rte>" + wpt + "</gpx>",
+       {},
+       "",
+       ""},
+      {"a name longer than MAP_NAME holds is cut",
+       "<gpx><metadata><name>" + long_name + "</name></metadata>" + wpt + "</gpx>",
+       {},
+       long_name.substr(0, 255),
+       "(cut to the 255 bytes MAP_NAME holds)"},
+      {"--map-name wins, without a note",
+       "<gpx><metadata><name>Own</name></metadata>" + wpt + "</gpx>",
+       {"--map-name", "Given"},
+       "Given",
+       ""},
+      {"KML: a Folder's name is no map's name",
+       "<kml><Document><Folder><name>F</name><Placemark><name>A</name><Point><coordinates>11.57,"
+       "48.14</coordinates></Point></Placemark></Folder></Document></kml>",
+       {},
+       "",
+       ""},
+  };
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  for (const Case& c : cases) {
+    write_file(dir / "in.xml", c.file);
+    std::vector<std::string> args{QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back((dir / "in.xml").string());
+    const Run_Result r = run(args);
+    ASSERT_EQ(r.status, 0) << c.why << "\n" << r.err;
+    EXPECT_NE(r.out.find("\r\nMAP_NAME=" + c.map_name + "\r\n"), std::string::npos)
+        << c.why << "\n"
+        << r.out.substr(0, 400);
+    const std::size_t note = r.err.find("MAP_NAME is the file's own name");
+    EXPECT_EQ(note != std::string::npos, !c.note.empty()) << c.why << "\n" << r.err;
+    if (!c.note.empty()) EXPECT_NE(r.err.find(c.note, note), std::string::npos) << c.why << r.err;
+  }
+}
+
 TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
   struct Case {
     const char* file;
     std::vector<Expected_Mark> marks;
-    std::string note;  // what it says of what it left out
+    std::string note;      // what it says of what it left out
+    std::string map_name;  // the file's own, which becomes MAP_NAME
   };
   const Case cases[] = {
       {"altstadt.geojson",
        {{"Rathaus", "+49 89 233-00", "Neues Rathaus, Glockenspiel um 11 Uhr", {48.1374, 11.5755}},
         {"Viktualienmarkt", "8923339000", "Markt seit 1807", {48.1351, 11.5763}}},
        "altstadt\\.geojson:11: note: 3 features without a Point skipped \\(1 LineString, 1 "
-       "Polygon, 1 no geometry\\): only points become marks"},
+       "Polygon, 1 no geometry\\): only points become marks",
+       "Altstadt"},
       {"museen.gpx",
        {{"\xC3\x84gyptisches Museum",
          "+49 89 28927630",
@@ -322,7 +382,8 @@ TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
          {48.1405, 11.5705}},
         {"Caf\xC3\xA9 Luitpold", " ", "Kaffeehaus seit 1888", {48.1398, 11.5665}}},
        "museen\\.gpx: note: 2 route or track points left out: only waypoints \\(wpt\\) become "
-       "marks"},
+       "marks",
+       "Museumsrundgang"},
       {"stadtplan.kml",
        {{"Frauenkirche",
          "089 2900820",
@@ -331,7 +392,8 @@ TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
         {"Hofgarten", " ", "Park & Biergarten", {48.1430, 11.5790}},
         // A Point given two places: the first, as a viewer shows it.
         {"Marienplatz", " ", " ", {48.1374, 11.5755}}},
-       "stadtplan\\.kml:14: note: 1 placemark without a Point skipped"},
+       "stadtplan\\.kml:14: note: 1 placemark without a Point skipped",
+       "Stadtplan"},
   };
   Temp_Dir dir;
   write_file(dir / "control.csv", control_csv());
@@ -340,6 +402,11 @@ TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
                               std::string(FIXTURES_DIR) + "/geo/" + c.file});
     ASSERT_EQ(r.status, 0) << c.file << "\n" << r.err;
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.note))) << c.file << "\n" << r.err;
+    EXPECT_NE(r.out.find("\r\nMAP_NAME=" + c.map_name + "\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("note: MAP_NAME is the file's own name for the map, \"" + c.map_name +
+                         "\"; --map-name gives another"),
+              std::string::npos)
+        << r.err;
     const auto got = read_marks(r.out);
     ASSERT_EQ(got.size(), c.marks.size()) << c.file << "\n" << r.out;
     for (std::size_t i = 0; i < got.size(); ++i) {

@@ -357,7 +357,9 @@ TEST(Geo_Import, TakesTheFilesOwnNameForTheMap) {
         << r.out.substr(0, 400);
     const std::size_t note = r.err.find("MAP_NAME is the file's own name");
     EXPECT_EQ(note != std::string::npos, !c.note.empty()) << c.why << "\n" << r.err;
-    if (!c.note.empty()) EXPECT_NE(r.err.find(c.note, note), std::string::npos) << c.why << r.err;
+    if (!c.note.empty()) {
+      EXPECT_NE(r.err.find(c.note, note), std::string::npos) << c.why << "\n" << r.err;
+    }
   }
 }
 

@@ -27,6 +27,7 @@
 #include "io/file.h"
 #include "io/replace_file.h"
 #include "io/utf8.h"
+#include "map/map.h"
 #include "place/picture.h"
 #include "place/place.h"
 
@@ -104,7 +105,7 @@ std::string map_name_of(const Imported& imported, const Parsed_Options& options,
       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }, ' ');
   name = std::string(Text_Trimmed(name));
   if (name.empty()) return name;
-  constexpr std::size_t kMapNameMost = 255;
+  constexpr std::size_t kMapNameMost = sizeof(Map_Settings::MapName) - 1;  // and its NUL
   const bool cut = name.size() > kMapNameMost;
   name.resize(Utf8_Fit(name, kMapNameMost));
   messages.add(path, std::nullopt, Severity::note, "map name",

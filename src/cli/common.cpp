@@ -9,6 +9,7 @@
 #include "export/export.h"
 #include "io/console.h"
 #include "io/file.h"
+#include "io/replace_file.h"
 #include "io/tempfile.h"
 
 namespace {
@@ -67,13 +68,22 @@ void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& par
   messages.print();
 }
 
-bool Cli_Output_Is_Input(const Command& command, const std::string& input,
-                         const std::string& output, std::string_view what) {
-  std::error_code ignored;
-  if (!std::filesystem::equivalent(File_Path(input), File_Path(output), ignored)) return false;
-  Console_Error_Line(std::string(command.name) + ": error: the output " + output + " is " +
-                     std::string(what) + " itself");
-  return true;
+bool Cli_Output_Is_Input(const Command& command, std::initializer_list<Cli_Input> inputs,
+                         const std::optional<std::string>& output) {
+  const bool to_stdout = !output || File_Names_Stdout(*output);
+  for (const Cli_Input& input : inputs) {
+    if (input.path.empty()) continue;
+    const std::filesystem::path path = File_Path(input.path);
+    // Standard output carries the report when it carries no output.
+    const bool over_stdout = File_Is_Stdout(path);
+    if (!over_stdout && (to_stdout || !File_Same(path, File_Path(*output)))) continue;
+    const std::string named =
+        over_stdout ? "standard output (" + input.path + ")" : "the output " + *output;
+    Console_Error_Line(std::string(command.name) + ": error: " + named + " is " +
+                       std::string(input.what) + " itself");
+    return true;
+  }
+  return false;
 }
 
 std::optional<std::string> Cli_Read_Picture(const std::filesystem::path& path, std::string& bytes,

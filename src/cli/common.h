@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +31,18 @@ int Cli_Usage_Error(const Command& command, std::string_view text);
 void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& parsed,
                                std::string_view why, Diagnostics& messages);
 
-// True, after a line on standard error, when output names the same file as
-// input (through any path or link): writing it would destroy the input.
-// what names the input ("the description").
-bool Cli_Output_Is_Input(const Command& command, const std::string& input,
-                         const std::string& output, std::string_view what);
+// A file a command reads, and what it is to the user ("the description").
+struct Cli_Input {
+  std::string path;  // empty: none given
+  std::string_view what;
+};
+
+// True, after a line on standard error, when writing would destroy one of
+// inputs: output (nullopt, or a name of standard output, when the command
+// writes there) names the same file (File_Same: through any path or link,
+// or a spelling a card's file system folds), or standard output is one.
+bool Cli_Output_Is_Input(const Command& command, std::initializer_list<Cli_Input> inputs,
+                         const std::optional<std::string>& output);
 
 // Reads the map picture at path (PNG or JPEG, at most 32 MiB) into bytes,
 // and its type ("image/png", "image/jpeg"); why it is refused otherwise.

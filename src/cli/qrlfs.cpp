@@ -89,7 +89,10 @@ int convert_one(const std::string& description, const std::string& output,
     Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");
     return 1;
   }
-  Console_Out_Text("Map Name=" + std::string(Mark_Field_Text(map.settings.MapName)) + "\n");
+  // The stored name ends in its CR, which may take the field's last byte: the line shows it.
+  const auto& name = map.settings.MapName;
+  Console_Out_Text("Map Name=" + std::string(name.data(), ::strnlen(name.data(), name.size())) +
+                   "\n");
   Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
   if (messages.fails(options.strict)) {
     messages.print_strict_failure(description, "no mark file written");
@@ -140,7 +143,7 @@ int convert_each(const Parsed_Options& options) {
                          earlier->second +
                          "'s too, converted in this run; convert it on its own "
                          "with -o");
-    } else if (!Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) {
+    } else if (!Cli_Output_Is_Input(QRLFS_COMMAND, {{description, "the description"}}, output)) {
       status = convert_one(description, output, options, false);
     }
     if (status == 0) written.emplace(output, description);
@@ -175,7 +178,8 @@ int convert(int argc, char** argv) {
   if (const auto wrong = check_outputs(options)) return *wrong;
   const std::string description = options.operands.front();
   const std::string output = output_of(options, description);
-  if (!options.each && Cli_Output_Is_Input(QRLFS_COMMAND, description, output, "the description")) {
+  if (!options.each &&
+      Cli_Output_Is_Input(QRLFS_COMMAND, {{description, "the description"}}, output)) {
     return 2;
   }
   // Standard output as the output carries the mark file alone, never the report.

@@ -194,11 +194,12 @@ int diff(const Parsed_Options& options) {
                                                    std::to_string(options.operands.size()));
   }
   const std::string output = options.output.value_or("-");
-  for (const std::string& path : options.operands) {
-    if (!File_Names_Stdout(output) &&
-        Cli_Output_Is_Input(QRLFS_DUMP_COMMAND, path, output, "a file to compare")) {
-      return 2;
-    }
+  if (Cli_Output_Is_Input(QRLFS_DUMP_COMMAND,
+                          {{options.operands[0], "a file to compare"},
+                           {options.operands[1], "a file to compare"},
+                           {options.background.value_or(""), "the background picture"}},
+                          output)) {
+    return 2;
   }
   Diagnostics messages;
   std::optional<Export_Picture> background;
@@ -237,8 +238,12 @@ int dump(int argc, char** argv) {
   const auto& named = options.output;
   const std::string output = named.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
-  if (!File_Names_Stdout(output) &&
-      Cli_Output_Is_Input(QRLFS_DUMP_COMMAND, path, output, "the mark file")) {
+  if (Cli_Output_Is_Input(QRLFS_DUMP_COMMAND,
+                          {{path, "the mark file"},
+                           {options.control.value_or(""), "the control file"},
+                           {options.world.value_or(""), "the world file"},
+                           {options.background.value_or(""), "the background picture"}},
+                          output)) {
     return 2;
   }
   Diagnostics messages;

@@ -150,9 +150,12 @@ std::optional<int> wrong_options(const Parsed_Options& options, const std::strin
                                "iso-8859-9, iso-8859-13, iso-8859-15, koi8-r, koi8-u, macintosh, "
                                "utf-16");
   }
-  const auto& output = options.output;
-  if (output && !File_Names_Stdout(*output) &&
-      Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND, path, *output, "the CSV file")) {
+  if (Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND,
+                          {{path, "the file of marks"},
+                           {options.control.value_or(""), "the control file"},
+                           {options.world.value_or(""), "the world file"},
+                           {options.picture.value_or(""), "the map picture"}},
+                          options.output)) {
     return 2;
   }
   return std::nullopt;

@@ -2,11 +2,40 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
+
+namespace {
+
+// ASCII letters alike in either case: the folding every FAT and exFAT driver does.
+bool fold_equal(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether dir lists an entry spelt exactly name.
+bool lists(const std::filesystem::path& dir, const std::filesystem::path& name) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename() == name) return true;
+  }
+  return false;
+}
+
+std::filesystem::path parent_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
 
 std::filesystem::path File_Path(std::string_view name) {
 #ifdef _WIN32
@@ -75,5 +104,42 @@ File File_Open(const std::filesystem::path& path, const char* mode) {
   return file;
 #else
   return File(std::fopen(path.c_str(), mode));
+#endif
+}
+
+bool File_Same(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  if (!std::filesystem::exists(a, error) || !std::filesystem::exists(b, error)) return false;
+  if (!std::filesystem::equivalent(parent_of(a), parent_of(b), error)) return false;
+  const std::filesystem::path name_a = a.filename(), name_b = b.filename();
+  if (name_a == name_b) return true;
+  // Both spellings reach a file, but a directory that folds case lists only one of them.
+  return fold_equal(File_Name(name_a), File_Name(name_b)) &&
+         (!lists(parent_of(a), name_a) || !lists(parent_of(b), name_b));
+}
+
+bool File_Is_Stdout(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr || ::GetFileType(out) != FILE_TYPE_DISK) {
+    return false;
+  }
+  const HANDLE named =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  const bool same = ::GetFileInformationByHandle(out, &a) &&
+                    ::GetFileInformationByHandle(named, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+#else
+  struct stat named {
+  }, out{};
+  return ::fstat(1, &out) == 0 && S_ISREG(out.st_mode) && ::stat(path.c_str(), &named) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 #endif
 }

@@ -39,3 +39,13 @@ bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out);
 // The length of the regular file open as file; nullopt for a pipe, a device
 // or a terminal, whose length shows only by reading it.
 std::optional<std::uint64_t> File_Regular_Size(std::FILE* file);
+
+// True when the names a and b reach one file: the same file by identity, or
+// one name in one directory as the file system there compares names (a
+// card's FAT or exFAT folds case, and may give one file two numbers). Names
+// that reach no file are no file.
+bool File_Same(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True when path names the regular file standard output writes to
+// (1<>FILE, >>FILE), by identity.
+bool File_Is_Stdout(const std::filesystem::path& path);

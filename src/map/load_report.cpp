@@ -299,13 +299,31 @@ void report_integers(const Report& r) {
   for_each_mark_answer(r, {0, 1}, [&r](std::size_t i, std::size_t) { check_integer(r, i); });
 }
 
-// A text (question i) that starts with a blank, or is cut to the limit bytes of its field.
+// What stands after a NUL that ends a text (a value ends at its line's first
+// NUL, as in a C string), up to the line's end; nullopt when no NUL ends it.
+std::optional<std::string_view> after_nul(std::string_view text, std::string_view bytes) {
+  const std::size_t end = static_cast<std::size_t>(text.data() - bytes.data()) + text.size();
+  if (end >= bytes.size() || bytes[end] != '\0') return std::nullopt;
+  const std::string_view rest = bytes.substr(end + 1);
+  return rest.substr(0, rest.find_first_of("\r\n"));
+}
+
+// A text (question i) that starts with a blank, is cut short by a NUL, or is
+// cut to the limit bytes of its field.
 void check_text(const Report& r, std::size_t i, std::size_t limit) {
   const std::string_view text = r.record.value(i, r.view.bytes());
-  if (text.size() <= limit && !text.starts_with(' ')) return;  // nearly every text
+  const auto lost = after_nul(text, r.view.bytes());
+  if (text.size() <= limit && !text.starts_with(' ') && !lost) return;  // nearly every text
   const std::string_view key = Load_Record::key_of(i);
   const auto found = r.found(i);
   const std::string_view value = found->value;
+  if (lost) {
+    r.say(found->line, Severity::warning, "NUL bytes in texts",
+          std::string(key) + " in [" + Load_Record::question(i).section +
+              "] holds a NUL byte after " + Console_Quote(text) +
+              (i == 0 ? ", where the name ends: " : ", where the text ends for the device: ") +
+              Console_Quote(*lost) + " is lost; remove the byte");
+  }
   if (found->key == key && value.starts_with(' ') && !Text_Trimmed(value).empty()) {
     r.say(found->line, Severity::note, "texts starting with a blank",
           std::string(key) + " in [" + Load_Record::question(i).section +

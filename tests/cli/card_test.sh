@@ -95,6 +95,15 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
   else
     rm "$work/card/Museum März.qrl"
   fi
+  # The card folds case: another spelling of the description is the description itself.
+  cp "$example" "$work/card/CASE.INI"
+  if err=$("$build/qrlfs" -q "$work/card/CASE.INI" -o "$work/card/case.ini" 2>&1); then
+    fail "a description named again in other case was written over"
+  fi
+  [[ $err == "qrlfs: error: the output $work/card/case.ini is the description itself" ]] ||
+    fail "another spelling of the description is not refused as it: $err"
+  cmp -s "$example" "$work/card/CASE.INI" || fail "the description changed"
+  rm "$work/card/CASE.INI"
   unmount_card
   mount_card
   same_files

@@ -140,7 +140,8 @@ TEST(Dump, NoCommandWritesOverItsInput) {
   std::filesystem::create_symlink("m.csv", dir / other);
 #endif
   const Run_Result import = run({QRLFS_IMPORT_BIN, "-o", other, "m.csv"}, {.cwd = dir.path()});
-  EXPECT_EQ(import.err, "qrlfs-import: error: the output " + other + " is the CSV file itself\n");
+  EXPECT_EQ(import.err,
+            "qrlfs-import: error: the output " + other + " is the file of marks itself\n");
   EXPECT_EQ(import.status, 2);
   EXPECT_EQ(read_file(dir / "m.csv"), "X,Y,Name,Tel,Info\n1,2,n,t,i\n");
 }

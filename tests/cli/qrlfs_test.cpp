@@ -83,6 +83,20 @@ TEST(Command, MapNameLineWithoutNameHoldsOnlyCr) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(Command, MapNameLineKeepsItsCrAtEveryLength) {
+  Temp_Dir dir;
+  // {length of MAP_NAME, length shown}: the field holds 255 bytes and the CR.
+  for (const auto& [given, shown] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {254, 254}, {255, 255}, {256, 255}, {300, 255}}) {
+    write_file(dir / "m.ini", crlf("[MapInfo]\nMAP_NAME=" + std::string(given, 'a') + "\nB=2\n"));
+    const Run_Result r = convert({(dir / "m.ini").string()});
+    EXPECT_NE(r.out.find("\nMap Name=" + std::string(shown, 'a') + "\r\nNumber of GeoMark=1\n"),
+              std::string::npos)
+        << given << " bytes:\n"
+        << r.out;
+  }
+}
+
 // Converts fixtures/convert/<name>.ini in a temporary directory; stdout, the
 // mark file and stderr must equal <name>.out, <name>.qrl and <name>.err (empty
 // when there is none) byte for byte.

@@ -41,6 +41,92 @@ TEST(Reliability, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"m.ini", "m.qrl", "output.log"}));
 }
 
+// No file a command reads is ever one it writes: named as the output through
+// any name or link, or opened as standard output by the shell. Each is
+// refused before anything is written, and the input keeps its bytes.
+TEST(Reliability, NoInputIsEverAnOutput) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string redirect;  // the shell's, for standard output on a file
+    const char* input;     // the file that must keep its bytes
+    std::string err;
+  };
+  const std::string I = QRLFS_IMPORT_BIN, D = QRLFS_DUMP_BIN, Q = QRLFS_BIN;
+  const std::vector<Case> cases = {
+      {{I, "--control", "ctl.csv", "-o", "ctl.csv", "m.csv"},
+       "",
+       "ctl.csv",
+       "qrlfs-import: error: the output ctl.csv is the control file itself\n"},
+      {{I, "--control", "ctl.csv", "-o", "link.csv", "m.csv"},
+       "",
+       "ctl.csv",
+       "qrlfs-import: error: the output link.csv is the control file itself\n"},
+      {{I, "--picture", "plan.png", "-o", "plan.png", "m.csv"},
+       "",
+       "plan.png",
+       "qrlfs-import: error: the output plan.png is the map picture itself\n"},
+      {{I, "--world", "w.pgw", "-o", "./w.pgw", "m.csv"},
+       "",
+       "w.pgw",
+       "qrlfs-import: error: the output ./w.pgw is the world file itself\n"},
+      {{D, "--format", "html", "--control", "ctl.csv", "-o", "ctl.csv", "m.qrl"},
+       "",
+       "ctl.csv",
+       "qrlfs-dump: error: the output ctl.csv is the control file itself\n"},
+      {{D, "--format", "html", "--background", "plan.png", "-o", "plan.png", "m.qrl"},
+       "",
+       "plan.png",
+       "qrlfs-dump: error: the output plan.png is the background picture itself\n"},
+      {{D, "--diff", "--format", "html", "--background", "plan.png", "-o", "plan.png", "m.qrl",
+        "m.qrl"},
+       "",
+       "plan.png",
+       "qrlfs-dump: error: the output plan.png is the background picture itself\n"},
+      {{Q, "-q", "m.ini", "-o", "-"},
+       "1<>m.ini",
+       "m.ini",
+       "qrlfs: error: standard output (m.ini) is the description itself\n"},
+      {{Q, "-q", "m.ini", "-o", "-"},
+       ">>m.ini",
+       "m.ini",
+       "qrlfs: error: standard output (m.ini) is the description itself\n"},
+      {{Q, "m.ini"},
+       "1<>m.ini",
+       "m.ini",
+       "qrlfs: error: standard output (m.ini) is the description itself\n"},
+      {{D, "--format", "csv", "-o", "-", "m.qrl"},
+       "1<>m.qrl",
+       "m.qrl",
+       "qrlfs-dump: error: standard output (m.qrl) is the mark file itself\n"},
+      {{I, "m.csv"},
+       ">>m.csv",
+       "m.csv",
+       "qrlfs-import: error: standard output (m.csv) is the file of marks itself\n"},
+      {{I, "--control", "ctl.csv", "m.csv"},
+       "1<>ctl.csv",
+       "ctl.csv",
+       "qrlfs-import: error: standard output (ctl.csv) is the control file itself\n"},
+  };
+  for (const Case& c : cases) {
+    Temp_Dir dir;
+    prepare(dir);
+    write_file(dir / "m.csv", "X,Y,Name,Tel,Info\n1,2,n,t,i\n");
+    write_file(dir / "ctl.csv", "pixelx,pixely,lat,lon\n0,0,48.1,11.5\n");
+    write_file(dir / "plan.png", std::string("\x89PNG\r\n\x1a\n", 8) + "picture");
+    write_file(dir / "w.pgw", "1\n0\n0\n-1\n0\n0\n");
+    std::filesystem::create_symlink("ctl.csv", dir / "link.csv");
+    const std::string before = read_file(dir / c.input);
+    std::string line;
+    for (const std::string& arg : c.argv) line += "'" + arg + "' ";
+    const Run_Result r = c.redirect.empty()
+                             ? run(c.argv, {.cwd = dir.path()})
+                             : run({"/bin/sh", "-c", line + c.redirect}, {.cwd = dir.path()});
+    EXPECT_EQ(r.err, c.err) << line << c.redirect;
+    EXPECT_EQ(r.status, 2) << line << c.redirect;
+    EXPECT_EQ(read_file(dir / c.input), before) << line << c.redirect;
+  }
+}
+
 // Who reads standard output does not decide whether the conversion happens,
 // and a reader that stops reading (`| head -1`) ends each command quietly.
 TEST(Reliability, ReaderGoingAwayStillGetsTheMarkFileWritten) {
@@ -52,9 +138,8 @@ TEST(Reliability, ReaderGoingAwayStillGetsTheMarkFileWritten) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(dir / "m.ini.qrl"), read_file(kFixtures / "three.qrl"));
   for (const char* format : {"csv", "json", "log"}) {
-    const Run_Result dump =
-        run({QRLFS_DUMP_BIN, "--format", format, "-o", "-", "m.ini.qrl"},
-            {.cwd = dir.path(), .close_stdout = true});
+    const Run_Result dump = run({QRLFS_DUMP_BIN, "--format", format, "-o", "-", "m.ini.qrl"},
+                                {.cwd = dir.path(), .close_stdout = true});
     EXPECT_EQ(dump.signal, 0) << format;
     EXPECT_EQ(dump.status, 0) << format;
     EXPECT_EQ(dump.err, "") << format;

@@ -289,6 +289,16 @@ const Report_Case kCases[] = {
      "m.ini: error: this is a mark file (it starts with \"QRLFS\"), not a description; qrlfs-dump "
      "--format ini turns a mark file back into a description\n",
      1},
+    // A NUL ends a value, as in a C string: what follows it is said to be lost.
+    {"a NUL inside texts",
+     std::string("[MapInfo]\nMAP_NAME=Port\0 x\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\n"
+                 "Name=Harbour\0 Light\nInfo=I\nTel=T\n",
+                 93),
+     "m.ini:2: warning: MAP_NAME in [MapInfo] holds a NUL byte after \"Port\", where the name "
+     "ends: \" x\" is lost; remove the byte\n"
+     "m.ini:8: warning: Name in [GeoMark0] holds a NUL byte after \"Harbour\", where the text "
+     "ends for the device: \" Light\" is lost; remove the byte\n",
+     0},
     {"CR-only line ends", "[MapInfo]\rB=1\rGeoMark=1\r",
      "m.ini: error: the lines end in CR alone, so the whole file reads as one line: save it with "
      "LF or CRLF line ends and convert again\n",

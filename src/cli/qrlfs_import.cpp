@@ -19,6 +19,7 @@
 #include "import/geojson_import.h"
 #include "import/placing.h"
 #include "import/source_kind.h"
+#include "import/text_encoding.h"
 #include "import/xml_import.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
@@ -40,6 +41,10 @@ Imported read_marks(std::string_view bytes, const std::string& path, const Parse
     messages.add(path, std::nullopt, Severity::error, "file kind", *packed);
     return {};
   }
+  // A GPX, KML or GeoJSON file saved as UTF-16 or UTF-32 is read as UTF-8; a
+  // CSV reads its own character set.
+  const std::optional<std::string> unicode = Import_Unicode_Text(bytes);
+  if (unicode && Import_Kind_Of(*unicode, path) != Import_Kind::csv) bytes = *unicode;
   const Import_Kind kind = Import_Kind_Of(bytes, path);
   if (kind != Import_Kind::csv && options.encoding) {
     messages.add(path, std::nullopt, Severity::warning, "encoding",

@@ -105,3 +105,28 @@ Import_Encoding Import_Choose_Encoding(std::string_view bytes, std::string_view 
               "; if the names look wrong, name the right set with --encoding",
           {}};
 }
+
+std::optional<std::string> Import_Unicode_Text(std::string_view bytes) {
+  const bool little32 = bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4));
+  if (little32 || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+    // UTF-32, which no system converter on every platform reads: four bytes a character.
+    if (bytes.size() % 4 != 0) return std::nullopt;
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size(); at += 4) {
+      char32_t c = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const auto byte = static_cast<unsigned char>(bytes[at + (little32 ? 3 - k : k)]);
+        c = (c << 8) | byte;
+      }
+      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+      Utf8_Append(text, c);
+    }
+    return text;
+  }
+  if (!Encoding_Has_Utf16_Bom(bytes)) return std::nullopt;
+  std::size_t bad = 0;
+  auto text = Encoding_To_Utf8(bytes, "utf-16", bad);
+  if (text) text->insert(0, "\xEF\xBB\xBF");
+  return text;
+}

@@ -23,3 +23,9 @@ struct Import_Encoding {
 // one and controls in the other). An error when the detector finds nothing
 // this command reads.
 Import_Encoding Import_Choose_Encoding(std::string_view bytes, std::string_view given);
+
+// The bytes of a text saved as UTF-16 or UTF-32 with its byte-order mark,
+// as UTF-8 that keeps the mark (so an XML reader takes it as UTF-8 whatever
+// its declaration says); nullopt for any other text, and for one holding a
+// sequence that is no character.
+std::optional<std::string> Import_Unicode_Text(std::string_view bytes);

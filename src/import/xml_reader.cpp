@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::size_t kDeepest = 64;
 constexpr std::size_t kKept = 64 << 10;
+// No map file gives one element more attributes, or runs a tag or a comment
+// on for longer: libexpat holds an unfinished one whole and reads it again
+// with each piece, so a longer one costs time that grows with its square.
+constexpr std::size_t kMostAttributes = 256;
+constexpr std::size_t kLongestMarkup = 1 << 20;
 
 struct Parser_Free {
   void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
@@ -25,6 +30,7 @@ struct Walk {
   Xml_Handler& handler;
   std::vector<Open_Element> open;
   std::string refused;  // why the walk was stopped, when it was
+  XML_Index seen = 0;   // where the last thing read ends, of the bytes so far
   std::vector<std::pair<std::string_view, std::string_view>> attributes;  // room kept
 
   void stop(std::string why) {
@@ -39,14 +45,24 @@ std::string_view local_name(const XML_Char* name) {
   return colon == std::string_view::npos ? text : text.substr(colon + 1);
 }
 
+// Notes where what was just read ends.
+void seen(Walk& walk) {
+  walk.seen = XML_GetCurrentByteIndex(walk.parser) + XML_GetCurrentByteCount(walk.parser);
+}
+
 extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attributes) {
   auto& walk = *static_cast<Walk*>(user);
+  seen(walk);
   if (walk.open.size() == kDeepest) {
     return walk.stop("elements nested deeper than " + std::to_string(kDeepest) +
                      ", which no map file needs");
   }
   walk.attributes.clear();
   for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+    if (walk.attributes.size() == kMostAttributes) {
+      return walk.stop("an element with more than " + std::to_string(kMostAttributes) +
+                       " attributes, which no map file needs");
+    }
     walk.attributes.emplace_back(local_name(a[0]), a[1]);
   }
   walk.open.emplace_back();
@@ -56,6 +72,7 @@ extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attr
 
 extern "C" void on_end(void* user, const XML_Char* name) {
   auto& walk = *static_cast<Walk*>(user);
+  seen(walk);
   const Open_Element element = std::move(walk.open.back());
   walk.open.pop_back();
   walk.handler.end(local_name(name), element.text, element.size);
@@ -64,6 +81,7 @@ extern "C" void on_end(void* user, const XML_Char* name) {
 
 extern "C" void on_text(void* user, const XML_Char* text, int length) {
   auto& walk = *static_cast<Walk*>(user);
+  seen(walk);
   if (walk.open.empty() || length <= 0) return;
   Open_Element& element = walk.open.back();
   const auto size = static_cast<std::size_t>(length);
@@ -71,27 +89,41 @@ extern "C" void on_text(void* user, const XML_Char* text, int length) {
   element.size += size;
 }
 
-extern "C" void on_entity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                          const XML_Char*, const XML_Char*, const XML_Char*) {
-  static_cast<Walk*>(user)->stop(
-      "the file declares an entity, which no map file needs (and which can make a small file "
-      "expand without end): remove its <!DOCTYPE ...> part");
+// Whatever else stands in the file (comments, the prolog, white space).
+extern "C" void on_other(void* user, const XML_Char*, int) {
+  seen(*static_cast<Walk*>(user));
+}
+
+// A document type that declares anything itself (an internal subset) can
+// make each element cost without end (attribute defaults, entities).
+extern "C" void on_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
+                           int has_internal_subset) {
+  auto& walk = *static_cast<Walk*>(user);
+  seen(walk);
+  if (has_internal_subset != 0) {
+    walk.stop(
+        "the file's <!DOCTYPE ...> declares rules of its own, which no map file needs (and "
+        "which can make a small file cost without end): remove its [...] part");
+  }
 }
 
 }  // namespace
 
 bool Xml_Read(std::string_view bytes, std::string_view where, Xml_Handler& handler,
               Diagnostics& messages) {
-  const std::unique_ptr<XML_ParserStruct, Parser_Free> parser(XML_ParserCreate(nullptr));
+  // A UTF-8 byte-order mark says more than a declaration (of a text converted from UTF-16).
+  const std::unique_ptr<XML_ParserStruct, Parser_Free> parser(
+      XML_ParserCreate(bytes.starts_with("\xEF\xBB\xBF") ? "UTF-8" : nullptr));
   if (!parser) {
     messages.add(where, std::nullopt, Severity::error, "XML", "out of memory");
     return false;
   }
-  Walk walk{parser.get(), handler, {}, {}, {}};
+  Walk walk{parser.get(), handler, {}, {}, 0, {}};
   XML_SetUserData(parser.get(), &walk);
   XML_SetElementHandler(parser.get(), on_start, on_end);
   XML_SetCharacterDataHandler(parser.get(), on_text);
-  XML_SetEntityDeclHandler(parser.get(), on_entity);
+  XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
+  XML_SetDefaultHandlerExpand(parser.get(), on_other);
   XML_Status status = XML_STATUS_OK;
   for (std::size_t at = 0; status == XML_STATUS_OK;) {
     const std::size_t size = std::min(XML_PIECE, bytes.size() - at);
@@ -99,6 +131,11 @@ bool Xml_Read(std::string_view bytes, std::string_view where, Xml_Handler& handl
     status = XML_Parse(parser.get(), bytes.data() + at, static_cast<int>(size), last ? 1 : 0);
     at += size;
     if (last) break;
+    if (status == XML_STATUS_OK && at - static_cast<std::size_t>(walk.seen) > kLongestMarkup) {
+      walk.refused = "a tag or a comment runs on for more than " +
+                     std::to_string(kLongestMarkup >> 20) + " MiB, which no map file needs";
+      status = XML_STATUS_ERROR;
+    }
   }
   if (status == XML_STATUS_OK) return true;
   const auto line = static_cast<std::size_t>(XML_GetCurrentLineNumber(parser.get()));

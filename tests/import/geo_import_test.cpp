@@ -363,6 +363,59 @@ TEST(Geo_Import, TakesTheFilesOwnNameForTheMap) {
   }
 }
 
+// UTF-8 text as UTF-16 or UTF-32 in the byte order given, with its byte-order mark.
+std::string encoded(std::string_view utf8, int width, bool big) {
+  std::vector<char32_t> chars;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (utf8[at + k] & 0x3F);
+    chars.push_back(c);
+    at += length;
+  }
+  std::string out;
+  const auto unit = [&](std::uint32_t u) {
+    for (int k = 0; k < width; ++k) {
+      const int shift = 8 * (big ? width - 1 - k : k);
+      out += static_cast<char>((u >> shift) & 0xFF);
+    }
+  };
+  unit(0xFEFF);
+  for (const char32_t c : chars) {
+    if (width == 2 && c > 0xFFFF) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return out;
+}
+
+// A file saved as UTF-16 or UTF-32 (as Windows programs offer "Unicode")
+// gives the description its UTF-8 twin gives, whatever its declaration says.
+TEST(Geo_Import, ReadsUtf16AndUtf32ByTheirByteOrderMark) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  for (const char* file : {"altstadt.geojson", "museen.gpx", "stadtplan.kml"}) {
+    const std::string utf8 = read_file(std::string(FIXTURES_DIR) + "/geo/" + file);
+    const std::string name = (dir / file).string();
+    write_file(name, utf8);
+    const Run_Result want =
+        run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(), name});
+    ASSERT_EQ(want.status, 0) << file;
+    for (const auto& [width, big] : {std::pair{2, false}, {2, true}, {4, false}, {4, true}}) {
+      write_file(name, encoded(utf8, width, big));
+      const Run_Result r =
+          run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(), name});
+      EXPECT_EQ(r.status, 0) << file << " UTF-" << 8 * width << (big ? "BE" : "LE") << "\n"
+                             << r.err;
+      EXPECT_EQ(r.out, want.out) << file << " UTF-" << 8 * width << (big ? "BE" : "LE");
+    }
+  }
+}
+
 TEST(Geo_Import, FilesAsGpsUnitsAndWebMapsWriteThem) {
   struct Case {
     const char* file;
@@ -462,10 +515,26 @@ std::string long_text() {
          "</description><Point><coordinates>11.5,48.1</coordinates></Point></Placemark></kml>";
 }
 
+// Waypoints after a document type that gives each of them default attributes.
+std::string attribute_defaults() {
+  std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ATTLIST wpt";
+  for (int i = 0; i < 50; ++i) text += " a" + std::to_string(i) + " CDATA \"v\"";
+  text += ">\n]>\n<gpx>\n";
+  for (int i = 0; i < 80000; ++i) text += "<wpt lat=\"48.1\" lon=\"11.5\"/>\n";
+  return text + "</gpx>\n";
+}
+
+// One element with n attributes.
+std::string attributes(std::size_t n) {
+  std::string text = "<gpx>\n<wpt lat=\"48.1\" lon=\"11.5\"";
+  for (std::size_t i = 0; i < n; ++i) text += " a" + std::to_string(i) + "=\"v\"";
+  return text + "><name>A</name></wpt></gpx>\n";
+}
+
 std::vector<Hostile> hostile_files() {
   return {
       {"entity expansion", "laughs.gpx", laughs,
-       "laughs\\.gpx:3: error: the file declares an entity"},
+       "laughs\\.gpx:2: error: the file's <!DOCTYPE \\.\\.\\.> declares rules of its own"},
       {"JSON nested without end", "deep.geojson",
        [] { return "{\"type\":\"FeatureCollection\",\"features\":" + std::string(100000, '['); },
        "deep\\.geojson:1: error: nested deeper than 64 levels"},
@@ -495,6 +564,13 @@ std::vector<Hostile> hostile_files() {
       {"a cut GPX document", "cut.gpx",
        [] { return std::string("<gpx>\n<wpt lat=\"48.1\" lon=\"11.5\"><name>A</na"); },
        "cut\\.gpx:2: error: not well-formed XML"},
+      // Large ones last: a child's peak memory is the largest of all so far.
+      {"attribute defaults for every element", "defaults.gpx", attribute_defaults,
+       "defaults\\.gpx:2: error: the file's <!DOCTYPE \\.\\.\\.> declares rules of its own"},
+      {"many attributes on one element", "attributes.gpx", [] { return attributes(300); },
+       "attributes\\.gpx:2: error: an element with more than 256 attributes"},
+      {"millions of attributes on one element", "tag.gpx", [] { return attributes(4000000); },
+       "tag\\.gpx:2: error: a tag or a comment runs on for more than 1 MiB"},
       {"sixty megabytes of points", "many.geojson", many_points,
        "many\\.geojson:8162: error: more than 8160 points"},
       {"sixty megabytes in one text", "long.kml", long_text, "long\\.kml:1: warning: Info is"},

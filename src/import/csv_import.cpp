@@ -377,7 +377,7 @@ bool Line_Feeder::feed(std::string_view text) {
     const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
     const std::string_view line = text.substr(0, end);
     parsed_ = (!line_open_ && plain_line(line, delimiter_, parser_, state_, cells_)) ||
-              csv_parse(&parser_, line.data(), end, on_cell, on_row_end, &state_) == end;
+              Csv_Parse_Linear(parser_, line, on_cell, on_row_end, &state_);
     text.remove_prefix(end);
     line_open_ = newline == std::string_view::npos;
     if (parsed_ && !line_open_) ++state_.line;

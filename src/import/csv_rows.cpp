@@ -65,7 +65,7 @@ bool Csv_Rows(std::string_view text, std::size_t first_line,
   // A line at a time, so that each row knows where it began.
   while (!text.empty() && read) {
     const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    read = csv_parse(&parser, text.data(), end, on_row_cell, on_row_done, &state) == end;
+    read = Csv_Parse_Linear(parser, text.substr(0, end), on_row_cell, on_row_done, &state);
     text.remove_prefix(end);
     ++state.line;
   }
@@ -80,4 +80,14 @@ bool Csv_Rows(std::string_view text, std::size_t first_line,
   }
   csv_free(&parser);
   return read;
+}
+
+bool Csv_Parse_Linear(csv_parser& parser, std::string_view bytes,
+                      void (*cell)(void*, std::size_t, void*), void (*row)(int, void*),
+                      void* data) {
+  // libcsv grows a cell's buffer by its block size: as large as the buffer
+  // or the bytes given, it grows geometrically, so a long cell costs linear time.
+  csv_set_blk_size(&parser,
+                   std::max({std::size_t{128}, bytes.size(), csv_get_buffer_size(&parser)}));
+  return csv_parse(&parser, bytes.data(), bytes.size(), cell, row, data) == bytes.size();
 }

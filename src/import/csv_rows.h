@@ -22,3 +22,11 @@ bool Csv_Rows(std::string_view text, std::size_t first_line,
 
 // The delimiter the header line uses most, comma on a tie; quoted parts do not count.
 char Csv_Delimiter(std::string_view header);
+
+struct csv_parser;
+
+// Hands bytes to libcsv's parser as csv_parse does, with the callbacks and
+// data it takes; true when it took them all. A cell costs time linear in
+// its length, however it is cut into the calls.
+bool Csv_Parse_Linear(csv_parser& parser, std::string_view bytes,
+                      void (*cell)(void*, std::size_t, void*), void (*row)(int, void*), void* data);

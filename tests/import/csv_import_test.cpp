@@ -3,6 +3,7 @@
 // qrlfs-dump on random rows.
 #include "import/csv_import.h"
 
+#include <csv.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "export/csv.h"
+#include "import/csv_rows.h"
 #include "ini/generate.h"
 #include "io/utf8.h"
 #include "markfile/qrlfs_file.h"
@@ -475,6 +477,31 @@ TEST(Csv_Import, ExportForAnyDelimiterImportsBackToTheSameMarkFile) {
     ASSERT_EQ(imported.status, 0) << delimiter << "\n" << imported.err;
     ASSERT_EQ(run({QRLFS_BIN, "-q", back}).status, 0);
     EXPECT_EQ(read_file(back + ".qrl"), read_file(qrl)) << delimiter;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A long quoted cell, whole or in short pieces, costs the parser few
+// reallocations of its buffer (libcsv alone grows it 128 bytes at a time,
+// which makes a 4 MiB cell cost time that grows with its square).
+TEST(Csv_Import, LongCellsGrowTheBufferGeometrically) {
+  for (const std::size_t piece : {std::size_t{4} << 20, std::size_t{100}}) {
+    csv_parser parser{};
+    ASSERT_EQ(csv_init(&parser, 0), 0);
+    const std::string cell = "\"" + std::string(std::size_t{4} << 20, 'n');
+    std::size_t growths = 0, size = csv_get_buffer_size(&parser);
+    for (std::size_t at = 0; at < cell.size(); at += piece) {
+      ASSERT_TRUE(Csv_Parse_Linear(parser, std::string_view(cell).substr(at, piece), nullptr,
+                                   nullptr, nullptr));
+      growths += csv_get_buffer_size(&parser) != size;
+      size = csv_get_buffer_size(&parser);
+    }
+    EXPECT_GE(size, cell.size() - 1) << piece;
+    EXPECT_LE(growths, 20U) << "pieces of " << piece << " bytes";
+    csv_free(&parser);
   }
 }
 

@@ -200,6 +200,20 @@ std::optional<double> Csv_Decimal(std::string_view cell) {
 Csv_Number Csv_Degrees(std::string_view column, std::string_view cell, double limit, double& out) {
   const auto head = [&] { return std::string(column) + " is " + Csv_Shown(cell); };
   const auto value = Csv_Decimal(cell);
+  // Plain decimals that no number holds: hundreds of digits before the point, or of zeros after it.
+  std::string_view digits = Text_Trimmed(cell);
+  if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+  if (!value && !digits.empty() && digits.find_first_not_of("0123456789.,") == std::string::npos &&
+      std::count_if(digits.begin(), digits.end(), [](char c) { return c == '.' || c == ','; }) <=
+          1) {
+    const std::string_view whole = digits.substr(0, digits.find_first_of(".,"));
+    if (whole.find_first_not_of('0') == std::string_view::npos) {
+      return {head() + ", too near 0 for a number to hold: write 0", std::nullopt};
+    }
+    return {head() + ", beyond " +
+                (limit < 90 ? "the \u00b185.0511\u00b0 a map picture can show" : "\u00b1180\u00b0"),
+            std::nullopt};
+  }
   if (!value) {
     return {head() +
                 ", not a number of degrees: write decimal degrees, such as 48.13726 (south "

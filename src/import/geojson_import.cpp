@@ -1,6 +1,7 @@
 #include "import/geojson_import.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "import/mark_texts.h"
+#include "io/console.h"
 #include "io/utf8.h"
 
 namespace {
@@ -42,6 +44,18 @@ class Counting_Iterator {
   const char* at_;
   const char** furthest_;
 };
+
+// The properties a mark's Name, Tel and Info are taken from, the first
+// found of each; no other is kept, so a feature's keys cost no memory.
+constexpr std::array<std::array<std::string_view, 3>, 3> kPropertyKeys{
+    {{"name", "title", ""}, {"tel", "phone", "telephone"}, {"info", "description", "desc"}}};
+
+bool kept_property(std::string_view key) {
+  for (const auto& keys : kPropertyKeys) {
+    if (std::find(keys.begin(), keys.end(), key) != keys.end() && !key.empty()) return true;
+  }
+  return false;
+}
 
 // What the parser is inside of, and what it means for a mark.
 enum class Role { other, feature, features, geometry, coordinates, properties };
@@ -83,6 +97,13 @@ class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
     return scalar(std::to_string(value), static_cast<double>(value));
   }
   bool number_float(number_float_t value, const string_t& text) override {
+    // A number nearer 0 than a double holds reads as 0: no place means that.
+    if (value == 0 && !frames_.empty() && frames_.back().role == Role::coordinates &&
+        text.find_first_of("123456789") < text.find_first_of("eE")) {
+      error(line_now(), "the number " + Console_Quote(text) +
+                            " is too small for a number to hold: write 0, or decimal degrees");
+      return false;
+    }
     return scalar(text, value);
   }
   bool string(string_t& value) override { return scalar(value, std::nullopt); }
@@ -202,7 +223,9 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
       draft.not_numbers |= !number;
       break;
     case Role::properties:
-      draft.properties.emplace(Text_Ascii_Lower(frame.key), text);
+      if (std::string key = Text_Ascii_Lower(frame.key); kept_property(key)) {
+        draft.properties.emplace(std::move(key), text);
+      }
       break;
     default:
       break;
@@ -240,15 +263,14 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
     ++skipped_[what];
     return;
   }
-  const auto property = [&draft](std::initializer_list<const char*> keys) -> std::string_view {
-    for (const char* key : keys) {
-      if (const auto it = draft.properties.find(key); it != draft.properties.end())
+  const auto property = [&draft](std::size_t field) -> std::string_view {
+    for (const std::string_view key : kPropertyKeys[field]) {
+      if (const auto it = draft.properties.find(std::string(key)); it != draft.properties.end())
         return it->second;
     }
     return {};
   };
-  const Import_Texts texts{property({"name", "title"}), property({"tel", "phone", "telephone"}),
-                           property({"info", "description", "desc"})};
+  const Import_Texts texts{property(0), property(1), property(2)};
   // RFC 7946 puts longitude first.
   const Geo_Point at{draft.coordinates[1], draft.coordinates[0]};
   full_ = !Import_Add_Geo_Mark(imported_, at, texts, draft.line, messages_, scratch_);
@@ -257,6 +279,12 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
 bool Geojson_Reader::parse_error(std::size_t position, const std::string&,
                                  const nlohmann::detail::exception& error_at) {
   furthest_ = bytes_.data() + std::min(position, bytes_.size());
+  if (error_at.id == 406) {  // out_of_range.406: a number beyond a double
+    error(line_now(),
+          "a number is larger than any number can hold, and no place on Earth: write "
+          "decimal degrees, such as [11.57549, 48.13743]");
+    return false;
+  }
   std::string why = error_at.what();
   // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
   if (const std::size_t colon = why.find(": ", why.find("column")); colon != std::string::npos) {

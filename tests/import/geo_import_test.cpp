@@ -194,6 +194,34 @@ TEST(Geo_Import, SaysWhatKeepsMarksFromTheirPlace) {
        {"--control"},
        "m\\.csv:2: error: the waypoint's lat is \"91\", beyond the ±85\\.0511°",
        1},
+      // Numbers no double holds, in each format, in the import's own words.
+      {"a 400-digit latitude (a GPX file)",
+       "<gpx>\n<wpt lat=\"" + std::string(400, '4') +
+           "\" lon=\"11.5\"><name>H</name></wpt></gpx>\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: the waypoint's lat is \"4+\", beyond the ±85\\.0511°",
+       1},
+      {"a latitude nearer 0 than a number holds (a CSV file)",
+       "Lat,Lon,Name,Tel,Info\n0." + std::string(400, '0') + "1,11.57,Hall,1,i\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: Lat is \"0\\.0+\", too near 0 for a number to hold: write 0\n",
+       1},
+      {"a GeoJSON coordinate beyond a double",
+       "{\"type\":\"Feature\",\"properties\":{},\n\"geometry\":{\"type\":\"Point\","
+       "\"coordinates\":[1e400,48.1]}}",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: a number is larger than any number can hold, and no place on Earth\\b",
+       1},
+      {"a GeoJSON coordinate nearer 0 than a double holds",
+       "{\"type\":\"Feature\",\"properties\":{},\n\"geometry\":{\"type\":\"Point\","
+       "\"coordinates\":[1e-400,48.1]}}",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: the number \"1e-400\" is too small for a number to hold",
+       1},
       {"a Point's longitude that is no number (a KML file)",
        "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Placemark><name>Hall</name>"
        "<Point><coordinates>east,48.1</coordinates></Point></Placemark></kml>\n",
@@ -571,6 +599,13 @@ std::vector<Hostile> hostile_files() {
        "attributes\\.gpx:2: error: an element with more than 256 attributes"},
       {"millions of attributes on one element", "tag.gpx", [] { return attributes(4000000); },
        "tag\\.gpx:2: error: a tag or a comment runs on for more than 1 MiB"},
+      {"millions of property keys on one feature", "keys.geojson",
+       [] {
+         std::string text = "{\"type\":\"Feature\",\"properties\":{\"name\":\"A\"";
+         for (int i = 0; i < 4000000; ++i) text += ",\"k" + std::to_string(i) + "\":1";
+         return text + "},\n\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.57,48.13]}}";
+       },
+       "keys\\.geojson:1: warning: Tel is empty"},
       {"sixty megabytes of points", "many.geojson", many_points,
        "many\\.geojson:8162: error: more than 8160 points"},
       {"sixty megabytes in one text", "long.kml", long_text, "long\\.kml:1: warning: Info is"},

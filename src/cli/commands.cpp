@@ -26,6 +26,11 @@ constexpr std::array kQrlfsOptions{
     Option{'q', "quiet", "",
            "print nothing on standard output; messages still go to standard error",
            &Parsed_Options::quiet},
+    Option{0, "recover", "",
+           "take each operand for a directory (a card), and only finish the replacements that a "
+           "pulled card or a killed run left there, and remove their hidden files; what any "
+           "command that writes into a directory first does",
+           &Parsed_Options::recover},
 };
 
 constexpr std::array kQrlfsExits{

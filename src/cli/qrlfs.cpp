@@ -21,6 +21,7 @@
 #include "io/diagnostics.h"
 #include "io/file.h"
 #include "io/replace_file.h"
+#include "io/tempfile.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
 
@@ -172,9 +173,28 @@ std::optional<int> check_outputs(const Parsed_Options& options) {
   return std::nullopt;
 }
 
+// qrlfs --recover DIR...: what a pulled card or a killed run left, finished
+// or removed, with a line for each directory.
+int recover(const Parsed_Options& options) {
+  for (const std::string& dir : options.operands) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(File_Path(dir), error)) {
+      return Cli_Usage_Error(QRLFS_COMMAND, "--recover takes directories; " + dir + " is none");
+    }
+  }
+  for (const std::string& dir : options.operands) {
+    const Temp_Swept swept = Temp_File_Recover(File_Path(dir));
+    Console_Error_Line("qrlfs: " + dir + ": " + Diagnostics_Count(swept.finished, "replacement") +
+                       " finished, " + Diagnostics_Count(swept.removed, "hidden file") +
+                       " removed");
+  }
+  return Console_Finish("qrlfs", 0);
+}
+
 int convert(int argc, char** argv) {
   Parsed_Options options;
   if (const auto done = Cli_Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
+  if (options.recover) return recover(options);
   if (const auto wrong = check_outputs(options)) return *wrong;
   const std::string description = options.operands.front();
   const std::string output = output_of(options, description);

@@ -43,8 +43,12 @@ Imported read_marks(std::string_view bytes, const std::string& path, const Parse
   }
   // A GPX, KML or GeoJSON file saved as UTF-16 or UTF-32 is read as UTF-8; a
   // CSV reads its own character set.
-  const std::optional<std::string> unicode = Import_Unicode_Text(bytes);
-  if (unicode && Import_Kind_Of(*unicode, path) != Import_Kind::csv) bytes = *unicode;
+  std::optional<std::string> unicode;
+  if (const auto head = Import_Unicode_Text(bytes, 4096);
+      head && Import_Kind_Of(*head, path) != Import_Kind::csv) {
+    unicode = Import_Unicode_Text(bytes);
+    if (unicode) bytes = *unicode;
+  }
   const Import_Kind kind = Import_Kind_Of(bytes, path);
   if (kind != Import_Kind::csv && options.encoding) {
     messages.add(path, std::nullopt, Severity::warning, "encoding",

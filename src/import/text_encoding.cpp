@@ -106,9 +106,20 @@ Import_Encoding Import_Choose_Encoding(std::string_view bytes, std::string_view 
           {}};
 }
 
-std::optional<std::string> Import_Unicode_Text(std::string_view bytes) {
+std::optional<std::string> Import_Unicode_Text(std::string_view bytes, std::size_t most) {
   const bool little32 = bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4));
-  if (little32 || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+  const bool utf32 = little32 || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+  if (most < bytes.size()) {
+    std::size_t cut = most - most % 4;
+    // Never between the two halves of a UTF-16 surrogate pair.
+    const bool big16 = bytes.starts_with("\xFE\xFF");
+    if (!utf32 && cut >= 4) {
+      const auto high = static_cast<unsigned char>(bytes[big16 ? cut - 2 : cut - 1]);
+      if (high >= 0xD8 && high <= 0xDB) cut -= 2;
+    }
+    bytes = bytes.substr(0, cut);
+  }
+  if (utf32) {
     // UTF-32, which no system converter on every platform reads: four bytes a character.
     if (bytes.size() % 4 != 0) return std::nullopt;
     std::string text;

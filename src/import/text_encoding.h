@@ -6,6 +6,7 @@
 // says more than any name given.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,7 @@ Import_Encoding Import_Choose_Encoding(std::string_view bytes, std::string_view 
 // The bytes of a text saved as UTF-16 or UTF-32 with its byte-order mark,
 // as UTF-8 that keeps the mark (so an XML reader takes it as UTF-8 whatever
 // its declaration says); nullopt for any other text, and for one holding a
-// sequence that is no character.
-std::optional<std::string> Import_Unicode_Text(std::string_view bytes);
+// sequence that is no character. With most, only about the first most bytes
+// are read (never half a character), enough to tell a file's kind.
+std::optional<std::string> Import_Unicode_Text(std::string_view bytes,
+                                               std::size_t most = std::string_view::npos);

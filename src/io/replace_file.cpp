@@ -218,8 +218,17 @@ std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_
   }
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   const mode_t mode = new_file_mode(target);
+  // What the new file is to become, in its hidden name, so that a run after a pulled card can
+  // finish it.
+  Temp_Record record{File_Name(target.filename()), 0, TEMP_HASH_START};
+  for (const auto part : parts) {
+    record.size += part.size();
+    record.hash = Temp_Hash(record.hash, part);
+  }
   Temp_File file;
-  if (!file.create(dir)) return Replace_Failure{"cannot create a file in " + File_Name(dir), errno};
+  if (!file.create(dir, record)) {
+    return Replace_Failure{"cannot create a file in " + File_Name(dir), errno};
+  }
   bool ok = file.set_mode(mode);
   for (const auto part : parts) ok = ok && file.write(part);
   if (!ok || !file.flush()) return Replace_Failure{"cannot write " + std::string(noun), errno};

@@ -61,8 +61,8 @@ int Sys_Open_Unnamed(const char* dir, mode_t mode) {
               [&] { return ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
 }
 
-int Sys_Open_Named(char* pattern) {
-  return make(Sys_Call::open_named, [&] { return ::mkostemp(pattern, O_CLOEXEC); });
+int Sys_Open_Named(char* pattern, int suffix_length) {
+  return make(Sys_Call::open_named, [&] { return ::mkostemps(pattern, suffix_length, O_CLOEXEC); });
 }
 
 int Sys_Fchmod(int fd, mode_t mode) {

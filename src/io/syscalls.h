@@ -13,7 +13,7 @@
 
 enum class Sys_Call {
   open_unnamed,  // open(O_TMPFILE)
-  open_named,    // mkstemp
+  open_named,    // mkostemps
   fchmod,
   write,
   fsync,
@@ -39,7 +39,8 @@ void Sys_Set_Faults(std::vector<Sys_Fault> faults);
 unsigned Sys_Calls_Made(Sys_Call call);
 
 int Sys_Open_Unnamed(const char* dir, mode_t mode);
-int Sys_Open_Named(char* pattern);
+// mkostemps: the six X before the last suffix_length bytes of pattern made unique.
+int Sys_Open_Named(char* pattern, int suffix_length);
 int Sys_Fchmod(int fd, mode_t mode);
 ssize_t Sys_Write(int fd, const void* data, std::size_t size);
 int Sys_Fsync(int fd);

@@ -1,11 +1,15 @@
 #include "io/tempfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -45,7 +49,83 @@ class Signals_Blocked {
   sigset_t old_;
 };
 
+// Whether a rename over a file in dir is atomic: the local disks' own file
+// systems; not FAT, exFAT, a FUSE driver, or any the kernel does not name.
+bool rename_atomic(const std::filesystem::path& dir) {
+  struct statfs fs {};
+  if (::statfs(dir.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x01021994UL:  // tmpfs
+    case 0x858458F6UL:  // ramfs
+    case 0x9123683EUL:  // btrfs
+    case 0x58465342UL:  // xfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x794C7630UL:  // overlayfs
+    case 0x2FC12FC1UL:  // zfs
+    case 0x6969UL:      // nfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Takes the lock a live run holds on its file; false (errno set) when
+// another holds it. A file system without locks is no failure: there, only
+// a file's age tells a sweep it is left behind.
+bool lock(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  return errno != EWOULDBLOCK;
+}
+
+// Whether name still names the file open as fd.
+bool still_named(const std::string& name, int fd) {
+  struct stat named {
+  }, open{};
+  return ::stat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_ino == open.st_ino && named.st_dev == open.st_dev;
+}
+
+// Finishes the replacement that the file left at hidden (open as fd)
+// records, where a rename is not atomic (so the target may be torn): the
+// target gets its bytes, through a new replacement, once they are what the
+// record says; then hidden goes. False when that is not for it to do.
+bool finish_left(const std::filesystem::path& hidden, const Temp_Record& record, int fd) {
+  const std::filesystem::path dir = hidden.parent_path();
+  if (rename_atomic(dir) || record.size > (std::uint64_t{1} << 30)) return false;
+  std::string bytes(record.size + 1, '\0');
+  std::size_t got = 0;
+  for (ssize_t n = 1; n > 0 && got < bytes.size(); got += static_cast<std::size_t>(n)) {
+    n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0) return false;
+    if (n == 0) break;
+  }
+  bytes.resize(got);
+  const auto content = std::as_bytes(std::span(bytes));
+  if (got != record.size || Temp_Hash(TEMP_HASH_START, content) != record.hash) return false;
+  struct stat st {};
+  Temp_File file;
+  if (::fstat(fd, &st) != 0 || !file.create(dir, record) || !file.set_mode(st.st_mode) ||
+      !file.write(content) || !file.flush() || !file.commit(dir / File_Path(record.target))) {
+    return false;
+  }
+  // Only now: until the new file stands, a torn target may share this one's clusters.
+  Sys_Unlink(hidden.c_str());
+  return true;
+}
+
+// Whether a sweep is under way in this process: the files it writes sweep nothing.
+bool sweeping = false;
+
 }  // namespace
+
+Temp_Swept Temp_File_Recover(const std::filesystem::path& dir) {
+  if (sweeping) return {};
+  sweeping = true;
+  const Temp_Swept swept = Temp_Sweep(dir, finish_left);
+  sweeping = false;
+  return swept;
+}
 
 void Temp_File_Install_Handlers() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -72,23 +152,42 @@ Temp_File::~Temp_File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Temp_File::create(const std::filesystem::path& dir) {
+bool Temp_File::create(const std::filesystem::path& dir, const Temp_Record& record) {
   dir_ = dir;
-  Temp_Sweep(dir);
+  record_ = record;
+  Temp_File_Recover(dir);
   fd_ = Sys_Open_Unnamed(dir.c_str(), 0600);
-  if (fd_ >= 0) return true;
+  if (fd_ >= 0) return lock(fd_);
   // Where the file system or the kernel refuses an unnamed file, a hidden named one.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT &&
       errno != EPERM) {
     return false;
   }
-  std::string pattern = Temp_Name_Pattern(dir);
-  const Signals_Blocked blocked;
-  fd_ = Sys_Open_Named(pattern.data());
-  if (fd_ < 0) return false;
-  name_ = std::move(pattern);
-  registered_name.store(name_.c_str());
-  return true;
+  for (int tries = 0; tries < 100; ++tries) {
+    int suffix = 0;
+    std::string pattern = Temp_Name_Pattern(dir, record_, suffix);
+    const Signals_Blocked blocked;
+    const int fd = Sys_Open_Named(pattern.data(), suffix);
+    // A card's FAT may refuse the target's name in the record: the file goes without it.
+    const bool refused = errno == EPERM || errno == EINVAL || errno == EILSEQ;
+    if (fd < 0 && refused && !record_.target.empty()) {
+      record_ = {};
+      continue;
+    }
+    if (fd < 0) return false;
+    // A sweep that took the new file's lock first may remove it: a name of
+    // our own is one whose lock is ours while the name still holds it.
+    if (!lock(fd) || !still_named(pattern, fd)) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    name_ = std::move(pattern);
+    registered_name.store(name_.c_str());
+    return true;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 bool Temp_File::set_mode(mode_t mode) {
@@ -108,7 +207,7 @@ bool Temp_File::flush() {
   // Only from the link to the rename can a SIGKILL leave the file behind.
   const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   for (int tries = 0; tries < 100; ++tries) {
-    std::string candidate = Temp_Name(dir_).string();
+    std::string candidate = Temp_Name(dir_, record_).string();
     const Signals_Blocked blocked;
     if (Sys_Linkat(proc.c_str(), candidate.c_str()) == 0) {
       name_ = std::move(candidate);
@@ -123,8 +222,17 @@ bool Temp_File::flush() {
 bool Temp_File::commit(const std::filesystem::path& target) {
   const int fd = fd_;
   fd_ = -1;
+  // The lock stays, through a copy of the descriptor, until the new file has its name.
+  const File_Descriptor locked(::dup(fd));
   // A delayed write error shows at the close.
-  if (::close(fd) != 0 || Sys_Rename(name_.c_str(), target.c_str()) != 0) return false;
+  if (::close(fd) != 0) return false;
+  // Where a rename over a file may tear it, the target goes first, durably:
+  // from then on the complete new file stands under its hidden name.
+  if (!rename_atomic(dir_) &&
+      ((Sys_Unlink(target.c_str()) != 0 && errno != ENOENT) || Sys_Fsync_Dir(dir_.c_str()) != 0)) {
+    return false;
+  }
+  if (Sys_Rename(name_.c_str(), target.c_str()) != 0) return false;
   registered_name.store(nullptr);
   name_.clear();
   // Makes the rename survive a power cut; failing here loses nothing already written.

@@ -9,23 +9,30 @@
 //   DONE
 //        \                                                                        ^  (rename)
 //         \---------------> NAMED --write()--> (fsync) ---------------------------'
-//          (mkstemp, where O_TMPFILE is refused)
+//          (mkostemps, where O_TMPFILE is refused)
 //
 //   UNNAMED  an open file without a name: a process killed now leaves nothing.
-//   NAMED    a hidden ".qrlfs-<host>-<pid>-..." name that is ours
-//            (io/tempfile_names.h). The name is registered
-//            for the signal handler only once the file exists under it, and
-//            SIGINT, SIGTERM and SIGHUP are blocked from just before the
-//            file is named until its name is registered, so a signal removes
-//            every file we named and nothing else.
+//   NAMED    a hidden ".qrlfs-<host>-<pid>-..." name that is ours, which
+//            records the target, size and hash (io/tempfile_names.h). The
+//            file is locked (flock) from its creation to the end of commit(),
+//            so that no other run takes it for left behind. The name is
+//            registered for the signal handler only once the file exists
+//            under it, and SIGINT, SIGTERM and SIGHUP are blocked from just
+//            before the file is named until its name is registered, so a
+//            signal removes every file we named and nothing else.
 //   leaving NAMED other than by commit (a failure, or the destructor): the
 //            name is unlinked, then deregistered, so that a signal between
 //            the two still finds it.
 //
-// A SIGKILL between flush() and commit() leaves the hidden file: that window
-// is two system calls long (on the named path, from create() on). create()
-// first removes such files in the directory whose process is gone
-// (Temp_Sweep). All system calls go through io/syscalls.h.
+// Where a rename over a file is not known to be atomic (FAT and exFAT, a
+// FUSE driver: any file system but the local disks' own), commit() removes
+// the target first and then renames the new file to the free name, so that
+// a pulled card leaves the old file, or the complete new file under its
+// hidden name (the target maybe torn), never a torn file alone. create()
+// first sweeps the hidden files in the directory that no live run holds
+// (Temp_Sweep): one whose name records a complete file, on such a file
+// system, has its replacement finished; every other one is removed. All
+// system calls go through io/syscalls.h.
 //
 // On Windows (tempfile_win32.cpp) the file is NAMED from the start, opened
 // so that it can be renamed and deleted while open; Ctrl-C, Ctrl-Break and
@@ -41,6 +48,7 @@
 #include <string>
 
 #include "io/file.h"
+#include "io/tempfile_names.h"
 
 // A file descriptor that closes itself.
 class File_Descriptor {
@@ -67,9 +75,10 @@ class Temp_File {
   Temp_File(const Temp_File&) = delete;
   Temp_File& operator=(const Temp_File&) = delete;
 
-  // Creates the file in dir, without a name where the file system allows.
+  // Creates the file in dir, without a name where the file system allows;
+  // record says what it is to become (its target's name, size and hash).
   // False, with errno set, when no file could be created.
-  bool create(const std::filesystem::path& dir);
+  bool create(const std::filesystem::path& dir, const Temp_Record& record = {});
 
   // Sets the file's permission bits (never setuid, setgid or sticky); false
   // with errno set on failure. A file system that cannot hold a mode
@@ -95,6 +104,7 @@ class Temp_File {
   void remove_name();
 
   std::filesystem::path dir_;
+  Temp_Record record_;
   int fd_ = -1;
   std::filesystem::path name_;  // empty until the file has a name of ours
 };
@@ -109,3 +119,7 @@ bool File_Write_All(int fd, std::span<const std::byte> bytes);
 // a closed pipe turns into a write error that is reported and cleaned up.
 // A signal the caller's parent set to be ignored stays ignored.
 void Temp_File_Install_Handlers();
+
+// Finishes or removes the hidden files that runs which are gone left in dir
+// (what create() does first); what it did.
+Temp_Swept Temp_File_Recover(const std::filesystem::path& dir);

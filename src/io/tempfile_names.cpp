@@ -3,16 +3,22 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "io/syscalls.h"
+#include "io/tempfile.h"
 #endif
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <random>
 #include <system_error>
 
@@ -21,6 +27,8 @@
 namespace {
 
 constexpr std::string_view kPrefix = ".qrlfs-";
+constexpr char kRecord = '~';           // begins the record; no host or random part holds it
+constexpr std::size_t kNameMost = 255;  // bytes in a name, on every file system
 
 // This machine's name as it may stand in a file name on any file system:
 // letters, digits and '-' only, at most 32 of them.
@@ -54,51 +62,51 @@ unsigned long this_process() {
 #endif
 }
 
-// True unless the process is known to be gone (a process of another user counts as alive).
-bool process_alive(unsigned long pid) {
-#ifdef _WIN32
-  const HANDLE process =
-      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
-  DWORD code = 0;
-  const bool alive = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
-  ::CloseHandle(process);
-  return alive;
-#else
-  if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) return true;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-#endif
-}
-
 std::string owner_part() {
   return std::string(kPrefix) + this_host() + "-" + std::to_string(this_process()) + "-";
 }
 
-void remove_file(const std::filesystem::path& path) {
-#ifdef _WIN32
-  ::DeleteFileW(path.c_str());
-#else
-  Sys_Unlink(path.c_str());
-#endif
+}  // namespace
+
+namespace {
+
+// "~<size>~<hash>~<target>", or nothing when there is no target or the name would grow too long.
+std::string record_part(const Temp_Record& record, std::size_t before) {
+  if (record.target.empty()) return "";
+  std::array<char, 17> hex{};
+  std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(record.hash));
+  std::string part = std::string(1, kRecord) + std::to_string(record.size) + kRecord + hex.data() +
+                     kRecord + record.target;
+  return before + part.size() <= kNameMost ? part : "";
 }
 
 }  // namespace
 
-std::filesystem::path Temp_Name(const std::filesystem::path& dir) {
+std::uint64_t Temp_Hash(std::uint64_t hash, std::span<const std::byte> bytes) {
+  for (const std::byte b : bytes) hash = (hash ^ static_cast<std::uint64_t>(b)) * 0x100000001b3ULL;
+  return hash;
+}
+
+std::filesystem::path Temp_Name(const std::filesystem::path& dir, const Temp_Record& record) {
   static std::mt19937_64 rng{std::random_device{}()};
   static constexpr std::string_view kDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = owner_part();
   for (int i = 0; i < 10; ++i) name += kDigits[rng() % kDigits.size()];
-  return dir / File_Path(name);
+  return dir / File_Path(name + record_part(record, name.size()));
 }
 
-std::string Temp_Name_Pattern(const std::filesystem::path& dir) {
-  return File_Name(dir / File_Path(owner_part() + "XXXXXX"));
+std::string Temp_Name_Pattern(const std::filesystem::path& dir, const Temp_Record& record,
+                              int& suffix_length) {
+  const std::string name = owner_part() + "XXXXXX";
+  const std::string suffix = record_part(record, name.size());
+  suffix_length = static_cast<int>(suffix.size());
+  return File_Name(dir / File_Path(name + suffix));
 }
 
 std::optional<Temp_Owner> Temp_Name_Owner(std::string_view name) {
   if (!name.starts_with(kPrefix)) return std::nullopt;
   name.remove_prefix(kPrefix.size());
+  name = name.substr(0, name.find(kRecord));
   // The host may hold '-': the process and the random part are the last two parts.
   const std::size_t last = name.rfind('-');
   if (last == std::string_view::npos || last == 0) return std::nullopt;
@@ -113,7 +121,44 @@ std::optional<Temp_Owner> Temp_Name_Owner(std::string_view name) {
   return Temp_Owner{std::string(name.substr(0, before)), pid};
 }
 
-void Temp_Sweep(const std::filesystem::path& dir) {
+std::optional<Temp_Record> Temp_Name_Record(std::string_view name) {
+  if (!Temp_Name_Owner(name)) return std::nullopt;
+  std::size_t at = name.find(kRecord);
+  const auto field = [&](int base, std::uint64_t& out) {
+    if (at == std::string_view::npos) return false;
+    const std::size_t end = name.find(kRecord, at + 1);
+    if (end == std::string_view::npos) return false;
+    const auto [stop, error] = std::from_chars(name.data() + at + 1, name.data() + end, out, base);
+    const bool whole = error == std::errc() && stop == name.data() + end && end > at + 1;
+    at = end;
+    return whole;
+  };
+  Temp_Record record;
+  if (!field(10, record.size) || !field(16, record.hash) || at + 1 >= name.size()) {
+    return std::nullopt;
+  }
+  record.target = std::string(name.substr(at + 1));
+  return record;
+}
+
+#ifdef _WIN32
+namespace {
+
+// True unless the process is known to be gone (a process of another user counts as alive).
+bool process_alive(unsigned long pid) {
+  const HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool alive = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return alive;
+}
+
+}  // namespace
+
+Temp_Swept Temp_Sweep(const std::filesystem::path& dir, const Temp_Finish&) {
+  Temp_Swept swept;
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
@@ -123,6 +168,58 @@ void Temp_Sweep(const std::filesystem::path& dir) {
       continue;
     }
     std::error_code ignored;
-    if (it->is_regular_file(ignored)) remove_file(it->path());
+    if (it->is_regular_file(ignored)) {
+      ::DeleteFileW(it->path().c_str());
+      ++swept.removed;
+    }
   }
+  return swept;
 }
+#else
+namespace {
+
+// Older than any run takes: only then is a file that no lock speaks for taken to be left behind.
+constexpr std::time_t kStaleSeconds = 3600;
+
+// Whether no live run holds the hidden file open as fd (st): its lock is
+// free, or without locks it is stale. The lock, once taken, stays with fd.
+bool left_behind(int fd, const struct stat& st, const Temp_Owner& owner) {
+  const bool stale = std::time(nullptr) - st.st_mtime > kStaleSeconds;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK && stale;
+  // Another machine's run (a shared card or folder) may hold a lock this one cannot see.
+  return owner.host == this_host() || stale;
+}
+
+}  // namespace
+
+Temp_Swept Temp_Sweep(const std::filesystem::path& dir, const Temp_Finish& finish) {
+  Temp_Swept swept;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = File_Name(it->path().filename());
+    const auto owner = Temp_Name_Owner(name);
+    if (!owner || (owner->host == this_host() && owner->pid == this_process())) continue;
+    const File_Descriptor fd(
+        ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {
+    }, named{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+        !left_behind(fd.get(), held, *owner)) {
+      continue;
+    }
+    // Still the file that was locked: a run may have replaced the name meanwhile.
+    if (::stat(it->path().c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+      continue;
+    }
+    const auto record = Temp_Name_Record(name);
+    if (record && finish && finish(it->path(), *record, fd.get())) {
+      ++swept.finished;
+      continue;
+    }
+    if (Sys_Unlink(it->path().c_str()) == 0) ++swept.removed;
+  }
+  return swept;
+}
+#endif

@@ -81,8 +81,9 @@ Temp_File::~Temp_File() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
-bool Temp_File::create(const std::filesystem::path& dir) {
+bool Temp_File::create(const std::filesystem::path& dir, const Temp_Record& record) {
   dir_ = dir;
+  record_ = record;
   Temp_Sweep(dir);
   for (int tries = 0; tries < 100; ++tries) {
     std::filesystem::path candidate = Temp_Name(dir);
@@ -156,4 +157,8 @@ void Temp_File::remove_name() {
   register_name({});
   name_.clear();
   errno = error;
+}
+
+Temp_Swept Temp_File_Recover(const std::filesystem::path& dir) {
+  return Temp_Sweep(dir);
 }

@@ -116,7 +116,7 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
     # ever on a rename over a file that a shell's '>' truncated.
     reset_old() { rm -f "$work/card/k.qrl"; printf 'old' > "$work/card/k.qrl"; }
     reset_old
-    old=0 new=0 torn=0 left=0
+    old=0 new=0 torn=0 left=0 finished=0
     for run in $(seq "$CARD_KILLS"); do
       "$build/qrlfs" -q "$work/card/k.ini" -o "$work/card/k.qrl" &
       pid=$!
@@ -125,7 +125,12 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
       for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
       kill -0 "$pid" 2>/dev/null && fail "the file system's daemon stopped answering after run $run"
       wait "$pid" 2>/dev/null || true
-      if [[ $(head -c 3 "$work/card/k.qrl") == old ]]; then ((++old))
+      if [[ ! -e $work/card/k.qrl ]]; then
+        # Killed between the two steps of a replacement on a card: the next run finishes it.
+        "$build/qrlfs" --recover "$work/card" 2>/dev/null
+        ((++finished))
+      fi
+      if [[ $(head -c 3 "$work/card/k.qrl" 2>/dev/null) == old ]]; then ((++old))
       elif cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl"; then ((++new)); reset_old
       else ((++torn)); reset_old; fi
       hidden=$(find "$work/card" -maxdepth 1 -name '.qrlfs-*' | wc -l)
@@ -136,7 +141,7 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
     unmount_card
     mount_card
     remaining=$(find "$work/card" -maxdepth 1 -name '.qrlfs-*' | wc -l)
-    echo "card test ($kind): $CARD_KILLS runs, SIG${CARD_SIGNAL:-KILL}: $old old, $new new, $torn torn, $left left a hidden file, $remaining after one normal run"
+    echo "card test ($kind): $CARD_KILLS runs, SIG${CARD_SIGNAL:-KILL}: $old old, $new new, $torn torn, $left left a hidden file, $finished found no mark file until --recover finished it, $remaining after one normal run"
     ((torn == 0)) || fail "$torn killed runs left a torn mark file"
     ((remaining == 0)) || fail "$remaining hidden files after a normal run"
     cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl" || fail "the normal run's mark file differs"

@@ -1,11 +1,14 @@
 // Replacing a file when any one of its system calls fails: the failure is
 // reported with its step and errno, the old file stays, and nothing is left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -113,29 +116,62 @@ TEST(Temp_File, ANameTheFileSystemRefusesIsSaidToBeCreatedNotReplaced) {
 }  // namespace
 
 // What a killed run left is swept by the next write into the same directory:
-// only files of this host whose process is gone, never a live run's.
-TEST(Temp_File, NextWriteSweepsHiddenFilesOfGoneProcesses) {
+// files that no live run holds locked (a run in another PID namespace, whose
+// process number means nothing here, included), another host's only once
+// older than any run takes; never a live run's.
+TEST(Temp_File, NextWriteSweepsHiddenFilesNoLiveRunHolds) {
   Temp_Dir dir;
   const auto mine = Temp_Name_Owner(Temp_Name(dir.path()).filename().string());
   ASSERT_TRUE(mine);
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its pid is now gone
   const std::string host = mine->host;
-  const std::string gone = ".qrlfs-" + host + "-" + std::to_string(child) + "-abcdefghij";
-  const std::string gone_named = ".qrlfs-" + host + "-" + std::to_string(child) + "-Ab12Cd";
+  const std::string gone = ".qrlfs-" + host + "-999999-abcdefghij";
+  const std::string gone_named = ".qrlfs-" + host + "-999999-Ab12Cd~3~0~target";
   const std::string live = ".qrlfs-" + host + "-" + std::to_string(getppid()) + "-abcdefghij";
-  const std::string other_host = ".qrlfs-elsewhere-" + std::to_string(child) + "-abcdefghij";
+  const std::string other_namespace = ".qrlfs-" + host + "-999999-klmnopqrst";
+  const std::string other_host = ".qrlfs-elsewhere-42-abcdefghij";
+  const std::string other_host_stale = ".qrlfs-elsewhere-42-uvwxyz0123";
   const std::string older_form = ".qrlfs-Ab12Cd";
-  for (const std::string& name : {gone, gone_named, live, other_host, older_form}) {
+  for (const std::string& name :
+       {gone, gone_named, live, other_namespace, other_host, other_host_stale, older_form}) {
     write_file(dir / name, "left");
+  }
+  const auto two_hours_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+  std::filesystem::last_write_time(dir / other_host_stale, two_hours_ago);
+  // Live runs hold their files locked, whatever their names say.
+  std::vector<int> held;
+  for (const std::string& name : {live, other_namespace}) {
+    held.push_back(::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
   }
   const std::string text = "new";
   EXPECT_FALSE(File_Replace(dir / "target", {std::as_bytes(std::span(text))}, "the file"));
-  std::vector<std::string> kept{live, other_host, older_form, "target"};
+  for (const int fd : held) ::close(fd);
+  std::vector<std::string> kept{live, other_namespace, other_host, older_form, "target"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(list_dir(dir.path()), kept);
+  EXPECT_EQ(read_file(dir / "target"), "new");
+}
+
+// A hidden name records what the file is to become; a target too long for
+// that leaves the record out.
+TEST(Temp_File, HiddenNamesRecordTheirReplacement) {
+  const std::string bytes = "QRLFS and more";
+  const Temp_Record record{"harbour.ini.qrl", bytes.size(),
+                           Temp_Hash(TEMP_HASH_START, std::as_bytes(std::span(bytes)))};
+  const std::string name = Temp_Name("d", record).filename().string();
+  const auto read = Temp_Name_Record(name);
+  ASSERT_TRUE(read) << name;
+  EXPECT_EQ(read->target, "harbour.ini.qrl");
+  EXPECT_EQ(read->size, bytes.size());
+  EXPECT_EQ(read->hash, record.hash);
+  EXPECT_TRUE(Temp_Name_Owner(name));
+  EXPECT_FALSE(Temp_Name_Record(Temp_Name("d").filename().string()));
+  const std::string long_target(250, 't');
+  EXPECT_FALSE(Temp_Name_Record(Temp_Name("d", {long_target, 1, 2}).filename().string()));
+  for (const char* other :
+       {".qrlfs-h-1-abc~x~0~t", ".qrlfs-h-1-abc~1~0~", ".qrlfs-h-1-abc~1~zz~t"}) {
+    EXPECT_FALSE(Temp_Name_Record(other)) << other;
+  }
 }
 
 TEST(Temp_File, HiddenNamesCarryHostAndProcess) {

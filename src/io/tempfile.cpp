@@ -114,6 +114,13 @@ bool finish_left(const std::filesystem::path& hidden, const Temp_Record& record,
   return true;
 }
 
+// Flushes dir's entries; a file system that cannot (ENOSYS, EINVAL,
+// EOPNOTSUPP: some FUSE drivers) writes them as it goes, which is no failure.
+bool sync_dir(const std::filesystem::path& dir) {
+  return Sys_Fsync_Dir(dir.c_str()) == 0 || errno == ENOSYS || errno == EINVAL ||
+         errno == EOPNOTSUPP;
+}
+
 // Whether a sweep is under way in this process: the files it writes sweep nothing.
 bool sweeping = false;
 
@@ -198,6 +205,7 @@ bool Temp_File::set_mode(mode_t mode) {
 }
 
 bool Temp_File::write(std::span<const std::byte> bytes) {
+  parts_.push_back(bytes);
   return File_Write_All(fd_, bytes);
 }
 
@@ -226,16 +234,33 @@ bool Temp_File::commit(const std::filesystem::path& target) {
   const File_Descriptor locked(::dup(fd));
   // A delayed write error shows at the close.
   if (::close(fd) != 0) return false;
-  // Where a rename over a file may tear it, the target goes first, durably:
-  // from then on the complete new file stands under its hidden name.
-  if (!rename_atomic(dir_) &&
-      ((Sys_Unlink(target.c_str()) != 0 && errno != ENOENT) || Sys_Fsync_Dir(dir_.c_str()) != 0)) {
-    return false;
-  }
+  if (!rename_atomic(dir_)) return commit_by_copy(locked.get(), target);
   if (Sys_Rename(name_.c_str(), target.c_str()) != 0) return false;
   registered_name.store(nullptr);
   name_.clear();
   // Makes the rename survive a power cut; failing here loses nothing already written.
+  Sys_Fsync_Dir(dir_.c_str());
+  return true;
+}
+
+bool Temp_File::commit_by_copy(int fd, const std::filesystem::path& target) {
+  // Where a rename may tear the file it renames (a card's driver dying half
+  // way), no name moves: the target goes, durably, and is written anew from
+  // the complete new file, which stands under its hidden name until then.
+  if ((Sys_Unlink(target.c_str()) != 0 && errno != ENOENT) || !sync_dir(dir_)) return false;
+  struct stat st {};
+  const File_Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0 || ::fstat(fd, &st) != 0) return false;
+  Sys_Fchmod(out.get(), st.st_mode & 0777);
+  // From the bytes given, never read back: a card's driver may read a file
+  // just written wrongly.
+  for (const auto part : parts_) {
+    if (!File_Write_All(out.get(), part)) return false;
+  }
+  if (Sys_Fsync(out.get()) != 0 || !sync_dir(dir_)) return false;
+  registered_name.store(nullptr);
+  Sys_Unlink(name_.c_str());
+  name_.clear();
   Sys_Fsync_Dir(dir_.c_str());
   return true;
 }

@@ -26,9 +26,10 @@
 //
 // Where a rename over a file is not known to be atomic (FAT and exFAT, a
 // FUSE driver: any file system but the local disks' own), commit() removes
-// the target first and then renames the new file to the free name, so that
-// a pulled card leaves the old file, or the complete new file under its
-// hidden name (the target maybe torn), never a torn file alone. create()
+// the target first and writes it anew from the complete new file, which it
+// removes last, so that a pulled card leaves the old file, or the complete
+// new file under its hidden name (the target maybe torn), never a torn file
+// alone. create()
 // first sweeps the hidden files in the directory that no live run holds
 // (Temp_Sweep): one whose name records a complete file, on such a file
 // system, has its replacement finished; every other one is removed. All
@@ -46,6 +47,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "io/file.h"
 #include "io/tempfile_names.h"
@@ -85,7 +87,9 @@ class Temp_File {
   // (EPERM, ENOSYS, EOPNOTSUPP, EINVAL) is no failure.
   bool set_mode(mode_t mode);
 
-  // Appends bytes; false with errno set on failure.
+  // Appends bytes, which must stay as they are until commit() (where a
+  // rename is not atomic, it writes them again); false with errno set on
+  // failure.
   bool write(std::span<const std::byte> bytes);
 
   // Makes the content durable and gives the file its hidden name; false
@@ -100,11 +104,14 @@ class Temp_File {
   bool commit(const std::filesystem::path& target);
 
  private:
+  // commit() where a rename is not atomic; fd holds the file's lock.
+  bool commit_by_copy(int fd, const std::filesystem::path& target);
   // Unlinks a name that is ours, then forgets it.
   void remove_name();
 
   std::filesystem::path dir_;
   Temp_Record record_;
+  std::vector<std::span<const std::byte>> parts_;  // what write() was given
   int fd_ = -1;
   std::filesystem::path name_;  // empty until the file has a name of ours
 };

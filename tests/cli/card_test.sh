@@ -125,11 +125,11 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
       for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
       kill -0 "$pid" 2>/dev/null && fail "the file system's daemon stopped answering after run $run"
       wait "$pid" 2>/dev/null || true
-      if [[ ! -e $work/card/k.qrl ]]; then
-        # Killed between the two steps of a replacement on a card: the next run finishes it.
-        "$build/qrlfs" --recover "$work/card" 2>/dev/null
-        ((++finished))
-      fi
+      # Killed between the steps of a replacement on a card: the next run finishes it.
+      before=$( (md5sum < "$work/card/k.qrl") 2>/dev/null || true)
+      "$build/qrlfs" --recover "$work/card" 2>"$work/recover.log" ||
+        fail "--recover failed after run $run: $(cat "$work/recover.log")"
+      [[ $before == "$(md5sum < "$work/card/k.qrl")" ]] || ((++finished))
       if [[ $(head -c 3 "$work/card/k.qrl" 2>/dev/null) == old ]]; then ((++old))
       elif cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl"; then ((++new)); reset_old
       else ((++torn)); reset_old; fi
@@ -141,11 +141,51 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
     unmount_card
     mount_card
     remaining=$(find "$work/card" -maxdepth 1 -name '.qrlfs-*' | wc -l)
-    echo "card test ($kind): $CARD_KILLS runs, SIG${CARD_SIGNAL:-KILL}: $old old, $new new, $torn torn, $left left a hidden file, $finished found no mark file until --recover finished it, $remaining after one normal run"
+    echo "card test ($kind): $CARD_KILLS runs, SIG${CARD_SIGNAL:-KILL}: $old old, $new new, $torn torn, $left left a hidden file, $finished had their replacement finished by --recover, $remaining after one normal run"
     ((torn == 0)) || fail "$torn killed runs left a torn mark file"
     ((remaining == 0)) || fail "$remaining hidden files after a normal run"
     cmp -s "$work/card/k.qrl" "$work/local/harbour.ini.qrl" || fail "the normal run's mark file differs"
     rm -f "$work/card/k.ini" "$work/card/k.qrl"
+  fi
+  # The card pulled: the file system's driver dies at a random moment of a
+  # replacement. The card checks clean, and after the next run's recovery the
+  # mark file is the old one or the new one, and no hidden file is left.
+  if [[ -n ${CARD_PULLS:-} ]]; then
+    cp "$example" "$work/card/p.ini"
+    rm -f "$work/card/p.qrl"; printf 'old' > "$work/card/p.qrl"
+    old=0 new=0
+    for run in $(seq "$CARD_PULLS"); do
+      daemon=$(pgrep -f "$( [[ $kind == exfat ]] && echo mount.exfat-fuse || echo fusefat ).*$work" | head -1)
+      "$build/qrlfs" -q "$work/card/p.ini" -o "$work/card/p.qrl" 2>/dev/null &
+      pid=$!
+      sleep "0.00$((RANDOM % 10))$((RANDOM % 10))"
+      kill -KILL "$daemon"
+      wait "$pid" 2>/dev/null || true
+      fusermount -u -z "$work/card" 2>/dev/null || true
+      if [[ -n $loop ]]; then losetup -d "$loop"; loop=; fi
+      mount_card
+      "$build/qrlfs" --recover "$work/card" 2>/dev/null
+      unmount_card
+      # After the recovery a pull may have left the dirty bit, a wrong free
+      # count and clusters of an unnamed file; the mark file's own name on
+      # freed or shared clusters is a torn file.
+      case $kind in
+        fat16|fat32) checked=$(fsck.vfat -n "$work/$kind.img" 2>&1 || true) ;;
+        exfat) checked=$(fsck.exfat -n "$work/$kind.img" 2>&1 || true) ;;
+      esac
+      if grep -Eq '(^|/)p\.qrl\b' <<<"$checked"; then
+        fail "pull $run tore the mark file on the card: $checked"
+      fi
+      mount_card
+      if [[ $(head -c 3 "$work/card/p.qrl" 2>/dev/null) == old ]]; then ((++old))
+      elif cmp -s "$work/card/p.qrl" "$work/local/harbour.ini.qrl"; then
+        ((++new)); rm -f "$work/card/p.qrl"; printf 'old' > "$work/card/p.qrl"
+      else fail "pull $run left a torn or missing mark file: $(ls -la "$work/card"; od -c "$work/card/p.qrl" | head -3)"; fi
+      hidden=$(find "$work/card" -maxdepth 1 -name '.qrlfs-*' | wc -l)
+      ((hidden == 0)) || fail "$hidden hidden files after pull $run and --recover"
+    done
+    echo "card test ($kind): $CARD_PULLS pulls: $old old, $new new, 0 torn or missing"
+    rm -f "$work/card/p.ini" "$work/card/p.qrl"
   fi
   unmount_card
   echo "card test ($kind): every command wrote what the local disk got"

@@ -51,10 +51,10 @@ constexpr std::array<std::array<std::string_view, 3>, 3> kPropertyKeys{
     {{"name", "title", ""}, {"tel", "phone", "telephone"}, {"info", "description", "desc"}}};
 
 bool kept_property(std::string_view key) {
-  for (const auto& keys : kPropertyKeys) {
-    if (std::find(keys.begin(), keys.end(), key) != keys.end() && !key.empty()) return true;
-  }
-  return false;
+  return !key.empty() &&
+         std::any_of(kPropertyKeys.begin(), kPropertyKeys.end(), [&](const auto& keys) {
+           return std::find(keys.begin(), keys.end(), key) != keys.end();
+         });
 }
 
 // What the parser is inside of, and what it means for a mark.

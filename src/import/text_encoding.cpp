@@ -108,19 +108,9 @@ Import_Encoding Import_Choose_Encoding(std::string_view bytes, std::string_view 
 
 std::optional<std::string> Import_Unicode_Text(std::string_view bytes, std::size_t most) {
   const bool little32 = bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4));
-  const bool utf32 = little32 || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
-  if (most < bytes.size()) {
-    std::size_t cut = most - most % 4;
-    // Never between the two halves of a UTF-16 surrogate pair.
-    const bool big16 = bytes.starts_with("\xFE\xFF");
-    if (!utf32 && cut >= 4) {
-      const auto high = static_cast<unsigned char>(bytes[big16 ? cut - 2 : cut - 1]);
-      if (high >= 0xD8 && high <= 0xDB) cut -= 2;
-    }
-    bytes = bytes.substr(0, cut);
-  }
-  if (utf32) {
+  if (little32 || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
     // UTF-32, which no system converter on every platform reads: four bytes a character.
+    bytes = bytes.substr(0, std::min(bytes.size(), most - most % 4));
     if (bytes.size() % 4 != 0) return std::nullopt;
     std::string text;
     text.reserve(bytes.size() / 2);
@@ -137,7 +127,15 @@ std::optional<std::string> Import_Unicode_Text(std::string_view bytes, std::size
   }
   if (!Encoding_Has_Utf16_Bom(bytes)) return std::nullopt;
   std::size_t bad = 0;
-  auto text = Encoding_To_Utf8(bytes, "utf-16", bad);
+  std::optional<std::string> text;
+  if (most >= bytes.size()) {
+    text = Encoding_To_Utf8(bytes, "utf-16", bad);
+  } else if (!Encoding_Decode_Pieces(bytes, "utf-16", most, bad, [&text](std::string_view piece) {
+               text = std::string(piece);
+               return false;  // the first piece is all that was asked for
+             })) {
+    return std::nullopt;
+  }
   if (text) text->insert(0, "\xEF\xBB\xBF");
   return text;
 }

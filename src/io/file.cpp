@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #endif
 
@@ -12,14 +11,9 @@
 #include <cerrno>
 #include <system_error>
 
-namespace {
+#include "io/utf8.h"
 
-// ASCII letters alike in either case: the folding every FAT and exFAT driver does.
-bool fold_equal(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
+namespace {
 
 // Whether dir lists an entry spelt exactly name.
 bool lists(const std::filesystem::path& dir, const std::filesystem::path& name) {
@@ -115,7 +109,8 @@ bool File_Same(const std::filesystem::path& a, const std::filesystem::path& b) {
   const std::filesystem::path name_a = a.filename(), name_b = b.filename();
   if (name_a == name_b) return true;
   // Both spellings reach a file, but a directory that folds case lists only one of them.
-  return fold_equal(File_Name(name_a), File_Name(name_b)) &&
+  // ASCII letters alike in either case: the folding every FAT and exFAT driver does.
+  return Text_Ascii_Lower(File_Name(name_a)) == Text_Ascii_Lower(File_Name(name_b)) &&
          (!lists(parent_of(a), name_a) || !lists(parent_of(b), name_b));
 }
 
@@ -137,9 +132,16 @@ bool File_Is_Stdout(const std::filesystem::path& path) {
   ::CloseHandle(named);
   return same;
 #else
-  struct stat named {
-  }, out{};
-  return ::fstat(1, &out) == 0 && S_ISREG(out.st_mode) && ::stat(path.c_str(), &named) == 0 &&
-         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+  struct stat out {};
+  return ::fstat(1, &out) == 0 && S_ISREG(out.st_mode) && File_Is_Open_As(path, 1);
 #endif
 }
+
+#ifndef _WIN32
+bool File_Is_Open_As(const std::filesystem::path& path, int fd) {
+  struct stat named {
+  }, open{};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+#endif

@@ -49,3 +49,8 @@ bool File_Same(const std::filesystem::path& a, const std::filesystem::path& b);
 // True when path names the regular file standard output writes to
 // (1<>FILE, >>FILE), by identity.
 bool File_Is_Stdout(const std::filesystem::path& path);
+
+#ifndef _WIN32
+// True when path names the file open as fd: the same device and inode.
+bool File_Is_Open_As(const std::filesystem::path& path, int fd);
+#endif

@@ -169,11 +169,7 @@ int File_Descriptor_Named(std::string_view name) {
   if (const int fd = descriptor_spelled(name); fd >= 0) return fd;
 #ifndef _WIN32
   // A name of the file standard output writes to ("-o m.qrl > m.qrl").
-  struct stat named {
-  }, out{};
-  if (::stat(std::string(name).c_str(), &named) == 0 &&
-      ::fstat(Console_Stdout_Descriptor(), &out) == 0 && named.st_dev == out.st_dev &&
-      named.st_ino == out.st_ino) {
+  if (File_Is_Open_As(File_Path(name), Console_Stdout_Descriptor())) {
     return Console_Stdout_Descriptor();
   }
 #endif

@@ -78,14 +78,6 @@ bool lock(int fd) {
   return errno != EWOULDBLOCK;
 }
 
-// Whether name still names the file open as fd.
-bool still_named(const std::string& name, int fd) {
-  struct stat named {
-  }, open{};
-  return ::stat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-         named.st_ino == open.st_ino && named.st_dev == open.st_dev;
-}
-
 // Finishes the replacement that the file left at hidden (open as fd)
 // records, where a rename is not atomic (so the target may be torn): the
 // target gets its bytes, through a new replacement, once they are what the
@@ -184,7 +176,7 @@ bool Temp_File::create(const std::filesystem::path& dir, const Temp_Record& reco
     if (fd < 0) return false;
     // A sweep that took the new file's lock first may remove it: a name of
     // our own is one whose lock is ours while the name still holds it.
-    if (!lock(fd) || !still_named(pattern, fd)) {
+    if (!lock(fd) || !File_Is_Open_As(pattern, fd)) {
       ::close(fd);
       continue;
     }

@@ -66,10 +66,6 @@ std::string owner_part() {
   return std::string(kPrefix) + this_host() + "-" + std::to_string(this_process()) + "-";
 }
 
-}  // namespace
-
-namespace {
-
 // "~<size>~<hash>~<target>", or nothing when there is no target or the name would grow too long.
 std::string record_part(const Temp_Record& record, std::size_t before) {
   if (record.target.empty()) return "";
@@ -202,17 +198,13 @@ Temp_Swept Temp_Sweep(const std::filesystem::path& dir, const Temp_Finish& finis
     if (!owner || (owner->host == this_host() && owner->pid == this_process())) continue;
     const File_Descriptor fd(
         ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat held {
-    }, named{};
+    struct stat held {};
     if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
         !left_behind(fd.get(), held, *owner)) {
       continue;
     }
     // Still the file that was locked: a run may have replaced the name meanwhile.
-    if (::stat(it->path().c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-        named.st_dev != held.st_dev) {
-      continue;
-    }
+    if (!File_Is_Open_As(it->path(), fd.get())) continue;
     const auto record = Temp_Name_Record(name);
     if (record && finish && finish(it->path(), *record, fd.get())) {
       ++swept.finished;

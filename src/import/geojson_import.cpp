@@ -57,6 +57,28 @@ bool kept_property(std::string_view key) {
          });
 }
 
+// What the JSON parser's report of a fault means, in this program's words,
+// told by the phrase the report holds: the first that matches.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kJsonFaults{{
+    {"end of input", "the file ends inside the document: is it cut short?"},
+    {"UTF-8", "a text is not UTF-8: save the file as UTF-8"},
+    {"control character",
+     "a text holds a line break, a tab or another control character, which JSON writes as \\n, "
+     "\\t or \\u0000"},
+    {"\\u", "a \\u escape is no character: it takes four hexadecimal digits"},
+    {"invalid literal",
+     "a word that is no JSON value (true, false, null, a number or a quoted text)"},
+    {"invalid number", "a number as JSON does not write it (such as 1.5 or -0.25e3)"},
+    {"expected", "something stands where JSON has no place for it (a comma, a colon, a bracket)"},
+}};
+
+std::string json_fault(std::string_view report) {
+  for (const auto& [phrase, words] : kJsonFaults) {
+    if (report.find(phrase) != std::string_view::npos) return std::string(words);
+  }
+  return "it cannot be read as JSON";
+}
+
 // What the parser is inside of, and what it means for a mark.
 enum class Role { other, feature, features, geometry, coordinates, properties };
 
@@ -121,6 +143,7 @@ class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   std::size_t line_now();
+  std::string near(std::size_t position) const;
   Role role_of_child(bool array) const;
   bool open(bool array);
   bool close();
@@ -154,6 +177,15 @@ std::size_t Geojson_Reader::line_now() {
   }
   counted_ = std::max(counted_, upto);
   return line_;
+}
+
+// The last bytes of its line before where the parser stopped, from the file itself.
+std::string Geojson_Reader::near(std::size_t position) const {
+  const std::string_view line = bytes_.substr(0, std::min(position, bytes_.size()));
+  std::string_view before = line.substr(line.rfind('\n') + 1);  // npos + 1 is 0
+  if (before.size() > 20) before.remove_prefix(before.size() - 20);
+  before = Text_Trimmed(before);
+  return before.empty() ? "" : " (after " + Console_Quote(before) + ")";
 }
 
 Role Geojson_Reader::role_of_child(bool array) const {
@@ -285,12 +317,7 @@ bool Geojson_Reader::parse_error(std::size_t position, const std::string&,
           "decimal degrees, such as [11.57549, 48.13743]");
     return false;
   }
-  std::string why = error_at.what();
-  // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
-  if (const std::size_t colon = why.find(": ", why.find("column")); colon != std::string::npos) {
-    why = why.substr(colon + 2);
-  }
-  error(line_now(), "not valid JSON: " + why);
+  error(line_now(), "not valid JSON: " + json_fault(error_at.what()) + near(position));
   return false;
 }
 

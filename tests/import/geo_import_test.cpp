@@ -612,6 +612,36 @@ std::vector<Hostile> hostile_files() {
   };
 }
 
+// A file that is no JSON is told so at its line in the import's own words,
+// never the parser's, with the bytes before the fault.
+TEST(Geo_Import, JsonFaultsInTheImportsOwnWords) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"type\":\"Feature\",\n\"a\":tru}",
+       "g.geojson:2: error: not valid JSON: a word that is no JSON value (true, false, null, a "
+       "number or a quoted text) (after \"\\\"a\\\":tru}\")\n"},
+      {"{\"type\":\"Feature\",",
+       "g.geojson:1: error: not valid JSON: the file ends inside the "
+       "document: is it cut short? (after \"{\\\"type\\\":\\\"Feature\\\",\")\n"},
+      {"[1,2,]",
+       "g.geojson:1: error: not valid JSON: something stands where JSON has no place for it "
+       "(a comma, a colon, a bracket) (after \"[1,2,]\")\n"},
+      {"{\"a\":\"x\\u12zz\"}",
+       "g.geojson:1: error: not valid JSON: a \\u escape is no character: it takes four "
+       "hexadecimal digits (after \"{\\\"a\\\":\\\"x\\\\u12z\")\n"},
+  };
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  for (const auto& [text, err] : cases) {
+    write_file(dir / "g.geojson", text);
+    const Run_Result r =
+        run({QRLFS_IMPORT_BIN, "--control", "control.csv", "g.geojson"}, {.cwd = dir.path()});
+    EXPECT_EQ(r.status, 1) << text;
+    const std::size_t at = r.err.find("g.geojson:");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(at, r.err.find('\n', at) + 1 - at), err) << text;
+  }
+}
+
 TEST(Geo_Import, HostileFilesAreRefusedAtTheirLineInBoundedMemory) {
   Temp_Dir dir;
   write_file(dir / "control.csv", control_csv());

@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -78,10 +79,35 @@ bool lock(int fd) {
   return errno != EWOULDBLOCK;
 }
 
+// Flushes dir's entries; a file system that cannot (ENOSYS, EINVAL,
+// EOPNOTSUPP: some FUSE drivers) writes them as it goes, which is no failure.
+bool sync_dir(const std::filesystem::path& dir) {
+  return Sys_Fsync_Dir(dir.c_str()) == 0 || errno == ENOSYS || errno == EINVAL ||
+         errno == EOPNOTSUPP;
+}
+
+// Writes target in dir anew from parts with mode, where a rename may tear
+// the file it renames (a card's driver dying half way): no name moves. The
+// old target goes first, durably, before anything is allocated, since a
+// torn one may name clusters the card counts as free; the new bytes are the
+// ones given, never read back, since a card's driver may read a file just
+// written wrongly.
+bool write_anew(const std::filesystem::path& dir, const std::filesystem::path& target,
+                std::span<const std::span<const std::byte>> parts, mode_t mode) {
+  if ((Sys_Unlink(target.c_str()) != 0 && errno != ENOENT) || !sync_dir(dir)) return false;
+  const File_Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0) return false;
+  Sys_Fchmod(out.get(), mode & 0777);
+  for (const auto part : parts) {
+    if (!File_Write_All(out.get(), part)) return false;
+  }
+  return Sys_Fsync(out.get()) == 0 && sync_dir(dir);
+}
+
 // Finishes the replacement that the file left at hidden (open as fd)
 // records, where a rename is not atomic (so the target may be torn): the
-// target gets its bytes, through a new replacement, once they are what the
-// record says; then hidden goes. False when that is not for it to do.
+// target is written anew with its bytes, once they are what the record
+// says; then hidden goes. False when that is not for it to do.
 bool finish_left(const std::filesystem::path& hidden, const Temp_Record& record, int fd) {
   const std::filesystem::path dir = hidden.parent_path();
   if (rename_atomic(dir) || record.size > (std::uint64_t{1} << 30)) return false;
@@ -95,22 +121,16 @@ bool finish_left(const std::filesystem::path& hidden, const Temp_Record& record,
   bytes.resize(got);
   const auto content = std::as_bytes(std::span(bytes));
   if (got != record.size || Temp_Hash(TEMP_HASH_START, content) != record.hash) return false;
+  const std::array<std::span<const std::byte>, 1> parts{content};
   struct stat st {};
-  Temp_File file;
-  if (::fstat(fd, &st) != 0 || !file.create(dir, record) || !file.set_mode(st.st_mode) ||
-      !file.write(content) || !file.flush() || !file.commit(dir / File_Path(record.target))) {
+  if (::fstat(fd, &st) != 0 ||
+      !write_anew(dir, dir / File_Path(record.target), parts, st.st_mode)) {
     return false;
   }
-  // Only now: until the new file stands, a torn target may share this one's clusters.
+  // Only once the target stands whole: until then this is the one complete copy.
   Sys_Unlink(hidden.c_str());
+  Sys_Fsync_Dir(dir.c_str());
   return true;
-}
-
-// Flushes dir's entries; a file system that cannot (ENOSYS, EINVAL,
-// EOPNOTSUPP: some FUSE drivers) writes them as it goes, which is no failure.
-bool sync_dir(const std::filesystem::path& dir) {
-  return Sys_Fsync_Dir(dir.c_str()) == 0 || errno == ENOSYS || errno == EINVAL ||
-         errno == EOPNOTSUPP;
 }
 
 // Whether a sweep is under way in this process: the files it writes sweep nothing.
@@ -236,20 +256,9 @@ bool Temp_File::commit(const std::filesystem::path& target) {
 }
 
 bool Temp_File::commit_by_copy(int fd, const std::filesystem::path& target) {
-  // Where a rename may tear the file it renames (a card's driver dying half
-  // way), no name moves: the target goes, durably, and is written anew from
-  // the complete new file, which stands under its hidden name until then.
-  if ((Sys_Unlink(target.c_str()) != 0 && errno != ENOENT) || !sync_dir(dir_)) return false;
+  // The complete new file stands under its hidden name until the target is whole.
   struct stat st {};
-  const File_Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.get() < 0 || ::fstat(fd, &st) != 0) return false;
-  Sys_Fchmod(out.get(), st.st_mode & 0777);
-  // From the bytes given, never read back: a card's driver may read a file
-  // just written wrongly.
-  for (const auto part : parts_) {
-    if (!File_Write_All(out.get(), part)) return false;
-  }
-  if (Sys_Fsync(out.get()) != 0 || !sync_dir(dir_)) return false;
+  if (::fstat(fd, &st) != 0 || !write_anew(dir_, target, parts_, st.st_mode)) return false;
   registered_name.store(nullptr);
   Sys_Unlink(name_.c_str());
   name_.clear();

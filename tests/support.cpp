@@ -293,3 +293,13 @@ Test_Mark mark_at(const Marks& marks, std::size_t i) {
   const Mark_Text& text = marks.texts()[i];
   return {text.Name, text.Tel, text.Info, marks.coords()[i].X, marks.coords()[i].Y};
 }
+
+std::string on_path(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    if (std::filesystem::is_regular_file(candidate)) return candidate.string();
+  }
+  return {};
+}

@@ -58,6 +58,9 @@ struct Run_Options {
 // Runs a program with its arguments and collects its exit status and output.
 Run_Result run(const std::vector<std::string>& argv, const Run_Options& options = {});
 
+// The program named name on PATH; empty when there is none.
+std::string on_path(std::string_view name);
+
 // Lists the names of the files in dir, sorted.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
 

@@ -57,6 +57,26 @@ const std::string kFormatHelp = [] {
   return help;
 }();
 
+// How control points are fitted, the same for every command that takes --control.
+constexpr Option kTransformOption{
+    0,
+    "transform",
+    "KIND",
+    "how --control points are fitted: similarity, affine, projective (a photo of a flat map "
+    "taken at an angle; 4 points or more), polynomial2 (an old or hand-drawn map; 6 or more) or "
+    "tps (a thin-plate spline through every point; 3 or more); by default two points a "
+    "similarity and more an affine transform",
+    nullptr,
+    &Parsed_Options::transform};
+constexpr Option kMaxRmsOption{
+    0,
+    "max-rms",
+    "PX",
+    "warn when the --control points' residuals have a root mean square above PX pixels "
+    "(default 2)",
+    nullptr,
+    &Parsed_Options::max_rms};
+
 const std::array kDumpOptions{
     Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
     Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
@@ -97,6 +117,8 @@ const std::array kDumpOptions{
            "with --format geojson or gpx: the map picture's control points (as qrlfs-import "
            "takes them), which turn each mark's pixel back into latitude and longitude",
            nullptr, &Parsed_Options::control},
+    kTransformOption,
+    kMaxRmsOption,
     Option{0, "world", "FILE",
            "with --format geojson or gpx: the map picture's world file, in place of --control",
            nullptr, &Parsed_Options::world},
@@ -138,6 +160,8 @@ constexpr std::array kImportOptions{
            "FILE: a CSV with the columns X, Y, Lat and Lon (pixels, Y downward, and degrees), or "
            "a georeferencer's .points file",
            nullptr, &Parsed_Options::control},
+    kTransformOption,
+    kMaxRmsOption,
     Option{0, "world", "FILE",
            "place marks given by latitude and longitude with the picture's world file FILE "
            "(.pgw, .jgw, .tfw, .wld)",
@@ -147,7 +171,9 @@ constexpr std::array kImportOptions{
            "EPSG:4326, degrees",
            nullptr, &Parsed_Options::world_crs},
     Option{0, "picture", "FILE",
-           "the map picture (PNG or JPEG; only its size is read): a mark outside it is a warning",
+           "the map picture (PNG or JPEG; only its size is read): a mark outside it is a "
+           "warning; without --control and --world, a world file beside it (plan.pgw, "
+           "plan.pngw or plan.wld for plan.png; .jgw, .jpgw or .wld for a JPEG) places the marks",
            nullptr, &Parsed_Options::picture},
 };
 

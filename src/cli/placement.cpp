@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/common.h"
 #include "import/control_points.h"
+#include "import/csv_cells.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
 #include "io/file.h"
+#include "io/utf8.h"
 
 std::optional<Huge_String> Cli_Read_Input(const std::string& path) {
   const File file = File_Open(File_Path(path), "rb");
@@ -36,18 +41,81 @@ std::optional<Huge_String> Cli_Read_Input(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+// The world file beside a picture, by the names programs give it: nullopt when there is none.
+std::optional<std::string> world_beside(const std::string& picture) {
+  const std::size_t dot = picture.rfind('.');
+  const std::size_t slash = picture.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  const std::string stem = picture.substr(0, dot);
+  std::string type = Text_Ascii_Lower(picture.substr(dot + 1));
+  const bool jpeg = type == "jpg" || type == "jpeg";
+  for (const std::string_view suffix :
+       jpeg ? std::array<std::string_view, 3>{"jgw", "jpgw", "wld"}
+            : std::array<std::string_view, 3>{"pgw", "pngw", "wld"}) {
+    for (const bool upper : {false, true}) {
+      std::string name = stem + "." + std::string(suffix);
+      if (upper) {
+        for (std::size_t k = stem.size() + 1; k < name.size(); ++k) {
+          name[k] = static_cast<char>(name[k] - 'a' + 'A');
+        }
+      }
+      std::error_code failed;
+      if (std::filesystem::is_regular_file(File_Path(name), failed)) return name;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Options& options,
                                       std::optional<Placement>& placement, Diagnostics& messages) {
   const std::string crs = options.world_crs.value_or("EPSG:3857");
+  Control_Options fitting;
   std::string usage;
+  if (options.transform) {
+    fitting.kind = Warp_Kind_Named(*options.transform);
+    if (!fitting.kind) {
+      std::string kinds;
+      for (const Warp_Kind_Info& info : Warp_Kinds()) {
+        kinds += (kinds.empty()                           ? ""
+                  : info.kind == Warp_Kinds().back().kind ? " or "
+                                                          : ", ") +
+                 std::string(info.name);
+      }
+      usage = "--transform takes " + kinds + ", not '" + *options.transform + "'";
+    }
+  }
+  if (options.max_rms) {
+    const auto value = Csv_Decimal(*options.max_rms);
+    if (!value || !(*value > 0) || !std::isfinite(*value)) {
+      usage = "--max-rms takes a number of pixels above 0, not '" + *options.max_rms + "'";
+    }
+    fitting.max_rms = value.value_or(0);
+  }
+  if ((options.transform || options.max_rms) && !options.control) {
+    usage = std::string(options.transform ? "--transform" : "--max-rms") + " is for --control";
+  }
   if (options.control && options.world)
     usage = "--control and --world both place the marks: give one";
-  if (options.world_crs && !options.world) usage = "--world-crs is for --world";
+  if (options.world_crs && !options.world && !options.picture) {
+    usage = "--world-crs is for --world";
+  }
   if (crs != "EPSG:3857" && crs != "EPSG:4326") {
     usage = "--world-crs takes EPSG:3857 or EPSG:4326, not '" + crs + "'";
   }
   if (!usage.empty()) return Cli_Usage_Error(command, usage);
-  const auto& file = options.control ? options.control : options.world;
+  std::optional<std::string> world = options.world;
+  if (!options.control && !world && options.picture) {
+    world = world_beside(*options.picture);
+    if (world) {
+      messages.add(*world, std::nullopt, Severity::note, "world file",
+                   "the world file beside the picture places the marks (" + crs + ")");
+    }
+  }
+  const auto& file = options.control ? options.control : world;
   if (!file) return std::nullopt;
   const auto bytes = Cli_Read_Input(*file);
   if (!bytes) {
@@ -55,7 +123,7 @@ std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Optio
                  std::string("cannot read: ") + std::strerror(errno));
   } else if (options.control) {
     if (const auto set = Import_Control_Points(*bytes, *file, messages)) {
-      placement = Import_Fit_Control(*set, *file, messages);
+      placement = Import_Fit_Control(*set, fitting, *file, messages);
     }
   } else {
     placement = Import_World_File(

@@ -190,6 +190,7 @@ int import(int argc, char** argv) {
   }
   if (!bytes || messages.fails(false)) {
     messages.print();
+    messages.print_summary(path);
     return Console_Finish("qrlfs-import", 1);
   }
   Imported imported = read_marks(*bytes, path, options, messages);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <span>
 #include <string>
 
 #include "import/csv_cells.h"
@@ -73,6 +76,13 @@ std::optional<std::vector<Numbers_Row>> read_table(std::string_view text, std::s
   return rows;
 }
 
+// A number as short as it can be written and read back the same.
+std::string number(double value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return {text.data(), end};
+}
+
 // The plane a georeferencer's "#CRS: ..." line names; nullopt when it is neither.
 std::optional<Place_Plane> plane_of(std::string_view crs) {
   const std::string text = Text_Ascii_Lower(crs);
@@ -115,8 +125,10 @@ std::optional<Control_Set> read_points_file(std::string_view bytes, std::string_
     bytes.remove_prefix(std::min(crs.size() + 1, bytes.size()));
     first_line = 2;
   }
-  const auto rows = read_table(
-      bytes, first_line, {{"mapx"}, {"mapy"}, {"pixelx"}, {"pixely"}, {"enable"}}, where, messages);
+  const auto rows =
+      read_table(bytes, first_line,
+                 {{"mapx"}, {"mapy"}, {"sourcex", "pixelx"}, {"sourcey", "pixely"}, {"enable"}},
+                 where, messages);
   if (!rows) return std::nullopt;
   if (!plane) {
     // Without the line, the numbers tell: degrees never pass 180.
@@ -132,13 +144,26 @@ std::optional<Control_Set> read_points_file(std::string_view bytes, std::string_
   bool failed = false;
   for (const Numbers_Row& row : *rows) {
     if (row.values[4] == 0) continue;  // left out in the georeferencer
-    std::optional<Plane_Point> at = Plane_Point{row.values[0], row.values[1]};
-    if (*plane == Place_Plane::degrees) {
-      at = projected({row.values[1], row.values[0]}, row.line, where, messages);
-    }
+    const double map_x = row.values[0], map_y = row.values[1];
+    const bool degrees = *plane == Place_Plane::degrees;
+    std::optional<Plane_Point> at = Plane_Point{map_x, map_y};
+    if (degrees) at = projected({map_y, map_x}, row.line, where, messages);
     failed = failed || !at;
-    set.points.push_back({at.value_or(Plane_Point{}), {row.values[2], -row.values[3]}});
+    const Plane_Point pixel{row.values[2], -row.values[3]};
+    set.points.push_back({at.value_or(Plane_Point{}), pixel});
     set.lines.push_back(row.line);
+    std::vector<Control_Slip>& slips = set.slips.emplace_back();
+    const std::string swapped =
+        number(map_x) + ", " + number(map_y) + " fits as " + number(map_y) + ", " + number(map_x);
+    if (!degrees) {
+      slips.push_back({{{map_y, map_x}, pixel}, "mapX and mapY look swapped: " + swapped});
+    } else if (Place_Geo_Holds({map_x, map_y})) {
+      slips.push_back({{Place_Mercator({map_x, map_y}), pixel},
+                       "latitude and longitude look swapped: " + swapped});
+    }
+    slips.push_back({{at.value_or(Plane_Point{}), {pixel.x, -pixel.y}},
+                     "pixelY has the wrong sign (the georeferencer writes it negative): " +
+                         number(row.values[3]) + " fits as " + number(-row.values[3])});
   }
   if (failed) return std::nullopt;
   return set;
@@ -153,19 +178,76 @@ std::optional<Control_Set> read_control_csv(std::string_view bytes, std::string_
   Control_Set set;
   bool failed = false;
   for (const Numbers_Row& row : *rows) {
-    const auto at = projected({row.values[2], row.values[3]}, row.line, where, messages);
+    const double lat = row.values[2], lon = row.values[3];
+    const auto at = projected({lat, lon}, row.line, where, messages);
     failed = failed || !at;
-    set.points.push_back({at.value_or(Plane_Point{}), {row.values[0], row.values[1]}});
+    const Plane_Point pixel{row.values[0], row.values[1]};
+    set.points.push_back({at.value_or(Plane_Point{}), pixel});
     set.lines.push_back(row.line);
+    std::vector<Control_Slip>& slips = set.slips.emplace_back();
+    if (Place_Geo_Holds({lon, lat})) {
+      slips.push_back({{Place_Mercator({lon, lat}), pixel},
+                       "latitude and longitude look swapped: " + number(lat) + ", " + number(lon) +
+                           " fits as " + number(lon) + ", " + number(lat)});
+    }
   }
   if (failed) return std::nullopt;
   return set;
 }
 
-std::string pixels(double value) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.2f px", value);
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
   return text.data();
+}
+std::string pixels(double value) {
+  return fixed(value, 2) + " px";
+}
+std::string whole(double value) {
+  return fixed(value, 0);
+}
+std::string kilometres(double metres) {
+  return fixed(metres / 1000, 1) + " km";
+}
+
+// Small counts in words, as messages read.
+std::string counted(std::size_t n) {
+  constexpr std::array<std::string_view, 13> kWords{"zero", "one",    "two",   "three", "four",
+                                                    "five", "six",    "seven", "eight", "nine",
+                                                    "ten",  "eleven", "twelve"};
+  return n < kWords.size() ? std::string(kWords[n]) : std::to_string(n);
+}
+std::string ordinal(std::size_t n) {
+  constexpr std::array<std::string_view, 14> kWords{
+      "",        "first",  "second", "third", "fourth",   "fifth",   "sixth",
+      "seventh", "eighth", "ninth",  "tenth", "eleventh", "twelfth", "thirteenth"};
+  return n < kWords.size() ? std::string(kWords[n]) : std::to_string(n) + "th";
+}
+
+// The judgements of the control points, in pixels where not said otherwise.
+constexpr double kStandsOut = 3;    // a leave-one-out error this many times the others' median
+constexpr double kLeast = 2;        // and at least this large stands out
+constexpr double kFarAway = 10;     // a point this many times the others' spread away is far
+constexpr double kMostStretch = 3;  // a pixel's ground this many times longer one way
+constexpr double kMostShear = 20;   // degrees from a right angle between the picture's axes
+
+// The box around the places of every point but one, and how far a place lies outside it.
+struct Area {
+  Plane_Point low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+  double distance(Plane_Point p) const {
+    return std::hypot(std::max({low.x - p.x, 0.0, p.x - high.x}),
+                      std::max({low.y - p.y, 0.0, p.y - high.y}));
+  }
+};
+Area area_of(std::span<const Place_Control> points, std::size_t but) {
+  Area area;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    if (k == but) continue;
+    area.low = {std::min(area.low.x, points[k].plane.x), std::min(area.low.y, points[k].plane.y)};
+    area.high = {std::max(area.high.x, points[k].plane.x),
+                 std::max(area.high.y, points[k].plane.y)};
+  }
+  return area;
 }
 
 }  // namespace
@@ -180,9 +262,46 @@ std::optional<Control_Set> Import_Control_Points(std::string_view bytes, std::st
   return read_control_csv(bytes, where, messages);
 }
 
-std::optional<Placement> Import_Fit_Control(const Control_Set& set, std::string_view where,
-                                            Diagnostics& messages) {
-  const Place_Fit_Result fit = Place_Fit(set.points);
+std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Control_Options& options,
+                                            std::string_view where, Diagnostics& messages) {
+  const std::span<const Place_Control> points = set.points;
+  const std::size_t n = points.size();
+  const Warp_Kind kind = options.kind.value_or(Warp_Default_Kind(n));
+  const Warp_Kind_Info& info = Warp_Info(kind);
+  const auto at_line = [&](std::size_t i, Severity severity, std::string_view what,
+                           std::string text) {
+    messages.add(where, set.lines[i], severity, what, std::move(text));
+  };
+  const auto on_file = [&](Severity severity, std::string_view what, std::string text) {
+    messages.add(where, std::nullopt, severity, what, std::move(text));
+  };
+  // Points the checks below have named, so that the fit as a whole is judged without them.
+  std::vector<bool> named(n, false);
+  bool refused = false;
+  const auto slip_error = [&](std::size_t i, const Control_Slip& slip) {
+    at_line(i, Severity::error, "control points off", slip.said);
+    named[i] = refused = true;
+  };
+
+  // A point far outside the others' area: a slip that brings it in is the error.
+  for (std::size_t i = 0; n >= 3 && i < n; ++i) {
+    const Area others = area_of(points, i);
+    const double span = std::hypot(others.high.x - others.low.x, others.high.y - others.low.y);
+    const double away = others.distance(points[i].plane);
+    if (!(away > kFarAway * span)) continue;
+    for (const Control_Slip& slip : set.slips[i]) {
+      if (!named[i] && others.distance(slip.fixed.plane) <= span) slip_error(i, slip);
+    }
+    if (named[i]) continue;
+    named[i] = true;
+    at_line(i, Severity::warning, "control points off",
+            "this control point lies " + kilometres(away) +
+                " from the area of the others, more than ten times as far as they spread: check "
+                "its latitude and longitude");
+  }
+  if (refused) return std::nullopt;
+
+  const Place_Fit_Result fit = Place_Fit(points, kind);
   if (!fit.to_pixels) {
     std::string lines;
     for (std::size_t k = 0; k < fit.faulty.size(); ++k) {
@@ -198,34 +317,133 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, std::string_
         fit.faulty.size() < 2 ? fit.why : "the control points at lines " + lines + ": " + fit.why);
     return std::nullopt;
   }
-  // Two points fix a similarity and three an affine transform exactly: residuals only beyond.
-  if (set.points.size() > 3) {
-    for (std::size_t i = 0; i < set.points.size(); ++i) {
-      messages.add(
-          where, set.lines[i], Severity::note, "residuals",
-          "this control point lies " + pixels(fit.residuals[i]) + " from where the fit puts it");
+  std::vector<std::optional<double>> left_out(n);
+  for (std::size_t i = 0; i < n; ++i) left_out[i] = Place_Leave_One_Out(fit, points, i);
+
+  // Each point judged by the others, where there are enough of them to tell which is off.
+  const bool tells = n >= info.least + 2;
+  for (std::size_t i = 0; tells && i < n; ++i) {
+    if (named[i] || !left_out[i]) continue;
+    std::vector<double> rest;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k != i && left_out[k]) rest.push_back(*left_out[k]);
     }
-    messages.add(where, std::nullopt, Severity::note, "residuals",
-                 "an affine transform fitted to " + std::to_string(set.points.size()) +
-                     " control points: root mean square of the residuals " + pixels(fit.rms));
-    for (const std::size_t i : Place_Outliers(fit.residuals)) {
-      messages.add(where, set.lines[i], Severity::warning, "control points off",
-                   "this control point lies " + pixels(fit.residuals[i]) +
-                       " from where the others put it: check its pixel, and whether its latitude "
-                       "and longitude are swapped");
+    if (rest.empty()) continue;
+    std::nth_element(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(rest.size() / 2),
+                     rest.end());
+    const double spread = rest[rest.size() / 2];
+    if (!(*left_out[i] > kStandsOut * spread && *left_out[i] > kLeast)) continue;
+    std::vector<Place_Control> others(points.begin(), points.end());
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    const Place_Fit_Result without = Place_Fit(others, kind);
+    if (!without.to_pixels) continue;
+    const double within = std::max(kStandsOut * spread, kLeast);
+    for (const Control_Slip& slip : set.slips[i]) {
+      const Plane_Point put = without.to_pixels->apply(slip.fixed.plane);
+      if (!named[i] &&
+          std::hypot(put.x - slip.fixed.pixel.x, put.y - slip.fixed.pixel.y) <= within) {
+        slip_error(i, slip);
+      }
+    }
+    if (named[i]) continue;
+    named[i] = true;
+    const Plane_Point put = *fit.others_put[i];
+    at_line(i, Severity::warning, "control points off",
+            "the other points put it at X=" + whole(put.x) + ", Y=" + whole(put.y) + ", " +
+                pixels(*left_out[i]) + " away: check its pixel");
+  }
+  if (refused) return std::nullopt;
+
+  if (n > info.least) {
+    for (std::size_t i = 0; i < n; ++i) {
+      at_line(i, Severity::note, "residuals",
+              "this control point lies " + pixels(fit.residuals[i]) +
+                  " from where the fit puts it" +
+                  (left_out[i] ? ", " + pixels(*left_out[i]) + " from where the others put it"
+                               : std::string()));
     }
   }
-  return Placement{Place_Plane::mercator, *fit.to_pixels};
+  on_file(Severity::note, "residuals",
+          std::string(info.title) + " fitted to " + std::to_string(n) +
+              " control points: root mean square of the residuals " + pixels(fit.rms));
+
+  // What the set is too small to check or to tell.
+  const std::string fixing = counted(info.least);
+  if (kind == Warp_Kind::tps) {
+    if (n > info.least) {
+      on_file(Severity::note, "control points unchecked",
+              "a thin-plate spline passes through every control point: only the errors where "
+              "the others put each point check them");
+    }
+  } else if (n == info.least) {
+    on_file(Severity::note, "control points unchecked",
+            "nothing checks " + fixing + " points: " + std::string(info.title) + " fits any " +
+                fixing + " exactly; a " + ordinal(info.least + 1) + " would check them, and a " +
+                ordinal(info.least + 2) + " tell which is off");
+  }
+  std::vector<Place_Control> kept;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!named[i]) kept.push_back(points[i]);
+  }
+  const double rms = kept.size() == n ? fit.rms : Place_Fit(kept, kind).rms;
+  if (kind != Warp_Kind::tps && rms > options.max_rms) {
+    on_file(Severity::warning, "control points off",
+            std::string("the root mean square of the residuals") +
+                (kept.size() == n ? "" : " without the points named") + ", " + pixels(rms) +
+                ", is above " + pixels(options.max_rms) +
+                " (--max-rms): check the control points' pixels and places, or take a transform "
+                "that bends (--transform)");
+    if (n == info.least + 1) {
+      on_file(Severity::warning, "control points off",
+              "with " + counted(n) + " control points, " + std::string(info.title) +
+                  " cannot tell which of them is off: each point's leave-one-out error answers "
+                  "the same misfit; a " +
+                  ordinal(n + 1) + " point would tell");
+    }
+  }
+
+  // A map plausibly keeps its sides and its right angles.
+  Plane_Point centre{0, 0};
+  for (const Place_Control& c : points) {
+    centre = {centre.x + c.plane.x / static_cast<double>(n),
+              centre.y + c.plane.y / static_cast<double>(n)};
+  }
+  const auto [a, b, c, d] = Warp_Jacobian(*fit.to_pixels, centre);
+  if (a * d - b * c > 0) {
+    on_file(Severity::warning, "control points off",
+            "the fit mirrors the picture: check that the pixels' Y grows downward and that no "
+            "X and Y were exchanged");
+  }
+  // The ground a step along the picture's X and along its Y covers.
+  const double det = a * d - b * c;
+  const Plane_Point across{d / det, -c / det}, down{-b / det, a / det};
+  const double ratio = std::hypot(across.x, across.y) / std::hypot(down.x, down.y);
+  const double angle =
+      std::acos(std::clamp((across.x * down.x + across.y * down.y) /
+                               (std::hypot(across.x, across.y) * std::hypot(down.x, down.y)),
+                           -1.0, 1.0)) *
+      180 / std::numbers::pi;
+  if (std::max(ratio, 1 / ratio) > kMostStretch) {
+    on_file(Severity::warning, "control points off",
+            "the fit stretches the picture " + fixed(std::max(ratio, 1 / ratio), 1) +
+                " times more one way than the other: check the control points");
+  } else if (std::abs(angle - 90) > kMostShear) {
+    on_file(Severity::warning, "control points off",
+            "the fit shears the picture's axes " + fixed(std::abs(angle - 90), 0) +
+                "\u00b0 from a right angle: check the control points");
+  }
+  return Placement{Place_Plane::mercator, *fit.to_pixels, fit.to_plane};
 }
 
 std::optional<Placement> Import_World_File(std::string_view bytes, Place_Plane plane,
                                            std::string_view where, Diagnostics& messages) {
   std::array<double, 6> v{};
   std::size_t count = 0, line = 0;
+  // Lines end in LF, CR LF or CR, as the program that wrote the file had it.
   for (std::size_t begin = 0; begin < bytes.size(); ++line) {
-    const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());
+    const std::size_t end = std::min(bytes.find_first_of("\r\n", begin), bytes.size());
     const std::string_view text = Text_Trimmed(bytes.substr(begin, end - begin));
-    begin = end + 1;
+    begin = end + (bytes.substr(end).starts_with("\r\n") ? 2 : 1);
     if (text.empty()) continue;
     const auto value = Csv_Decimal(text);
     if (!value || count == v.size()) {
@@ -246,5 +464,5 @@ std::optional<Placement> Import_World_File(std::string_view bytes, Place_Plane p
                                    : "the pixel sizes are zero: the file places no picture");
     return std::nullopt;
   }
-  return Placement{plane, *to_pixels};
+  return Place_Affine_Placement(plane, *to_pixels);
 }

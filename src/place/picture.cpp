@@ -20,8 +20,8 @@ std::optional<Picture_Size> jpeg_size(std::string_view bytes) {
       continue;
     }
     const std::uint32_t length = big_endian(bytes, at + 2, 2);
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (at + 9 > bytes.size()) return std::nullopt;
       return Picture_Size{big_endian(bytes, at + 7, 2), big_endian(bytes, at + 5, 2)};

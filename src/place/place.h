@@ -5,8 +5,8 @@
 // X to the right and Y downward. A Placement takes a point there in two
 // steps: into the plane of the picture's reference (Web Mercator metres,
 // EPSG:3857, or the degrees themselves, EPSG:4326, as a world file may
-// say), then by an affine transform into pixels. The transform comes from a
-// world file, or from control points fitted by least squares (Place_Fit).
+// say), then by a warp into pixels (place/warp.h). The warp comes from a
+// world file, or from control points fitted to it (Place_Fit).
 #pragma once
 
 #include <array>
@@ -17,14 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "place/warp.h"
+
 struct Geo_Point {
   double lat;  // degrees, north positive
   double lon;  // degrees, east positive
-};
-
-struct Plane_Point {
-  double x;
-  double y;
 };
 
 // The largest latitude Web Mercator holds: the square world's edge.
@@ -38,54 +35,22 @@ bool Place_Geo_Holds(Geo_Point at);
 Plane_Point Place_Mercator(Geo_Point at);
 Geo_Point Place_Geographic(Plane_Point metres);
 
-// x' = a x + b y + c,  y' = d x + e y + f.
-struct Place_Affine {
-  double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
-
-  Plane_Point apply(Plane_Point p) const { return {a * p.x + b * p.y + c, d * p.x + e * p.y + f}; }
-  // The transform that undoes this one; nullopt when it folds the plane onto a line.
-  std::optional<Place_Affine> inverse() const;
-};
-
 // The plane a placement starts from.
 enum class Place_Plane { mercator, degrees };
 
 struct Placement {
   Place_Plane plane = Place_Plane::mercator;
-  Place_Affine to_pixels;  // from the plane to pixels, Y downward
+  Place_Warp to_pixels;                // from the plane to pixels, Y downward
+  std::optional<Place_Warp> to_plane;  // the way back; nullopt when there is none
 };
+
+// The placement an affine transform from the plane to pixels gives.
+Placement Place_Affine_Placement(Place_Plane plane, const Place_Affine& to_pixels);
 
 // Where at lands in the picture, in pixels (not yet rounded).
 Plane_Point Place_Pixel(const Placement& placement, Geo_Point at);
 // The point that lands at pixel; nullopt when the placement cannot be undone.
 std::optional<Geo_Point> Place_Geo(const Placement& placement, Plane_Point pixel);
-
-// One control point: where it is in the plane, and the pixel it must land on.
-struct Place_Control {
-  Plane_Point plane;
-  Plane_Point pixel;
-};
-
-// The least-squares fit of control points: two give a similarity (scale,
-// rotation and shift, keeping the picture's Y downward against the plane's
-// Y upward), three or more an affine transform.
-struct Place_Fit_Result {
-  std::optional<Place_Affine> to_pixels;  // nullopt: the points are degenerate
-  // For a degenerate set: the indexes of the points at fault (two that
-  // repeat a place, or all of them when they stand on one line), and why.
-  std::vector<std::size_t> faulty;
-  std::string why;
-  // Each point's distance in pixels from where the fit puts it, and their
-  // root mean square; all zero when the points fix the transform exactly.
-  std::vector<double> residuals;
-  double rms = 0;
-};
-Place_Fit_Result Place_Fit(std::span<const Place_Control> points);
-
-// Of points with residuals, those the fit does not trust: more than three
-// times the root mean square of the other residuals away, and more than
-// two pixels. Meaningful only with more points than the transform needs.
-std::vector<std::size_t> Place_Outliers(std::span<const double> residuals);
 
 // The pixel nearest to p, when it is a coordinate a mark can hold.
 std::optional<std::array<std::int32_t, 2>> Place_Nearest_Pixel(Plane_Point p);

@@ -238,7 +238,7 @@ TEST(Export_Geo, DegreesAreThoseOfPrintf) {
     ASSERT_TRUE(marks.push_back({coordinate(random), coordinate(random)}, Mark_Text{}));
   }
   Export_Options options;
-  options.placement = Placement{Place_Plane::degrees, Place_Affine{200, 0, 0, 0, -400, 0}};
+  options.placement = Place_Affine_Placement(Place_Plane::degrees, {200, 0, 0, 0, -400, 0});
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
   const Huge_String geojson = Export_Geojson(marks, options, warnings);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <numeric>
 #include <span>
 #include <string>
 
@@ -231,6 +232,21 @@ constexpr double kFarAway = 10;     // a point this many times the others' sprea
 constexpr double kMostStretch = 3;  // a pixel's ground this many times longer one way
 constexpr double kMostShear = 20;   // degrees from a right angle between the picture's axes
 
+// A point judged by the others: its index among those judged, how many
+// times their scatter it lies from where they put it, how far a good point
+// may lie, whether it lies farther, and their fit.
+struct Judged_Point {
+  std::size_t k;
+  double standing;
+  double within;
+  bool stands_out;
+  std::optional<std::size_t> partner;  // a point that, without this one, none of the others checks
+  Place_Fit_Result without;
+};
+constexpr std::size_t kCandidates = 8;  // the largest leave-one-out errors judged a round
+constexpr double kUnchecked = 0.95;     // a leverage beyond which the others hardly check a point
+constexpr double kAlike = 1.5;  // two points whose removal leaves the others this alike are a tie
+
 // The box around the places of every point but one, and how far a place lies outside it.
 struct Area {
   Plane_Point low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
@@ -299,6 +315,20 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
                 " from the area of the others, more than ten times as far as they spread: check "
                 "its latitude and longitude");
   }
+  // Two points: a slip that brings them far nearer names both, as neither can tell which is off.
+  for (std::size_t i = 0; n == 2 && i < n && !named[0]; ++i) {
+    const Plane_Point other = points[1 - i].plane;
+    const double apart = std::hypot(points[i].plane.x - other.x, points[i].plane.y - other.y);
+    for (const Control_Slip& slip : set.slips[i]) {
+      const double fixed = std::hypot(slip.fixed.plane.x - other.x, slip.fixed.plane.y - other.y);
+      if (named[0] || !(fixed * kFarAway < apart)) continue;
+      named[0] = named[1] = true;
+      at_line(i, Severity::warning, "control points off",
+              "the two control points lie " + kilometres(apart) + " apart, and " +
+                  kilometres(fixed) + " if this one's slip is mended (" + slip.said +
+                  "); two points cannot tell which is right: check both, and add a third");
+    }
+  }
   if (refused) return std::nullopt;
 
   const Place_Fit_Result fit = Place_Fit(points, kind);
@@ -320,37 +350,109 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
   std::vector<std::optional<double>> left_out(n);
   for (std::size_t i = 0; i < n; ++i) left_out[i] = Place_Leave_One_Out(fit, points, i);
 
-  // Each point judged by the others, where there are enough of them to tell which is off.
-  const bool tells = n >= info.least + 2;
-  for (std::size_t i = 0; tells && i < n; ++i) {
-    if (named[i] || !left_out[i]) continue;
-    std::vector<double> rest;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k != i && left_out[k]) rest.push_back(*left_out[k]);
+  // Each point judged by the others, where there are enough of them to tell which is off:
+  // the worst first, then the rest without it, so that one bad point does not blame a good one.
+  std::vector<std::size_t> active;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!named[i]) active.push_back(i);
+  }
+  // A round with fewer points may not judge more finely than one with more did.
+  double least = kLeast;
+  while (active.size() >= info.least + 2) {
+    std::vector<Place_Control> kept;
+    for (const std::size_t i : active) kept.push_back(points[i]);
+    const Place_Fit_Result judged = Place_Fit(kept, kind);
+    if (!judged.to_pixels) break;
+    // Each error as a good point's would be at the centre, so that a point
+    // far out, which the others reach only roughly, is not blamed for it.
+    std::vector<double> errors, scaled;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      errors.push_back(Place_Leave_One_Out(judged, kept, k).value_or(0));
+      scaled.push_back(Place_Leave_One_Out_Scaled(judged, kept, k).value_or(0));
     }
-    if (rest.empty()) continue;
-    std::nth_element(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(rest.size() / 2),
-                     rest.end());
-    const double spread = rest[rest.size() / 2];
-    if (!(*left_out[i] > kStandsOut * spread && *left_out[i] > kLeast)) continue;
-    std::vector<Place_Control> others(points.begin(), points.end());
-    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-    const Place_Fit_Result without = Place_Fit(others, kind);
-    if (!without.to_pixels) continue;
-    const double within = std::max(kStandsOut * spread, kLeast);
-    for (const Control_Slip& slip : set.slips[i]) {
-      const Plane_Point put = without.to_pixels->apply(slip.fixed.plane);
-      if (!named[i] &&
-          std::hypot(put.x - slip.fixed.pixel.x, put.y - slip.fixed.pixel.y) <= within) {
-        slip_error(i, slip);
+    // The candidates: the largest leave-one-out errors; of them the one
+    // that lies most times the others' scatter from where they put it.
+    std::vector<std::size_t> order(kept.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&scaled](std::size_t p, std::size_t q) { return scaled[p] > scaled[q]; });
+    std::vector<Judged_Point> judgements;
+    for (std::size_t rank = 0; rank < std::min(order.size(), kCandidates); ++rank) {
+      const std::size_t k = order[rank];
+      if (!(errors[k] > kLeast)) continue;
+      std::vector<Place_Control> others = kept;
+      others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+      Place_Fit_Result without = Place_Fit(others, kind);
+      if (!without.to_pixels) continue;
+      // How far a good point may lie from where the others put it: the
+      // scatter of the others about their own fit (for a spline, which
+      // passes through them, the median of where they put each other).
+      double scatter = 0;
+      if (info.unknowns > 0) {
+        const double freedom =
+            2.0 * static_cast<double>(others.size()) - static_cast<double>(info.unknowns);
+        scatter = without.rms *
+                  std::sqrt(2 * static_cast<double>(others.size()) / std::max(freedom, 1.0));
+      } else {
+        std::vector<double> rest;
+        for (std::size_t j = 0; j < others.size(); ++j) {
+          rest.push_back(Place_Leave_One_Out_Scaled(without, others, j).value_or(0));
+        }
+        std::nth_element(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(rest.size() / 2),
+                         rest.end());
+        scatter = rest[rest.size() / 2];
       }
+      const double within = std::max(kStandsOut * scatter, least);
+      // A point the others then fix nearly alone is not checked by them: a tie with it.
+      std::optional<std::size_t> partner;
+      for (std::size_t j = 0; j < others.size() && j < without.leverage.size(); ++j) {
+        if (without.leverage[j] > kUnchecked) partner = j < k ? j : j + 1;
+      }
+      judgements.push_back({k, scaled[k] / std::max(scatter, 1e-9), within, scaled[k] > within,
+                            partner, std::move(without)});
     }
-    if (named[i]) continue;
+    std::sort(judgements.begin(), judgements.end(),
+              [](const Judged_Point& p, const Judged_Point& q) { return p.standing > q.standing; });
+    if (judgements.empty() || !judgements[0].stands_out) break;
+    // A slip that puts a point where the others do names it, whatever else stands out.
+    bool slipped = false;
+    for (std::size_t rank = 0; rank < std::min<std::size_t>(judgements.size(), 2); ++rank) {
+      const Judged_Point& j = judgements[rank];
+      const std::size_t i = active[j.k];
+      for (const Control_Slip& slip : set.slips[i]) {
+        const Plane_Point put = j.without.to_pixels->apply(slip.fixed.plane);
+        if (!slipped &&
+            std::hypot(put.x - slip.fixed.pixel.x, put.y - slip.fixed.pixel.y) <= j.within) {
+          slip_error(i, slip);
+          slipped = true;
+          active.erase(active.begin() + static_cast<std::ptrdiff_t>(j.k));
+        }
+      }
+      if (slipped) break;
+    }
+    if (slipped) continue;
+    const Judged_Point& worst = judgements[0];
+    const std::size_t i = active[worst.k];
+    // Two points either of which, left out, lets the others agree: the set cannot tell which.
+    const bool tie = judgements.size() > 1 && judgements[1].stands_out &&
+                     judgements[1].standing * kAlike >= worst.standing;
+    if (tie || worst.partner) {
+      const std::size_t other = active[tie ? judgements[1].k : *worst.partner];
+      named[i] = named[other] = true;
+      at_line(std::min(i, other), Severity::warning, "control points off",
+              "the control points at lines " + std::to_string(set.lines[std::min(i, other)]) +
+                  " and " + std::to_string(set.lines[std::max(i, other)]) +
+                  " do not agree with the others, and the others cannot tell which of the two is "
+                  "off: check the pixels of both, or add points near them");
+      break;
+    }
+    least = worst.within;
     named[i] = true;
-    const Plane_Point put = *fit.others_put[i];
+    const Plane_Point put = *judged.others_put[worst.k];
     at_line(i, Severity::warning, "control points off",
             "the other points put it at X=" + whole(put.x) + ", Y=" + whole(put.y) + ", " +
-                pixels(*left_out[i]) + " away: check its pixel");
+                pixels(errors[worst.k]) + " away: check its pixel");
+    active.erase(active.begin() + static_cast<std::ptrdiff_t>(worst.k));
   }
   if (refused) return std::nullopt;
 
@@ -385,7 +487,9 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
   for (std::size_t i = 0; i < n; ++i) {
     if (!named[i]) kept.push_back(points[i]);
   }
-  const double rms = kept.size() == n ? fit.rms : Place_Fit(kept, kind).rms;
+  const Place_Fit_Result kept_fit = kept.size() == n ? fit : Place_Fit(kept, kind);
+  const Place_Fit_Result& judged = kept_fit.to_pixels ? kept_fit : fit;
+  const double rms = judged.rms;
   if (kind != Warp_Kind::tps && rms > options.max_rms) {
     on_file(Severity::warning, "control points off",
             std::string("the root mean square of the residuals") +
@@ -408,7 +512,7 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
     centre = {centre.x + c.plane.x / static_cast<double>(n),
               centre.y + c.plane.y / static_cast<double>(n)};
   }
-  const auto [a, b, c, d] = Warp_Jacobian(*fit.to_pixels, centre);
+  const auto [a, b, c, d] = Warp_Jacobian(*judged.to_pixels, centre);
   if (a * d - b * c > 0) {
     on_file(Severity::warning, "control points off",
             "the fit mirrors the picture: check that the pixels' Y grows downward and that no "

@@ -73,7 +73,14 @@ std::optional<Geo_Point> Import_Read_Point(std::string_view lat, std::string_vie
       {{lat, PLACE_MAX_LATITUDE, &at.lat}, {lon, 180.0, &at.lon}}};
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const auto& [text, limit, out] = parts[k];
-    const Csv_Number number = Csv_Degrees(names[k], text, limit, *out);
+    // XML writes a number with a point; a comma is a slip that a spreadsheet's reading would hide.
+    Csv_Number number;
+    if (text.find(',') != std::string_view::npos) {
+      number.error = std::string(names[k]) + " is " + Csv_Shown(text) +
+                     ", not a number as GPX and KML write them: a decimal point, never a comma";
+    } else {
+      number = Csv_Degrees(names[k], text, limit, *out);
+    }
     if (number.error) {
       messages.sink.add(messages.where, line, Severity::error, "bad coordinates",
                         std::string(whose) + ' ' + *number.error);

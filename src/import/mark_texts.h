@@ -33,9 +33,10 @@ bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t
                      std::span<char> field, std::size_t line, const Import_Messages& messages,
                      std::string& scratch);
 
-// The point that the decimal degrees lat and lon give, named in messages
-// as whose ("the waypoint's") and by names (latitude's first); nullopt,
-// after an error at line for each that is no number or beyond what a map
+// The point that the decimal degrees lat and lon of a GPX or KML file
+// give, named in messages as whose ("the waypoint's") and by names
+// (latitude's first); nullopt, after an error at line for each that is no
+// number as XML writes it (a decimal comma is one) or beyond what a map
 // picture shows.
 struct Geo_Point;
 std::optional<Geo_Point> Import_Read_Point(std::string_view lat, std::string_view lon,

@@ -8,11 +8,11 @@
 namespace {
 
 constexpr std::array kKinds{
-    Warp_Kind_Info{Warp_Kind::similarity, "similarity", "a similarity", 2},
-    Warp_Kind_Info{Warp_Kind::affine, "affine", "an affine transform", 3},
-    Warp_Kind_Info{Warp_Kind::projective, "projective", "a projective transform", 4},
-    Warp_Kind_Info{Warp_Kind::polynomial2, "polynomial2", "a polynomial of order 2", 6},
-    Warp_Kind_Info{Warp_Kind::tps, "tps", "a thin-plate spline", 3},
+    Warp_Kind_Info{Warp_Kind::similarity, "similarity", "a similarity", 2, 4},
+    Warp_Kind_Info{Warp_Kind::affine, "affine", "an affine transform", 3, 6},
+    Warp_Kind_Info{Warp_Kind::projective, "projective", "a projective transform", 4, 8},
+    Warp_Kind_Info{Warp_Kind::polynomial2, "polynomial2", "a polynomial of order 2", 6, 12},
+    Warp_Kind_Info{Warp_Kind::tps, "tps", "a thin-plate spline", 3, 0},
 };
 
 // A square system held by its LU decomposition with partial pivoting, for
@@ -101,7 +101,7 @@ Place_Affine normalising(std::span<const Plane_Point> points) {
 // The kind's terms at a normalised point, for the two coordinates of the
 // pixel: row x and row y of the stacked least-squares design.
 std::size_t term_count(Warp_Kind kind) {
-  return kind == Warp_Kind::similarity ? 4 : kind == Warp_Kind::affine ? 6 : 12;
+  return Warp_Info(kind).unknowns;
 }
 void terms(Warp_Kind kind, Plane_Point q, std::vector<double>& row_x, std::vector<double>& row_y) {
   const std::size_t p = term_count(kind);
@@ -126,6 +126,7 @@ double kernel(Plane_Point p, Plane_Point q) {
 struct Fitted {
   Place_Warp warp;
   std::vector<std::optional<Plane_Point>> others_put;  // filled when asked for
+  std::vector<double> leverage;                        // the same
 };
 
 // Similarity, affine and polynomial: linear least squares over the stacked
@@ -180,6 +181,7 @@ std::optional<Fitted> fit_linear(std::span<const Place_Control> points, Warp_Kin
     const double hxx = quad(rx, rx), hxy = quad(rx, ry), hyy = quad(ry, ry);
     const double m00 = 1 - hxx, m01 = -hxy, m11 = 1 - hyy;
     const double det = m00 * m11 - m01 * m01;
+    fitted.leverage.push_back((hxx + hyy) / 2);
     if (!(det > 1e-9)) {
       fitted.others_put.emplace_back(std::nullopt);
       continue;
@@ -289,6 +291,38 @@ std::optional<Place_Warp> fit_projective(std::span<const Place_Control> points,
   return warp;
 }
 
+// Each point's leverage on a projective fit, from its derivatives there.
+std::vector<double> projective_leverage(std::span<const Place_Control> points,
+                                        const Place_Warp& warp) {
+  const auto& h = warp.h;
+  std::vector<std::array<std::array<double, 8>, 2>> rows;
+  std::vector<double> normal(64, 0);
+  for (const Place_Control& c : points) {
+    const auto [x, y] = warp.before.apply(c.plane);
+    const double d = h[6] * x + h[7] * y + 1;
+    const double X = (h[0] * x + h[1] * y + h[2]) / d, Y = (h[3] * x + h[4] * y + h[5]) / d;
+    rows.push_back({{{x / d, y / d, 1 / d, 0, 0, 0, -x * X / d, -y * X / d},
+                     {0, 0, 0, x / d, y / d, 1 / d, -x * Y / d, -y * Y / d}}});
+    for (const auto& row : rows.back()) {
+      for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t j = 0; j < 8; ++j) normal[i * 8 + j] += row[i] * row[j];
+      }
+    }
+  }
+  std::vector<double> leverage(points.size(), 1);
+  const auto lu = Lu::of(normal, 8, 1e-15);
+  if (!lu) return leverage;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    double sum = 0;
+    for (const auto& row : rows[k]) {
+      const std::vector<double> solved = lu->solve(std::vector<double>(row.begin(), row.end()));
+      for (std::size_t i = 0; i < 8; ++i) sum += row[i] * solved[i];
+    }
+    leverage[k] = sum / 2;
+  }
+  return leverage;
+}
+
 // Thin-plate spline through the points, and each point's leave-one-out
 // prediction by Rippa's rule: the weight over the inverse's diagonal.
 std::optional<Fitted> fit_tps(std::span<const Place_Control> points, bool leave_out) {
@@ -313,6 +347,7 @@ std::optional<Fitted> fit_tps(std::span<const Place_Control> points, bool leave_
   warp.u = lu->solve(bx);
   warp.v = lu->solve(by);
   if (!leave_out) return fitted;
+  fitted.leverage.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<double> e(m, 0);
     e[i] = 1;
@@ -332,8 +367,9 @@ std::optional<Fitted> fit(std::span<const Place_Control> points, Warp_Kind kind,
   if (kind != Warp_Kind::projective) return fit_linear(points, kind, leave_out);
   const auto warp = fit_projective(points, nullptr);
   if (!warp) return std::nullopt;
-  Fitted fitted{*warp, {}};
+  Fitted fitted{*warp, {}, {}};
   if (!leave_out) return fitted;
+  fitted.leverage = projective_leverage(points, *warp);
   // Without a closed form, the others are fitted again, starting from the whole set's answer.
   std::vector<Place_Control> others(points.begin(), points.end());
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -383,7 +419,8 @@ bool on_one_line(std::span<const Place_Control> points) {
     const Plane_Point q = unit.apply(p);
     sxx += q.x * q.x, sxy += q.x * q.y, syy += q.y * q.y;
   }
-  return !(sxx * syy - sxy * sxy > 1e-12 * sxx * syy);
+  // The smaller spread against the larger: their product against the square of their sum.
+  return !(sxx * syy - sxy * sxy > 1e-10 * (sxx + syy) * (sxx + syy));
 }
 
 }  // namespace
@@ -510,6 +547,7 @@ Place_Fit_Result Place_Fit(std::span<const Place_Control> points, Warp_Kind kind
   }
   result.to_pixels = forward->warp;
   result.others_put = std::move(forward->others_put);
+  result.leverage = std::move(forward->leverage);
   result.to_plane = Warp_Inverse(forward->warp);
   if (!result.to_plane) {
     // The way back of a bending warp is fitted as its own, like the way there.
@@ -532,4 +570,12 @@ std::optional<double> Place_Leave_One_Out(const Place_Fit_Result& fit,
   if (i >= fit.others_put.size() || !fit.others_put[i]) return std::nullopt;
   return std::hypot(fit.others_put[i]->x - points[i].pixel.x,
                     fit.others_put[i]->y - points[i].pixel.y);
+}
+
+std::optional<double> Place_Leave_One_Out_Scaled(const Place_Fit_Result& fit,
+                                                 std::span<const Place_Control> points,
+                                                 std::size_t i) {
+  const auto error = Place_Leave_One_Out(fit, points, i);
+  if (!error || i >= fit.leverage.size()) return error;
+  return *error * std::sqrt(std::max(0.0, 1 - fit.leverage[i]));
 }

@@ -31,6 +31,7 @@ struct Warp_Kind_Info {
   std::string_view name;   // as --transform takes it: "affine"
   std::string_view title;  // in messages: "an affine transform"
   std::size_t least;       // the control points that fix it
+  std::size_t unknowns;  // the numbers a least-squares fit finds (0: it passes through every point)
 };
 std::span<const Warp_Kind_Info> Warp_Kinds();
 const Warp_Kind_Info& Warp_Info(Warp_Kind kind);
@@ -95,6 +96,11 @@ struct Place_Fit_Result {
   // Where the fit of all the other points puts each point: nullopt when
   // they do not fix the kind without it.
   std::vector<std::optional<Plane_Point>> others_put;
+  // How much each point decides the fit where it stands, from 0 to 1 (the
+  // mean of its hat matrix's diagonal): a good point's leave-one-out error
+  // is about the scatter of the pixels over the root of 1 - leverage. Zero
+  // for a thin-plate spline, which passes through every point.
+  std::vector<double> leverage;
 };
 Place_Fit_Result Place_Fit(std::span<const Place_Control> points, Warp_Kind kind);
 
@@ -102,3 +108,8 @@ Place_Fit_Result Place_Fit(std::span<const Place_Control> points, Warp_Kind kind
 // cannot.
 std::optional<double> Place_Leave_One_Out(const Place_Fit_Result& fit,
                                           std::span<const Place_Control> points, std::size_t i);
+
+// The same error as a good point's would be at the fit's centre: times the root of 1 - leverage.
+std::optional<double> Place_Leave_One_Out_Scaled(const Place_Fit_Result& fit,
+                                                 std::span<const Place_Control> points,
+                                                 std::size_t i);

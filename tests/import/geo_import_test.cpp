@@ -145,9 +145,8 @@ TEST(Geo_Import, ResidualsAndTheOnePointOff) {
                                                   "residuals [0-9.]+ px\n")))
       << r.err;
   EXPECT_TRUE(std::regex_search(
-      r.err, std::regex("control\\.csv:5: warning: this control point lies [0-9.]+ px from where "
-                        "the others put it: check its pixel, and whether its latitude and "
-                        "longitude are swapped\n")))
+      r.err, std::regex("control\\.csv:5: warning: the other points put it at X=[0-9]+, Y=[0-9]+, "
+                        "[0-9.]+ px away: check its pixel\n")))
       << r.err;
   const std::regex warning(": warning: ");
   EXPECT_EQ(std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), warning),

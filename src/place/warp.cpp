@@ -72,6 +72,9 @@ class Lu {
 
 using Matrix3 = std::array<double, 9>;
 
+// The largest projective set whose leave-one-out errors come from fitting the others anew.
+constexpr std::size_t kExactRefits = 50;
+
 Matrix3 matrix_of(const Place_Affine& t) {
   return {t.a, t.b, t.c, t.d, t.e, t.f, 0, 0, 1};
 }
@@ -292,8 +295,8 @@ std::optional<Place_Warp> fit_projective(std::span<const Place_Control> points,
 }
 
 // Each point's leverage on a projective fit, from its derivatives there.
-std::vector<double> projective_leverage(std::span<const Place_Control> points,
-                                        const Place_Warp& warp) {
+void projective_leverage(std::span<const Place_Control> points, bool predict, Fitted& fitted) {
+  const Place_Warp& warp = fitted.warp;
   const auto& h = warp.h;
   std::vector<std::array<std::array<double, 8>, 2>> rows;
   std::vector<double> normal(64, 0);
@@ -309,18 +312,30 @@ std::vector<double> projective_leverage(std::span<const Place_Control> points,
       }
     }
   }
-  std::vector<double> leverage(points.size(), 1);
+  fitted.leverage.assign(points.size(), 1);
+  if (predict) fitted.others_put.assign(points.size(), std::nullopt);
   const auto lu = Lu::of(normal, 8, 1e-15);
-  if (!lu) return leverage;
+  if (!lu) return;
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    double sum = 0;
-    for (const auto& row : rows[k]) {
-      const std::vector<double> solved = lu->solve(std::vector<double>(row.begin(), row.end()));
-      for (std::size_t i = 0; i < 8; ++i) sum += row[i] * solved[i];
+    std::array<std::vector<double>, 2> solved;
+    for (std::size_t r = 0; r < 2; ++r) {
+      solved[r] = lu->solve(std::vector<double>(rows[k][r].begin(), rows[k][r].end()));
     }
-    leverage[k] = sum / 2;
+    const auto dot = [&](std::size_t r, std::size_t q) {
+      double sum = 0;
+      for (std::size_t i = 0; i < 8; ++i) sum += rows[k][r][i] * solved[q][i];
+      return sum;
+    };
+    const double hxx = dot(0, 0), hxy = dot(0, 1), hyy = dot(1, 1);
+    fitted.leverage[k] = (hxx + hyy) / 2;
+    const double m00 = 1 - hxx, m01 = -hxy, m11 = 1 - hyy, det = m00 * m11 - m01 * m01;
+    if (!predict || !(det > 1e-9)) continue;
+    // As for a linear fit, from the derivatives at the answer: the others' fit without the point.
+    const Plane_Point at = warp.apply(points[k].plane);
+    const double r0 = points[k].pixel.x - at.x, r1 = points[k].pixel.y - at.y;
+    fitted.others_put[k] = Plane_Point{points[k].pixel.x - (m11 * r0 - m01 * r1) / det,
+                                       points[k].pixel.y - (m00 * r1 - m01 * r0) / det};
   }
-  return leverage;
 }
 
 // Thin-plate spline through the points, and each point's leave-one-out
@@ -369,8 +384,10 @@ std::optional<Fitted> fit(std::span<const Place_Control> points, Warp_Kind kind,
   if (!warp) return std::nullopt;
   Fitted fitted{*warp, {}, {}};
   if (!leave_out) return fitted;
-  fitted.leverage = projective_leverage(points, *warp);
-  // Without a closed form, the others are fitted again, starting from the whole set's answer.
+  // Without a closed form, the others are fitted again, starting from the
+  // whole set's answer; for a large set, from the derivatives at the answer.
+  projective_leverage(points, points.size() > kExactRefits, fitted);
+  if (points.size() > kExactRefits) return fitted;
   std::vector<Place_Control> others(points.begin(), points.end());
   for (std::size_t i = 0; i < points.size(); ++i) {
     std::optional<Place_Warp> without;
@@ -521,8 +538,7 @@ Place_Fit_Result Place_Fit(std::span<const Place_Control> points, Warp_Kind kind
   };
   if (points.size() < info.least) {
     result.why = std::string(info.title) + " needs at least " + std::to_string(info.least) +
-                 " control points";
-    all();
+                 " control points, not " + std::to_string(points.size());
     return result;
   }
   if (kind == Warp_Kind::tps && points.size() > WARP_TPS_MOST) {

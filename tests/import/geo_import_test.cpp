@@ -243,6 +243,20 @@ TEST(Geo_Import, SaysWhatKeepsMarksFromTheirPlace) {
        {"--control"},
        "m\\.csv:1: error: the Point's coordinates are no \\[longitude, latitude\\]",
        1},
+      {"a waypoint's latitude with a decimal comma (GPX numbers take a point)",
+       "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+       "<wpt lat=\"48,5\" lon=\"11.5\"><name>Hall</name></wpt></gpx>\n",
+       control_csv(),
+       {"--control"},
+       "m\\.csv:2: error: the waypoint's lat is \"48,5\", not a number as GPX and KML write "
+       "them: a decimal point, never a comma\n",
+       1},
+      {"a world file of CR LF lines with a word in it: at its line, and the count at the end",
+       one,
+       "0.5\r\n0\r\nzero\r\n-0.5\r\n1288000\r\n6130000\r\n",
+       {"--world"},
+       "c\\.csv:3: error: \"zero\" is not a number\n.*m\\.csv: 1 error\n",
+       1},
       {"collinear control points",
        one,
        "X,Y,Lat,Lon\n0,0,48.10,11.50\n10,10,48.10,11.51\n20,20,48.10,11.52\n",
@@ -277,6 +291,55 @@ TEST(Geo_Import, SaysWhatKeepsMarksFromTheirPlace) {
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.what << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.what;
   }
+}
+
+TEST(Geo_Import, TheTransformAskedForAndTheWorldFileBesideThePicture) {
+  Temp_Dir dir;
+  write_file(dir / "m.csv", "Lat,Lon,Name,Tel,Info\n48.1374,11.5755,Hall,1,i\n");
+  write_file(dir / "c.csv", control_csv());
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x03\xE8\0\0\x03\x20\x08\x02\0\0\0",
+                        29);
+  write_file(dir / "plan.png", png);
+  const std::string c = (dir / "c.csv").string(), m = (dir / "m.csv").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;  // a regular expression the messages hold
+    int status;
+  };
+  for (const Case& k : std::vector<Case>{
+           {{"--control", c, "--transform", "projective"},
+            "c\\.csv: note: a projective transform fitted to 5 control points",
+            0},
+           {{"--control", c, "--transform", "tps"}, "c\\.csv: note: a thin-plate spline fitted", 0},
+           {{"--control", c, "--transform", "bent"},
+            "qrlfs-import: error: --transform takes similarity, affine, projective, polynomial2 or "
+            "tps, not 'bent'\n",
+            2},
+           {{"--control", c, "--transform", "polynomial2"},
+            "c\\.csv: error: a polynomial of order 2 needs at least 6 control points, not 5\n",
+            1},
+           {{"--control", c, "--max-rms", "-1"},
+            "qrlfs-import: error: --max-rms takes a number of pixels above 0, not '-1'\n",
+            2},
+           {{"--transform", "affine"}, "qrlfs-import: error: --transform is for --control\n", 2},
+       }) {
+    std::vector<std::string> argv{QRLFS_IMPORT_BIN};
+    argv.insert(argv.end(), k.options.begin(), k.options.end());
+    argv.push_back(m);
+    const Run_Result r = run(argv);
+    EXPECT_EQ(r.status, k.status) << k.options[2] << "\n" << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(k.err))) << k.options[2] << "\n" << r.err;
+  }
+  // A world file beside the picture places the marks, named in a note; --world-crs applies to it.
+  write_file(dir / "plan.pgw", "0.00001\r\n0\r\n0\r\n-0.00001\r\n11.57\r\n48.14\r\n");
+  const Run_Result r = run(
+      {QRLFS_IMPORT_BIN, "--picture", (dir / "plan.png").string(), "--world-crs", "EPSG:4326", m});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("plan\\.pgw: note: the world file beside the picture places the marks "
+                        "\\(EPSG:4326\\)\n")))
+      << r.err;
+  EXPECT_NE(r.out.find("X=550\r\nY=260\r\n"), std::string::npos) << r.out;
 }
 
 TEST(Geo_Import, MarksOutsideThePictureAndNamesCutAlike) {

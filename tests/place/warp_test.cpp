@@ -140,6 +140,20 @@ TEST(Warp, LeaveOneOutAgreesWithFittingTheOthersAnew) {
   }
 }
 
+TEST(Warp, ALargeProjectiveSetLeavesOneOutFromItsDerivativesAlmostExactly) {
+  const auto points = controls(truth(Warp_Kind::projective), 60, 0.5, 11);
+  const Place_Fit_Result fit = Place_Fit(points, Warp_Kind::projective);
+  ASSERT_TRUE(fit.to_pixels) << fit.why;
+  for (std::size_t i = 0; i < points.size(); i += 7) {
+    std::vector<Place_Control> others = points;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    const Place_Fit_Result without = Place_Fit(others, Warp_Kind::projective);
+    ASSERT_TRUE(without.to_pixels && fit.others_put[i]);
+    EXPECT_LT(distance(*fit.others_put[i], without.to_pixels->apply(points[i].plane)), 0.01)
+        << "point " << i;
+  }
+}
+
 // The residuals of the least-squares affine fit worked out another way: the
 // normal equations in long double over the raw coordinates, by elimination.
 std::vector<double> independent_residuals(const std::vector<Place_Control>& points) {
@@ -231,12 +245,12 @@ TEST(Warp, DegenerateSetsNameTheirPoints) {
                           "they do not fix a polynomial of order 2: spread them over the picture"},
                          {{points.begin(), points.begin() + 5},
                           Warp_Kind::polynomial2,
-                          {0, 1, 2, 3, 4},
-                          "a polynomial of order 2 needs at least 6 control points"},
+                          {},
+                          "a polynomial of order 2 needs at least 6 control points, not 5"},
                          {{points.begin(), points.begin() + 1},
                           Warp_Kind::similarity,
-                          {0},
-                          "a similarity needs at least 2 control points"}}) {
+                          {},
+                          "a similarity needs at least 2 control points, not 1"}}) {
     const Place_Fit_Result fit = Place_Fit(c.points, c.kind);
     EXPECT_FALSE(fit.to_pixels) << c.why;
     EXPECT_EQ(fit.faulty, c.faulty) << c.why;

@@ -71,7 +71,8 @@ std::optional<std::string> world_beside(const std::string& picture) {
 }  // namespace
 
 std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Options& options,
-                                      std::optional<Placement>& placement, Diagnostics& messages) {
+                                      std::optional<Placement>& placement, Diagnostics& messages,
+                                      std::vector<Control_Judged>* judged) {
   const std::string crs = options.world_crs.value_or("EPSG:3857");
   Control_Options fitting;
   std::string usage;
@@ -123,7 +124,7 @@ std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Optio
                  std::string("cannot read: ") + std::strerror(errno));
   } else if (options.control) {
     if (const auto set = Import_Control_Points(*bytes, *file, messages)) {
-      placement = Import_Fit_Control(*set, fitting, *file, messages);
+      placement = Import_Fit_Control(*set, fitting, *file, messages, judged);
     }
   } else {
     placement = Import_World_File(

@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
+#include "import/control_points.h"
 #include "io/diagnostics.h"
 #include "io/huge_pages.h"
 #include "place/place.h"
@@ -13,8 +15,10 @@
 // The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
 std::optional<Huge_String> Cli_Read_Input(const std::string& path);
 
-// The placement --control or --world gives (none without them): an exit
-// status when the options are wrong (2, said on standard error) or the
-// file is refused (1, with its messages).
+// The placement --control or --world gives (none without them; with
+// --picture, a world file found beside it): an exit status when the options
+// are wrong (2, said on standard error) or the file is refused (1, with its
+// messages). judged, when given, gets the control points as judged.
 std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Options& options,
-                                      std::optional<Placement>& placement, Diagnostics& messages);
+                                      std::optional<Placement>& placement, Diagnostics& messages,
+                                      std::vector<Control_Judged>* judged = nullptr);

@@ -85,19 +85,33 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
   return std::nullopt;
 }
 
-// Reads where the picture lies for the formats that need it. An exit status
-// when the options are wrong (2) or the file is refused (1).
+// Reads where the picture lies for the formats that need it, and the
+// control points the html page draws. An exit status when the options are
+// wrong (2) or the file is refused (1).
 std::optional<int> read_placement(const Parsed_Options& options, std::string_view format,
-                                  std::optional<Placement>& placement, Diagnostics& messages) {
+                                  std::optional<Placement>& placement,
+                                  std::optional<Export_Control>& control, Diagnostics& messages) {
   const bool geographic = format == "geojson" || format == "gpx";
   const bool given = options.control || options.world;
+  if (format == "html" && options.control) {
+    std::vector<Control_Judged> judged;
+    const auto refused =
+        Cli_Read_Placement(QRLFS_DUMP_COMMAND, options, placement, messages, &judged);
+    if (refused) return refused;
+    control = Export_Control{File_Name(File_Path(*options.control).filename()), {}};
+    for (const Control_Judged& j : judged) {
+      control->points.push_back(
+          {j.pixel.x, j.pixel.y, j.fitted.x, j.fitted.y, j.residual, j.left_out, j.line, j.off});
+    }
+    return std::nullopt;
+  }
   if (geographic != given) {
     return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
                            geographic ? "--format " + std::string(format) +
                                             " needs --control or --world: where the map picture "
                                             "lies on the earth"
-                                      : std::string("--control and --world are for --format "
-                                                    "geojson and gpx"));
+                                      : std::string("--control is for --format geojson, gpx and "
+                                                    "html, --world for geojson and gpx"));
   }
   return Cli_Read_Placement(QRLFS_DUMP_COMMAND, options, placement, messages);
 }
@@ -108,11 +122,12 @@ std::optional<int> read_picture_and_placement(const Parsed_Options& options,
                                               std::string_view format,
                                               std::optional<Export_Picture>& background,
                                               std::optional<Placement>& placement,
+                                              std::optional<Export_Control>& control,
                                               Diagnostics& messages) {
   if (const auto refused = read_background(options, format == "html", background, messages)) {
     return refused;
   }
-  return read_placement(options, format, placement, messages);
+  return read_placement(options, format, placement, control, messages);
 }
 
 // Writes text to output, or to standard output for any name of it ("-", /dev/stdout, ...).
@@ -250,9 +265,11 @@ int dump(int argc, char** argv) {
   Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
   std::optional<Export_Picture> background;
   std::optional<Placement> placement;
-  if (const auto refused =
-          read_picture_and_placement(options, format->name, background, placement, messages)) {
+  std::optional<Export_Control> control;
+  if (const auto refused = read_picture_and_placement(options, format->name, background, placement,
+                                                      control, messages)) {
     messages.print();
+    if (*refused == 1) messages.print_summary(path);
     return Console_Finish("qrlfs-dump", *refused);
   }
 
@@ -275,10 +292,11 @@ int dump(int argc, char** argv) {
     return Console_Finish("qrlfs-dump", written ? 0 : 1);
   }
   Export_Warnings warnings{messages, path};
-  const Export_Options export_options{
+  Export_Options export_options{
       options.map_name.value_or(""), File_Name(File_Path(path).filename()),
       std::move(background),         placement,
       delimiter_of(options),         options.bom};
+  export_options.control = std::move(control);
   const Huge_String text = format->write(loaded.marks, export_options, warnings);
   messages.print();
   messages.print_summary(path);

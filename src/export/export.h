@@ -44,6 +44,19 @@ struct Export_Changes {
   std::vector<Removed> removed;
 };
 
+// The map picture's control points, for the html page to draw: each one's
+// pixel, where the fit puts it, and what the fit said of it.
+struct Export_Control_Point {
+  double x, y, fitted_x, fitted_y, residual;
+  std::optional<double> left_out;
+  std::size_t line;
+  bool off;
+};
+struct Export_Control {
+  std::string source;  // the control file's name
+  std::vector<Export_Control_Point> points;
+};
+
 struct Export_Options {
   std::string map_name;  // the description's MAP_NAME (a mark file holds none)
   std::string source;    // the mark file's name, for the page's caption
@@ -55,6 +68,7 @@ struct Export_Options {
   char delimiter = ',';
   bool bom = false;
   std::optional<Export_Changes> changes = std::nullopt;  // html only
+  std::optional<Export_Control> control = std::nullopt;  // html only
 };
 
 // The picture's MIME type when bytes start as a PNG or a JPEG file does; nullopt otherwise.

@@ -1,6 +1,7 @@
 #include "export/html.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -94,6 +95,37 @@ void append_changes(Huge_String& out, const Export_Changes& changes) {
     Huge_Append_Integer(out, r.y);
     out += ',';
     Json_Append_String(out, r.name, true);
+    out += ']';
+  }
+  out += "]}";
+}
+
+// Appends the control points, for the page to draw over the picture.
+void append_control(Huge_String& out, const Export_Control& control) {
+  out += HTML_PAGE_CONTROL;
+  out += "{\"source\":";
+  Json_Append_String(out, control.source, true);
+  out += ",\"points\":[";
+  for (std::size_t k = 0; k < control.points.size(); ++k) {
+    const Export_Control_Point& p = control.points[k];
+    out += k ? ",[" : "[";
+    // A number no JSON holds (a fit that sends a point to infinity) is null.
+    const auto number = [&out](std::optional<double> v) {
+      if (v && std::isfinite(*v)) {
+        Json_Append_Number(out, *v);
+      } else {
+        out += "null";
+      }
+    };
+    for (const double v : {p.x, p.y, p.fitted_x, p.fitted_y}) {
+      number(v);
+      out += ',';
+    }
+    Huge_Append_Integer(out, static_cast<std::int64_t>(p.line));
+    out += p.off ? ",1," : ",0,";
+    number(p.residual);
+    out += ',';
+    number(p.left_out);
     out += ']';
   }
   out += "]}";
@@ -197,6 +229,7 @@ Huge_String Export_Html(const Marks& marks, const Export_Options& options,
     if (i % HTML_MARKS_A_PIECE == HTML_MARKS_A_PIECE - 1 || i + 1 == marks.count()) out += ']';
   }
   if (options.changes) append_changes(out, *options.changes);
+  if (options.control) append_control(out, *options.control);
   if (options.background) append_picture(out, *options.background);
   out += HTML_PAGE_TAIL;
   return out;

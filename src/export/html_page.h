@@ -49,6 +49,13 @@ inline constexpr std::string_view HTML_PAGE_MARKS = R"html(</script>
 inline constexpr std::string_view HTML_PAGE_CHANGES = R"html(</script>
 <script type="application/json" id="diff-data">)html";
 
+// Before the control points' JSON, on a page made with --control:
+//   {"source": "...", "points": [[x, y, fitted x, fitted y, line, off, residual, left out], ...]}
+// (pixels of the map picture; off 1 for a point named in a warning, left out null when the
+// others cannot place it).
+inline constexpr std::string_view HTML_PAGE_CONTROL = R"html(</script>
+<script type="application/json" id="control-data">)html";
+
 // Before the picture's JSON, when there is a picture.
 inline constexpr std::string_view HTML_PAGE_PICTURE = R"html(</script>
 <script type="application/json" id="picture-data">)html";

@@ -279,7 +279,8 @@ std::optional<Control_Set> Import_Control_Points(std::string_view bytes, std::st
 }
 
 std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Control_Options& options,
-                                            std::string_view where, Diagnostics& messages) {
+                                            std::string_view where, Diagnostics& messages,
+                                            std::vector<Control_Judged>* report) {
   const std::span<const Place_Control> points = set.points;
   const std::size_t n = points.size();
   const Warp_Kind kind = options.kind.value_or(Warp_Default_Kind(n));
@@ -535,6 +536,10 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
     on_file(Severity::warning, "control points off",
             "the fit shears the picture's axes " + fixed(std::abs(angle - 90), 0) +
                 "\u00b0 from a right angle: check the control points");
+  }
+  for (std::size_t i = 0; report != nullptr && i < n; ++i) {
+    report->push_back({set.lines[i], points[i].pixel, fit.to_pixels->apply(points[i].plane),
+                       fit.residuals[i], left_out[i], named[i]});
   }
   return Placement{Place_Plane::mercator, *fit.to_pixels, fit.to_plane};
 }

@@ -56,8 +56,17 @@ std::optional<Control_Set> Import_Control_Points(std::string_view bytes, std::st
 // square as a note, a warning above options.max_rms, what a set too small
 // cannot check or tell, a fit that mirrors or distorts the picture; a
 // degenerate set is an error naming its points.
+// When report is given, it gets each point of an accepted set as the page draws it.
+struct Control_Judged {
+  std::size_t line;
+  Plane_Point pixel, fitted;       // its pixel, and where the fit puts it
+  double residual;                 // the distance between them
+  std::optional<double> left_out;  // how far from where the others put it
+  bool off;                        // named in a warning
+};
 std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Control_Options& options,
-                                            std::string_view where, Diagnostics& messages);
+                                            std::string_view where, Diagnostics& messages,
+                                            std::vector<Control_Judged>* report = nullptr);
 
 // The placement a world file in bytes gives, for a picture in plane.
 std::optional<Placement> Import_World_File(std::string_view bytes, Place_Plane plane,

@@ -13,6 +13,7 @@ where the page's window.qrlfs.dot(i) says they are drawn. axe-core, pinned
 and installed from npm into AXE_DIR on first use, finds no violation on the
 pages, before and after a search and a pick.
 """
+import math
 import os
 import shutil
 import struct
@@ -426,6 +427,51 @@ def picture_checks(driver, work):
           "picture: dot(i) is null once the page is scrolled away from the plot")
 
 
+def control_checks(driver, work):
+    """The picture's control points over it: each a ring with an arrow to where the fit puts it,
+    the one the others put 20 px away in the problems' colour and under Problems."""
+    picture = os.path.join(work, "plan.png")
+    with open(picture, "wb") as f:
+        f.write(png(800, 600, lambda x, y: (245, 245, 240)))
+    # Six points over the plan, Web Mercator metres 0.35 px a metre, the fifth misread by 20 px.
+    control = os.path.join(work, "control.csv")
+    spots = [(48.1440, 11.5520), (48.1310, 11.5790), (48.1445, 11.5780), (48.1310, 11.5530),
+             (48.1380, 11.5650), (48.1415, 11.5600)]
+    r, left, top = 6378137.0, 11.5500, 48.1450
+    merc = lambda lat, lon: (r * math.radians(lon), r * math.asinh(math.tan(math.radians(lat))))
+    x0, y0 = merc(top, left)
+    with open(control, "w") as f:
+        f.write("X,Y,Lat,Lon\n")
+        for k, (lat, lon) in enumerate(spots):
+            x, y = merc(lat, lon)
+            px, py = (x - x0) * 0.35 + (20 if k == 4 else 0), (y0 - y) * 0.35
+            f.write("%.1f,%.1f,%.4f,%.4f\n" % (px, py, lat, lon))
+    marks = convert(work, "controlled", "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=300\nY=200\nName=A\nInfo=a\nTel=1\n")
+    open_page(driver, page(work, "controlled", marks, "--background", picture, "--control", control))
+    WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "img[data-background][data-loaded]"))
+    check(count(driver, "[data-control]") == 6 and
+          [e.get_attribute("data-control") for e in driver.find_elements(By.CSS_SELECTOR, "[data-control].off")] == ["6"],
+          "control: six points, the misread one (line 6) off")
+    problems = [li.text for li in driver.find_elements(By.CSS_SELECTOR, "#problem-list li")]
+    check(len(problems) == 1 and problems[0].startswith("Control point at line 6 of control.csv: "),
+          "control: the misread point is a problem %s" % problems)
+    accessible(driver, "control points")
+    driver.execute_script("window.scrollTo(0, 0)")
+    shot = os.path.join(work, "controlled.png")
+    driver.save_screenshot(shot)
+    _, _, size, rows = pixels(open(shot, "rb").read())
+    for line, wanted, what in ((6, (207, 34, 46), "the misread point"), (2, (102, 57, 186), "a good point")):
+        place = driver.execute_script("return window.qrlfs.control(arguments[0])", line)
+        check(place is not None and place["at"] is not None, "control: line %d is drawn on screen" % line)
+        if place is None or place["at"] is None:
+            continue
+        ring = [colour_at(rows, size, place["at"]["x"] + 6 * math.cos(t / 8 * math.pi),
+                          place["at"]["y"] + 6 * math.sin(t / 8 * math.pi)) for t in range(16)]
+        check(sum(near(c, wanted) for c in ring) >= 4, "control: %s's ring in its colour %s" % (what, ring[:4]))
+        length = math.hypot(place["to"]["x"] - place["at"]["x"], place["to"]["y"] - place["at"]["y"])
+        check(line != 6 or 38 <= length <= 42, "control: the longest arrow is drawn 40 px long (%.1f)" % length)
+
+
 def largest_checks(driver, work):
     text = "[MapInfo]\nB=1\nGeoMark=1\n"
     for i in range(8160):
@@ -564,7 +610,7 @@ def main():
     driver = browser()
     try:
         for checks in (example_checks, keyboard_checks, touch_checks, crowded_checks, density_checks,
-                       picture_checks, largest_checks, hostile_checks, diff_checks):
+                       picture_checks, control_checks, largest_checks, hostile_checks, diff_checks):
             checks(driver, work)
     finally:
         driver.quit()

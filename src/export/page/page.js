@@ -16,6 +16,10 @@
     for (const [i, x, y] of changes.moved) { change[i] = 2; oldAt.set(i, [x, y]); }
     for (const i of changes.changed) change[i] = 3;
   }
+  // On a page made with --control: the map picture's control points, each
+  // [x, y, fitted x, fitted y, line, off, residual, left out] in picture pixels.
+  const control = $("control-data") ? JSON.parse($("control-data").textContent) : null;
+  const controls = control ? control.points.filter((p) => [0, 1, 2, 3, 6].every((k) => Number.isFinite(p[k]))) : [];
   const canvas = $("dots"), ctx = canvas.getContext("2d"), svg = $("plot"), axes = $("axes");
   const labels = $("labels"), counts = $("counts"), tip = $("tip"), rows = $("rows");
   const NS = "http://www.w3.org/2000/svg";
@@ -39,6 +43,9 @@
   const sheet = data.background, pictured = sheet && sheet.width > 0 && sheet.height > 0;
   const sheetRight = pictured ? sheet.x + sheet.width * sheet.scale : 0, sheetBottom = pictured ? sheet.y + sheet.height * sheet.scale : 0;
   if (pictured && (count || removed.length)) { extend(sheet.x, sheet.y); extend(sheetRight, sheetBottom); }
+  // A control point is drawn where it lies on the map: the picture's pixels from its corner, at its scale.
+  const toMapX = (x) => (sheet ? sheet.x + x * sheet.scale : x), toMapY = (y) => (sheet ? sheet.y + y * sheet.scale : y);
+  for (const p of controls) extend(toMapX(p[0]), toMapY(p[1]));
   if (minX === Infinity) { minX = minY = 0; maxX = maxY = 1; }
   const unit = 1000 / Math.max(maxX - minX, maxY - minY, 1);
   let yUp = false;  // Y grows downward, as on a screen, unless the user flips it
@@ -66,6 +73,10 @@
       lines.push("Outside the map picture: mark " + i + " \u201c" + marks[i][2] + "\u201d at (" + X[i] + ", " + Y[i] + ")");
     }
   }
+  for (const p of controls) {
+    if (p[5]) lines.push("Control point at line " + p[4] + " of " + control.source + ": " + p[6].toFixed(2) + " px from where the fit puts it" +
+                         (p[7] === null ? "" : ", " + p[7].toFixed(2) + " px from where the others put it"));
+  }
   const list = $("problem-list");
   const item = (text) => { const li = document.createElement("li"); li.textContent = text; list.appendChild(li); return li; };
   for (const text of lines.slice(0, 200)) item(text);
@@ -87,6 +98,19 @@
     gone.setAttribute("data-removed", String(r[0])); $("removed-marks").appendChild(gone);
   }
   if (changes) listChanges();
+  for (let k = 0; k < controls.length; k++) {
+    const point = document.createElement("i");
+    point.setAttribute("data-control", String(controls[k][4]));
+    if (controls[k][5]) point.className = "off";
+    $("control-points").appendChild(point);
+  }
+  if (controls.length) {
+    const worst = Math.max(...controls.map((p) => p[6]));
+    $("control-note").textContent = controls.length + " control points of " + control.source +
+      ", each with an arrow to where the fit puts it, drawn longer than it is (its length in pixels beside it); the largest " +
+      worst.toFixed(2) + " px.";
+    $("control-note").hidden = false;
+  }
 
   // The map picture, under the dots: its top-left corner at a map point,
   // scale map units a picture pixel.
@@ -251,6 +275,7 @@
     ctx.putImageData(frame, 0, 0);
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     if (changes) paintChanges();
+    if (controls.length) paintControls();
     if (picked >= 0) {
       const i = lead[picked];
       ctx.beginPath(); ctx.arc(SX[i], SY[i], radius(i) + 1, 0, 2 * Math.PI);
@@ -260,6 +285,42 @@
       ctx.beginPath(); ctx.arc(SX[focused], SY[focused], radius(focused) + 4, 0, 2 * Math.PI);
       ctx.strokeStyle = "#0a58ca"; ctx.lineWidth = 2.5; ctx.stroke();
     }
+  }
+
+  // The control points over the dots: a ring at each one's pixel and an
+  // arrow to where the fit puts it, scaled up so that the longest is 40 CSS
+  // pixels (never drawn shorter than it is), its length in pixels beside it;
+  // a point the fit names as off in the problems' colour. Kept inside the plot.
+  const CONTROL = "#6639ba", CONTROL_OFF = "#cf222e", ARROW = 40;
+  function controlOf(p) {  // [screen x, screen y, arrow's end x, end y]
+    const x = screenX(toMapX(p[0])), y = screenY(toMapY(p[1]));
+    const worst = Math.max(...controls.map((q) => q[6])), perPixel = Math.abs(screenX(toMapX(1)) - screenX(toMapX(0)));
+    const gain = worst * perPixel > 0 ? Math.max(1, ARROW / (worst * perPixel)) : 1;
+    return [x, y, x + (screenX(toMapX(p[2])) - x) * gain, y + (screenY(toMapY(p[3])) - y) * gain];
+  }
+  function paintControls() {
+    ctx.save();
+    ctx.beginPath(); ctx.rect(left, 0, width - left, height - bottom); ctx.clip();
+    ctx.font = "11px system-ui, sans-serif"; ctx.lineWidth = 2;
+    for (const p of controls) {
+      const [x, y, ex, ey] = controlOf(p), colour = p[5] ? CONTROL_OFF : CONTROL, d = Math.hypot(ex - x, ey - y);
+      ctx.strokeStyle = ctx.fillStyle = colour;
+      ctx.beginPath(); ctx.arc(x, y, 6, 0, 2 * Math.PI);
+      ctx.moveTo(x - 9, y); ctx.lineTo(x - 3, y); ctx.moveTo(x + 3, y); ctx.lineTo(x + 9, y);
+      ctx.moveTo(x, y - 9); ctx.lineTo(x, y - 3); ctx.moveTo(x, y + 3); ctx.lineTo(x, y + 9);
+      ctx.stroke();
+      if (d > 1) {
+        const ux = (ex - x) / d, uy = (ey - y) / d;
+        ctx.beginPath(); ctx.moveTo(x, y); ctx.lineTo(ex, ey); ctx.stroke();
+        ctx.beginPath(); ctx.moveTo(ex, ey);
+        ctx.lineTo(ex - 7 * ux + 4 * uy, ey - 7 * uy - 4 * ux); ctx.lineTo(ex - 7 * ux - 4 * uy, ey - 7 * uy + 4 * ux);
+        ctx.closePath(); ctx.fill();
+      }
+      const text = p[6].toFixed(2) + " px";
+      ctx.lineWidth = 3; ctx.strokeStyle = "#fff"; ctx.strokeText(text, x + 10, y - 8); ctx.fillText(text, x + 10, y - 8);
+      ctx.lineWidth = 2;
+    }
+    ctx.restore();
   }
 
   // The changes of a diff over the dots, in CSS pixels: each moved mark
@@ -667,6 +728,13 @@
     removed(k) {
       const shown = removedInView().find((r) => r[2][0] === k), box = svg.getBoundingClientRect();
       return shown ? onScreen(box.left + shown[0], box.top + shown[1]) : null;
+    },
+    // On a page made with --control: where the control point at line `line` and the end of its arrow are drawn.
+    control(line) {
+      const p = controls.find((q) => q[4] === line), box = svg.getBoundingClientRect();
+      if (!p) return null;
+      const [x, y, ex, ey] = controlOf(p);
+      return inView(x, y) ? { at: onScreen(box.left + x, box.top + y), to: { x: box.left + ex, y: box.top + ey } } : null;
     },
     join(i) {
       if (!oldAt.has(i)) return null;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the pictures of the map page in the README, as headless Chromium
 # draws them: docs/preview.png (the harbour example), docs/geo-preview.png
-# (the town placed from GPS waypoints on its plan), docs/overview-preview.png
+# (the town placed from GPS waypoints on its plan, with its control points), docs/overview-preview.png
 # (8160 marks of a town, crowded in its centre and along its streets) and
 # docs/diff-preview.png (what changed between two seasons of the harbour).
 #
@@ -23,7 +23,7 @@ chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
   -o "$work/altstadt.ini" examples/geo/altstadt.gpx 2>/dev/null
 "$build/qrlfs" -q "$work/altstadt.ini"
 "$build/qrlfs-dump" --format html --map-name Altstadt --background examples/geo/plan.png \
-  -o "$work/altstadt.html" "$work/altstadt.ini.qrl"
+  --control examples/geo/control.csv -o "$work/altstadt.html" "$work/altstadt.ini.qrl" 2>/dev/null
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
   --disable-background-networking --disable-component-update --disable-sync --hide-scrollbars \
   --user-data-dir="$work/profile" --window-size=1100,900 --virtual-time-budget=5000 \

@@ -115,7 +115,8 @@ const std::array kDumpOptions{
            &Parsed_Options::bom},
     Option{0, "control", "FILE",
            "with --format geojson or gpx: the map picture's control points (as qrlfs-import "
-           "takes them), which turn each mark's pixel back into latitude and longitude",
+           "takes them), which turn each mark's pixel back into latitude and longitude; with "
+           "--format html: drawn over the picture, each with an arrow to where the fit puts it",
            nullptr, &Parsed_Options::control},
     kTransformOption,
     kMaxRmsOption,
@@ -323,9 +324,11 @@ const Command QRLFS_IMPORT_COMMAND{
     "phone) give marks the same way; other geometries, routes and tracks are skipped with a "
     "note. Marks given by latitude and longitude are put on the map picture, each at the nearest "
     "pixel, with --control (control points fitted by least squares: two give a similarity, three "
-    "or more an affine transform; beyond that each point's residual is a note, and a point far "
-    "off the others a warning) or --world (a world file). --picture warns of each mark outside "
-    "the picture.\n\n"
+    "or more an affine transform, or the --transform asked for; each point is judged by where "
+    "the others put it: a point they put far from its pixel is a warning, one whose latitude "
+    "and longitude look swapped an error, and what too few points cannot check is said) or "
+    "--world (a world file; with --picture, one beside the picture is found). --picture warns "
+    "of each mark outside the picture.\n\n"
     "Errors name the line of the file (FILE:LINE: error: ...): X or Y not an integer (with a hint "
     "for a decimal comma or point) or outside 32 bits, a cell holding a NUL or text that is not "
     "UTF-8, more than 8160 rows, a missing column, a latitude or longitude that is no number or "

@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "export/export.h"
 #include "io/encoding.h"
+#include "place/warp.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ std::string argument_words(const Option& option) {
     words = " , ; tab";
   } else if (option.long_name == "world-crs") {
     words = " EPSG:3857 EPSG:4326";
+  } else if (option.long_name == "transform") {
+    for (const Warp_Kind_Info& kind : Warp_Kinds()) words += " " + std::string(kind.name);
   }
   return words;
 }

@@ -333,10 +333,10 @@ TEST(Reliability, MapPictureIsBounded) {
     _exit(0);
   }
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"huge.png", "huge.png: error: the map picture is larger than 32 MiB\n"},
-      {"stream.png", "stream.png: error: the map picture is larger than 32 MiB\n"},
-      {"zeros.png", "zeros.png: error: the map picture is no PNG or JPEG file\n"},
-      {"plan", "plan: error: cannot open the map picture: Is a directory\n"},
+      {"huge.png", "huge.png: error: the map picture is larger than 32 MiB\nm.qrl: 1 error\n"},
+      {"stream.png", "stream.png: error: the map picture is larger than 32 MiB\nm.qrl: 1 error\n"},
+      {"zeros.png", "zeros.png: error: the map picture is no PNG or JPEG file\nm.qrl: 1 error\n"},
+      {"plan", "plan: error: cannot open the map picture: Is a directory\nm.qrl: 1 error\n"},
   };
   for (const auto& [picture, message] : cases) {
     const Run_Result r = run(

@@ -41,10 +41,9 @@ std::optional<Huge_String> Cli_Read_Input(const std::string& path) {
   return bytes;
 }
 
-namespace {
-
-// The world file beside a picture, by the names programs give it: nullopt when there is none.
-std::optional<std::string> world_beside(const std::string& picture) {
+std::optional<std::string> Cli_World_Beside(const Parsed_Options& options) {
+  if (options.control || options.world || !options.picture) return std::nullopt;
+  const std::string& picture = *options.picture;
   const std::size_t dot = picture.rfind('.');
   const std::size_t slash = picture.find_last_of("/\\");
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
@@ -67,8 +66,6 @@ std::optional<std::string> world_beside(const std::string& picture) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Options& options,
                                       std::optional<Placement>& placement, Diagnostics& messages,
@@ -109,12 +106,10 @@ std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Optio
   }
   if (!usage.empty()) return Cli_Usage_Error(command, usage);
   std::optional<std::string> world = options.world;
-  if (!options.control && !world && options.picture) {
-    world = world_beside(*options.picture);
-    if (world) {
-      messages.add(*world, std::nullopt, Severity::note, "world file",
-                   "the world file beside the picture places the marks (" + crs + ")");
-    }
+  if (const auto beside = Cli_World_Beside(options)) {
+    world = beside;
+    messages.add(*world, std::nullopt, Severity::note, "world file",
+                 "the world file beside the picture places the marks (" + crs + ")");
   }
   const auto& file = options.control ? options.control : world;
   if (!file) return std::nullopt;

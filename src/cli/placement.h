@@ -15,6 +15,11 @@
 // The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
 std::optional<Huge_String> Cli_Read_Input(const std::string& path);
 
+// The world file beside the --picture (plan.pgw, plan.pngw or plan.wld for
+// plan.png; .jgw, .jpgw or .wld for a JPEG), when neither --control nor
+// --world is given and there is one.
+std::optional<std::string> Cli_World_Beside(const Parsed_Options& options);
+
 // The placement --control or --world gives (none without them; with
 // --picture, a world file found beside it): an exit status when the options
 // are wrong (2, said on standard error) or the file is refused (1, with its

@@ -163,7 +163,8 @@ std::optional<int> wrong_options(const Parsed_Options& options, const std::strin
                           {{path, "the file of marks"},
                            {options.control.value_or(""), "the control file"},
                            {options.world.value_or(""), "the world file"},
-                           {options.picture.value_or(""), "the map picture"}},
+                           {options.picture.value_or(""), "the map picture"},
+                           {Cli_World_Beside(options).value_or(""), "the world file"}},
                           options.output)) {
     return 2;
   }

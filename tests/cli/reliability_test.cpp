@@ -65,6 +65,10 @@ TEST(Reliability, NoInputIsEverAnOutput) {
        "",
        "plan.png",
        "qrlfs-import: error: the output plan.png is the map picture itself\n"},
+      {{I, "--picture", "plan.png", "-o", "plan.pgw", "m.csv"},
+       "",
+       "plan.pgw",
+       "qrlfs-import: error: the output plan.pgw is the world file itself\n"},
       {{I, "--world", "w.pgw", "-o", "./w.pgw", "m.csv"},
        "",
        "w.pgw",
@@ -114,6 +118,7 @@ TEST(Reliability, NoInputIsEverAnOutput) {
     write_file(dir / "ctl.csv", "pixelx,pixely,lat,lon\n0,0,48.1,11.5\n");
     write_file(dir / "plan.png", std::string("\x89PNG\r\n\x1a\n", 8) + "picture");
     write_file(dir / "w.pgw", "1\n0\n0\n-1\n0\n0\n");
+    write_file(dir / "plan.pgw", "1\n0\n0\n-1\n0\n0\n");
     std::filesystem::create_symlink("ctl.csv", dir / "link.csv");
     const std::string before = read_file(dir / c.input);
     std::string line;

@@ -13,18 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "town_picture.h"
+
 namespace {
 
-// The picture of a town centre: 1,000 x 800 pixels, turned a little, Y downward.
-const Place_Affine kTruth = [] {
-  const double scale = 0.35, turn = 0.05;  // pixels a metre, radians
-  const Plane_Point origin = Place_Mercator({48.1450, 11.5500});
-  Place_Affine t{scale * std::cos(turn), scale * std::sin(turn),  0,
-                 scale * std::sin(turn), -scale * std::cos(turn), 0};
-  t.c = -(t.a * origin.x + t.b * origin.y);
-  t.f = -(t.d * origin.x + t.e * origin.y);
-  return t;
-}();
+const Place_Affine& kTruth = kTownPicture;
 
 // Eight places spread over the picture, the order an author might pick them in.
 const std::vector<Geo_Point> kPlaces{{48.1440, 11.5520}, {48.1310, 11.5790}, {48.1445, 11.5780},

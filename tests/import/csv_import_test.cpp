@@ -237,7 +237,8 @@ TEST(Csv_Import, MapNameAndUnreadableInput) {
       run({QRLFS_IMPORT_BIN, "--map-name", "Port Aldwick", "m.csv"}, {.cwd = dir.path()});
   EXPECT_EQ(r.out, description({{"1", "2", "n", "t", "i"}}, "Port Aldwick"));
   const Run_Result missing = run({QRLFS_IMPORT_BIN, "absent.csv"}, {.cwd = dir.path()});
-  EXPECT_EQ(missing.err, "absent.csv: error: cannot read: No such file or directory\nabsent.csv: 1 error\n");
+  EXPECT_EQ(missing.err,
+            "absent.csv: error: cannot read: No such file or directory\nabsent.csv: 1 error\n");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--map-name", "two\nlines", "m.csv"}).status, 2);
 }

@@ -12,19 +12,11 @@
 
 #include "place/place.h"
 #include "support.h"
+#include "town_picture.h"
 
 namespace {
 
-// The picture of a town centre: 1,000 x 800 pixels, turned a little, Y downward.
-const Place_Affine kTruth = [] {
-  const double scale = 0.35, turn = 0.05;  // pixels a metre, radians
-  const Plane_Point origin = Place_Mercator({48.1450, 11.5500});
-  Place_Affine t{scale * std::cos(turn), scale * std::sin(turn),  0,
-                 scale * std::sin(turn), -scale * std::cos(turn), 0};
-  t.c = -(t.a * origin.x + t.b * origin.y);
-  t.f = -(t.d * origin.x + t.e * origin.y);
-  return t;
-}();
+const Place_Affine& kTruth = kTownPicture;
 
 Plane_Point truth(Geo_Point at) {
   return kTruth.apply(Place_Mercator(at));

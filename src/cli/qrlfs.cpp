@@ -27,29 +27,30 @@
 
 namespace {
 
-// Reads mark 0 back from the file this run wrote (through written) and
+// Reads mark 0 back from the file this run wrote (through written), with the
+// reader firmware compiles (include/qrlfs_reader.h), and
 // prints its texts. What was written in place (a device, a pipe) cannot be
 // read back: its mark 0 is taken from the map that was written.
 bool read_back(const std::string& output, const File_Descriptor& written, const Map& map,
                Diagnostics& messages) {
-  std::array<char, 32> name{}, tel{};
-  std::array<char, 192> info{};
+  qrlfs_mark mark{};
   std::error_code ignored;
   if (written.get() < 0 && (File_Names_Stdout(output) ||
                             !std::filesystem::is_regular_file(File_Path(output), ignored))) {
     const Mark_Text& first = map.marks.texts()[0];
-    std::copy(first.Name.begin(), first.Name.end(), name.begin());
-    std::copy(first.Tel.begin(), first.Tel.end(), tel.begin());
-    std::copy(first.Info.begin(), first.Info.end(), info.begin());
+    std::copy(first.Name.begin(), first.Name.end(), std::begin(mark.name));
+    std::copy(first.Tel.begin(), first.Tel.end(), std::begin(mark.tel));
+    std::copy(first.Info.begin(), first.Info.end(), std::begin(mark.info));
   } else if (const File file =
                  written.get() >= 0 ? written.read_stream() : File_Open(File_Path(output), "rb");
-             !file || !QRLFS_Read_Texts(file.get(), 0, name, std::span(tel).first<31>(), info)) {
+             !file || !QRLFS_Read_As_Device(file.get(), 0, mark)) {
     messages.add(output, std::nullopt, Severity::error, "read back", "cannot read mark 0 back");
     return false;
   }
-  Console_Out_Text("\nName=" + std::string(Mark_Field_Text(name)) +
-                   "\nTel=" + std::string(Mark_Field_Text(tel)) +
-                   "\nInfo=" + std::string(Mark_Field_Text(info)) + "\n");
+  // Read as the device reads it: each text up to its first NUL.
+  Console_Out_Text("\nName=" + std::string(Mark_Field_Text(std::span(mark.name))) +
+                   "\nTel=" + std::string(Mark_Field_Text(std::span(mark.tel))) +
+                   "\nInfo=" + std::string(Mark_Field_Text(std::span(mark.info))) + "\n");
   return true;
 }
 

@@ -236,3 +236,31 @@ bool QRLFS_Read_Texts(std::FILE* file, std::uint64_t index, std::span<char, 32> 
   std::copy_n(bytes.begin() + 63, info.size(), info.begin());
   return true;
 }
+
+namespace {
+
+// The device reader's read callback over a stream whose mark file starts at base.
+struct Stream_At {
+  std::FILE* file;
+  long base;
+};
+int read_stream(void* ctx, std::uint32_t offset, void* buf, std::uint32_t len) {
+  const auto* at = static_cast<const Stream_At*>(ctx);
+  if (offset > static_cast<unsigned long>(LONG_MAX - at->base) ||
+      std::fseek(at->file, at->base + static_cast<long>(offset), SEEK_SET) != 0) {
+    return -1;
+  }
+  return std::fread(buf, 1, len, at->file) == len ? 0 : -1;
+}
+
+}  // namespace
+
+bool QRLFS_Read_As_Device(std::FILE* file, std::uint32_t index, qrlfs_mark& mark) {
+  Stream_At at{file, std::ftell(file)};
+  if (at.base < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  if (end < at.base || static_cast<unsigned long>(end - at.base) > UINT32_MAX) return false;
+  qrlfs_reader reader;
+  return qrlfs_open(&reader, read_stream, &at, static_cast<std::uint32_t>(end - at.base)) == 0 &&
+         qrlfs_read_mark(&reader, index, &mark) == 0;
+}

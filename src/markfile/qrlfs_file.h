@@ -30,6 +30,7 @@
 #include "io/huge_pages.h"
 #include "io/tempfile.h"
 #include "marks/marks.h"
+#include "qrlfs_reader.h"
 
 inline constexpr std::string_view QRLFS_MAGIC = "QRLFS";
 inline constexpr std::uint64_t QRLFS_HEAD_SIZE = 32;
@@ -108,3 +109,9 @@ bool QRLFS_Read_Texts(const std::filesystem::path& path, std::uint64_t index,
 // The same from a stream open on the file (read from where it stands).
 bool QRLFS_Read_Texts(std::FILE* file, std::uint64_t index, std::span<char, 32> name,
                       std::span<char, 31> tel, std::span<char, 192> info);
+
+// Mark index of the mark file that starts where the stream stands, read as a device reads it:
+// through the reader firmware compiles (include/qrlfs_reader.h), which
+// checks the header against the file's size. False when it refuses the
+// file or the mark.
+bool QRLFS_Read_As_Device(std::FILE* file, std::uint32_t index, qrlfs_mark& mark);

@@ -13,13 +13,11 @@
 void Cli_Report_Damage(const QRLFS_Dump& loaded, const std::string& path, Diagnostics& messages) {
   const auto texts = loaded.marks.texts();
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::array<std::pair<std::string_view, std::span<const char>>, 3> fields{
-        {{"Name", texts[i].Name}, {"Tel", texts[i].Tel}, {"Info", texts[i].Info}}};
-    for (const auto& named : fields) {
-      const std::span<const char> field = named.second;
+    for (const Mark_Field& named : MARK_FIELDS) {
+      const std::span<const char> field = named.in(texts[i]);
       if (std::string_view(field.data(), field.size()).find('\0') != std::string_view::npos)
         continue;
-      const std::string_view key = named.first;
+      const std::string_view key = named.name;
       messages.add_lazily(path, std::nullopt, Severity::warning, "texts without their end", [&] {
         return Export_Mark_Warning(
             i, std::string(key) + " fills its " + std::to_string(field.size()) +

@@ -13,14 +13,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kFieldNames{"Name", "Tel", "Info"};
-constexpr std::array<std::string_view, 3> kJsonNames{"name", "tel", "info"};
-
 std::string_view field(const Marks& marks, std::size_t i, std::size_t f) {
-  const Mark_Text& t = marks.texts()[i];
-  return Mark_Field_Text(f == 0   ? std::span<const char>(t.Name)
-                         : f == 1 ? std::span<const char>(t.Tel)
-                                  : std::span<const char>(t.Info));
+  return Mark_Field_Text(MARK_FIELDS[f].in(marks.texts()[i]));
 }
 
 double distance(const Mark_Coord& a, const Mark_Coord& b) {
@@ -79,9 +73,9 @@ std::string text_line(const Diff_Change& change, const Diff_Sides& sides) {
     return line + " at " + place(marks.coords()[index]);
   }
   std::string parts;
-  for (std::size_t f = 0; f < 3; ++f) {
+  for (std::size_t f = 0; f < MARK_FIELDS.size(); ++f) {
     if ((change.fields >> f & 1) == 0) continue;
-    parts += (parts.empty() ? " " : ", ") + std::string(kFieldNames[f]) + " " +
+    parts += (parts.empty() ? " " : ", ") + std::string(MARK_FIELDS[f].name) + " " +
              quoted(field(sides.old_marks, *change.old_index, f)) + " -> " +
              quoted(field(sides.new_marks, index, f));
   }
@@ -101,7 +95,8 @@ struct Json_Side {
   Export_Warnings warnings;
 
   void append_field(Huge_String& out, std::size_t i, std::size_t f) {
-    Json_Append_String(out, Export_Utf8_Checked(field(marks, i, f), i, kFieldNames[f], warnings));
+    Json_Append_String(out,
+                       Export_Utf8_Checked(field(marks, i, f), i, MARK_FIELDS[f].name, warnings));
   }
 };
 
@@ -111,9 +106,9 @@ void append_mark(Huge_String& out, Json_Side& side, std::size_t i) {
   Huge_Append_Integer(out, marks.coords()[i].X);
   out += ", \"y\": ";
   Huge_Append_Integer(out, marks.coords()[i].Y);
-  for (std::size_t f = 0; f < 3; ++f) {
+  for (std::size_t f = 0; f < MARK_FIELDS.size(); ++f) {
     out += ", \"";
-    out += kJsonNames[f];
+    out += MARK_FIELDS[f].lower;
     out += "\": ";
     side.append_field(out, i, f);
   }
@@ -163,10 +158,10 @@ void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides
   }
   if (change.fields != 0) {
     out += ", \"fields\": {";
-    for (std::size_t f = 0, n = 0; f < 3; ++f) {
+    for (std::size_t f = 0, n = 0; f < MARK_FIELDS.size(); ++f) {
       if ((change.fields >> f & 1) == 0) continue;
       out += n++ ? ", \"" : "\"";
-      out += kJsonNames[f];
+      out += MARK_FIELDS[f].lower;
       out += "\": {\"old\": ";
       old_side.append_field(out, *change.old_index, f);
       out += ", \"new\": ";

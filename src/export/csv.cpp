@@ -34,9 +34,12 @@ Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
   out.reserve(32 + marks.count() * (QRLFS_RECORD_SIZE + 32));
   // A byte-order mark tells a spreadsheet the text is UTF-8; the import skips it.
   if (options.bom) out += "\xEF\xBB\xBF";
-  for (const std::string_view column : {"X", "Y", "Name", "Tel", "Info"}) {
-    if (column != "X") out += d;
-    out += column;
+  out += "X";
+  out += d;
+  out += "Y";
+  for (const Mark_Field& field : MARK_FIELDS) {
+    out += d;
+    out += field.name;
   }
   out += "\r\n";
   for (std::size_t i = 0; i < marks.count(); ++i) {
@@ -46,11 +49,10 @@ Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
     out += d;
     Huge_Append_Integer(out, at.Y);
     out += d;
-    append_field(out, Export_Field(m.Name, i, "Name", warnings), d);
-    out += d;
-    append_field(out, Export_Field(m.Tel, i, "Tel", warnings), d);
-    out += d;
-    append_field(out, Export_Field(m.Info, i, "Info", warnings), d);
+    for (const Mark_Field& field : MARK_FIELDS) {
+      if (&field != &MARK_FIELDS[0]) out += d;
+      append_field(out, Export_Field(field.in(m), i, field.name, warnings), d);
+    }
     out += "\r\n";
   }
   return out;

@@ -220,11 +220,10 @@ Huge_String Export_Html(const Marks& marks, const Export_Options& options,
     out += ',';
     Huge_Append_Integer(out, at.Y);
     out += ',';
-    Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings), true);
-    out += ',';
-    Json_Append_String(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings), true);
-    out += ',';
-    Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings), true);
+    for (const Mark_Field& field : MARK_FIELDS) {
+      if (&field != &MARK_FIELDS[0]) out += ',';
+      Json_Append_String(out, Export_Utf8_Field(field.in(m), i, field.name, warnings), true);
+    }
     out += ']';
     if (i % HTML_MARKS_A_PIECE == HTML_MARKS_A_PIECE - 1 || i + 1 == marks.count()) out += ']';
   }

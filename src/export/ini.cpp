@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "description/description.h"
 #include "export/text_fields.h"
 #include "ini/io_ini.h"
 #include "marks/rules.h"
@@ -44,41 +45,55 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
                        Export_Warnings& warnings) {
   Huge_String out;
   out.reserve(64 + options.map_name.size() + marks.count() * (QRLFS_RECORD_SIZE + 64));
-  out += "[MapInfo]\r\nMAP_NAME=";
-  out += options.map_name;
-  out += "\r\nB=1\r\nGeoMark=1\r\n";
+  // The map's section: its name, and both switches on.
+  const auto& [name, b, geomark] = DESCRIPTION_MAP_KEYS;
+  for (const std::string_view piece :
+       {std::string_view("["), DESCRIPTION_MAP_SECTION, std::string_view("]\r\n"), name,
+        std::string_view("="), std::string_view(options.map_name), std::string_view("\r\n"), b,
+        std::string_view("=1\r\n"), geomark, std::string_view("=1\r\n")}) {
+    out += piece;
+  }
   if ((marks.count() == 0)) {
     warnings.add("no marks", "the file holds no marks; its description converts to one empty mark");
   }
-  std::array<std::string, 3> scratch;
+  constexpr std::size_t kKeys = DESCRIPTION_MARK_KEYS.size();
+  std::array<std::string, kKeys> scratch;
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
-    out += "\r\n[GeoMark";
+    out += "\r\n[";
+    out += DESCRIPTION_MARK_PREFIX;
     Huge_Append_Integer(out, static_cast<std::int64_t>(i));
-    out += "]\r\nX=";
-    Huge_Append_Integer(out, coordinate(at.X, i, "X", warnings));
-    out += "\r\nY=";
-    Huge_Append_Integer(out, coordinate(at.Y, i, "Y", warnings));
-    out += "\r\n";
-    // In the order the converter reads them: the first empty one ends the marks.
-    const std::array<std::pair<std::string_view, std::string_view>, 3> texts{{
-        {"Name", text_value(m.Name, i, "Name", warnings, scratch[0])},
-        {"Info", text_value(m.Info, i, "Info", warnings, scratch[1])},
-        {"Tel", text_value(m.Tel, i, "Tel", warnings, scratch[2])},
-    }};
-    for (std::size_t t = 0; t < texts.size(); ++t) {
-      std::string_view value = texts[t].second;
-      const bool later = std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(t) + 1,
-                                     texts.end(), [](const auto& x) { return !x.second.empty(); });
-      if (value.empty() && (i > 0 || marks.count() > 1 || later)) {
-        value = " ";
-        warnings.add("empty texts", Export_Mark_Warning(i, std::string(texts[t].first) +
-                                                               std::string(RULES_EMPTY_TEXT)));
+    out += "]\r\n";
+    // Each value as the description can hold it, then written in the order
+    // the converter reads them: the first empty text would end the marks.
+    std::array<std::int64_t, kKeys> numbers{};
+    std::array<std::string_view, kKeys> texts{};
+    for (std::size_t k = 0; k < kKeys; ++k) {
+      const Description_Mark_Key& key = DESCRIPTION_MARK_KEYS[k];
+      if (key.coordinate != nullptr) {
+        numbers[k] = coordinate(at.*key.coordinate, i, key.name, warnings);
+      } else {
+        texts[k] = text_value(key.field->in(m), i, key.name, warnings, scratch[k]);
       }
-      out += texts[t].first;
+    }
+    for (std::size_t k = 0; k < kKeys; ++k) {
+      const Description_Mark_Key& key = DESCRIPTION_MARK_KEYS[k];
+      out += key.name;
       out += '=';
-      out += value;
+      if (key.coordinate != nullptr) {
+        Huge_Append_Integer(out, numbers[k]);
+      } else {
+        std::string_view value = texts[k];
+        const bool later = std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                       texts.end(), [](std::string_view x) { return !x.empty(); });
+        if (value.empty() && (i > 0 || marks.count() > 1 || later)) {
+          value = " ";
+          warnings.add("empty texts", Export_Mark_Warning(i, std::string(key.name) +
+                                                                 std::string(RULES_EMPTY_TEXT)));
+        }
+        out += value;
+      }
       out += "\r\n";
     }
   }

@@ -16,12 +16,12 @@ Huge_String Export_Json(const Marks& marks, const Export_Options&, Export_Warnin
     Huge_Append_Integer(out, at.X);
     out += ",\n      \"y\": ";
     Huge_Append_Integer(out, at.Y);
-    out += ",\n      \"name\": ";
-    Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
-    out += ",\n      \"tel\": ";
-    Json_Append_String(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings));
-    out += ",\n      \"info\": ";
-    Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
+    for (const Mark_Field& field : MARK_FIELDS) {
+      out += ",\n      \"";
+      out += field.lower;
+      out += "\": ";
+      Json_Append_String(out, Export_Utf8_Field(field.in(m), i, field.name, warnings));
+    }
     out += "\n    }";
   }
   out += (marks.count() == 0) ? "]\n}\n" : "\n  ]\n}\n";

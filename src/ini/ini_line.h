@@ -26,17 +26,12 @@ class Ini_Line_Reader {
   Ini_Line_Reader(std::string_view part, std::size_t line);
 
   // The next line without its LF, cut to INI_LINE_MAX bytes; the rest of an
-  // overlong line is skipped. nullopt at end of file or on a read error.
+  // overlong line is skipped. nullopt at end of file or on a read error (the
+  // stateless lookups, its only reader of files, answer "no value" either way).
   std::optional<std::string_view> next();
 
   // Number of the line last returned, counted from 1.
   std::size_t line_number() const { return line_number_; }
-
-  // For text in memory: the offset of the first byte not yet read.
-  std::size_t position() const { return begin_; }
-
-  // True when reading stopped on an error rather than at end of file.
-  bool failed() const { return failed_; }
 
  private:
   void fill();
@@ -52,7 +47,6 @@ class Ini_Line_Reader {
   std::size_t line_number_ = 0;
   bool started_ = false;
   bool eof_ = false;
-  bool failed_ = false;
 };
 
 enum class Ini_Line_Kind { nothing, header, entry };

@@ -23,10 +23,7 @@ Ini_Line_Reader::Ini_Line_Reader(std::string_view part, std::size_t line)
 void Ini_Line_Reader::fill() {
   const std::size_t got = std::fread(chunk_.get() + end_, 1, kChunk - end_, file_);
   end_ += got;
-  if (got == 0) {
-    eof_ = true;
-    failed_ = std::ferror(file_) != 0;
-  }
+  if (got == 0) eof_ = true;
 }
 
 std::optional<std::string_view> Ini_Line_Reader::next() {

@@ -45,10 +45,6 @@ void Diagnostics::take(Diagnostics&& other) {
   other = Diagnostics();
 }
 
-void Diagnostics::discard() {
-  *this = Diagnostics();
-}
-
 std::vector<std::string> Diagnostics::lines() const {
   // Each file's messages together, files in the order they first came, each in line order.
   std::map<std::string_view, std::size_t> rank;

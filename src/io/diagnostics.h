@@ -53,9 +53,6 @@ class Diagnostics {
   // Moves every message of other, shown or counted, into this sink.
   void take(Diagnostics&& other);
 
-  // Drops every message not yet printed, and its count.
-  void discard();
-
   // Prints the messages added since the last print on standard error:
   // messages in line order, then one "and N more" line for each capped kind.
   void print();

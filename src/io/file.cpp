@@ -48,17 +48,6 @@ std::string File_Name(const std::filesystem::path& path) {
 #endif
 }
 
-std::optional<std::string> File_Read_All(const std::filesystem::path& path) {
-  const File file = File_Open(path, "rb");
-  std::string content;
-  if (!file) return std::nullopt;
-  while (true) {
-    const std::size_t before = content.size();
-    if (!File_Read_Some(file.get(), 65536, content)) return std::nullopt;
-    if (content.size() == before) return content;
-  }
-}
-
 bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out) {
   std::array<char, 65536> chunk{};
   while (count > 0) {

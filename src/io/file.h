@@ -29,9 +29,6 @@ std::string File_Name(const std::filesystem::path& path);
 // Opens path with an fopen mode; null when it cannot be opened (errno says why).
 File File_Open(const std::filesystem::path& path, const char* mode);
 
-// The whole content of the file at path; nullopt (errno set) when it cannot be read.
-std::optional<std::string> File_Read_All(const std::filesystem::path& path);
-
 // Appends up to count bytes of file (fewer at its end) to out; false, with
 // the system's errno, when reading fails.
 bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out);

@@ -30,10 +30,12 @@ Load_Record::Load_Record(std::span<char> room, std::size_t expected_marks) {
 }
 
 Load_Record::Question Load_Record::question(std::size_t index) {
-  if (index < kMapInfoKeys.size()) return {"MapInfo", kMapInfoKeys[index], std::nullopt, index};
+  if (index < kMapInfoKeys.size()) {
+    return {std::string(DESCRIPTION_MAP_SECTION), kMapInfoKeys[index], std::nullopt, index};
+  }
   const std::size_t mark = (index - kMapInfoKeys.size()) / kMarkKeys.size();
   const std::size_t k = (index - kMapInfoKeys.size()) % kMarkKeys.size();
-  return {"GeoMark" + std::to_string(mark), kMarkKeys[k], mark, k};
+  return {Description_Mark_Section(mark), kMarkKeys[k], mark, k};
 }
 
 void Load_Record::answer(const Answer& found, std::string_view section, std::string_view key,
@@ -60,8 +62,8 @@ void Load_Record::answer(const Answer& found, std::string_view section, std::str
 
 void Load_Record::keep_hidden(std::string_view section, Ini_View& view) {
   const std::span<const std::string_view> keys =
-      section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
-                           : std::span<const std::string_view>(kMarkKeys);
+      section == DESCRIPTION_MAP_SECTION ? std::span<const std::string_view>(kMapInfoKeys)
+                                         : std::span<const std::string_view>(kMarkKeys);
   std::array<std::size_t, kMarkKeys.size()> first{};  // the line of each key's first entry
   const auto take = [&](const Ini_View::Entry& entry) {
     const std::size_t k = index_of(entry.key, keys);

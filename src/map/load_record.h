@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "description/description.h"
 #include "ini/ini_view.h"
 #include "io/diagnostics.h"
 #include "io/huge_pages.h"
@@ -35,8 +36,8 @@ class Load_Record {
   using Answer = std::optional<Ini_View::Entry>;
 
   // The keys asked of [MapInfo], then those asked of each mark section.
-  static constexpr std::array<std::string_view, 3> kMapInfoKeys{"MAP_NAME", "B", "GeoMark"};
-  static constexpr std::array<std::string_view, 5> kMarkKeys{"X", "Y", "Name", "Info", "Tel"};
+  static constexpr auto kMapInfoKeys = DESCRIPTION_MAP_KEYS;
+  static constexpr auto kMarkKeys = DESCRIPTION_MARK_KEY_NAMES;
 
   // A question, by its place in the order.
   struct Question {
@@ -50,14 +51,6 @@ class Load_Record {
     return index < kMapInfoKeys.size()
                ? kMapInfoKeys[index]
                : kMarkKeys[(index - kMapInfoKeys.size()) % kMarkKeys.size()];
-  }
-  // The mark question index asks about, if any, and its key's index.
-  static std::optional<std::size_t> question_mark(std::size_t index) {
-    if (index < kMapInfoKeys.size()) return std::nullopt;
-    return (index - kMapInfoKeys.size()) / kMarkKeys.size();
-  }
-  static std::size_t question_key_index(std::size_t index) {
-    return index < kMapInfoKeys.size() ? index : (index - kMapInfoKeys.size()) % kMarkKeys.size();
   }
   // The index of the question for key k of mark m.
   static constexpr std::size_t mark_question(std::size_t m, std::size_t k) {

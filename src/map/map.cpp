@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "description/description.h"
 #include "ini/ini_view.h"
 #include "io/diagnostics.h"
 #include "io/file.h"
@@ -45,7 +46,7 @@ struct Recorder {
 template <class Lookups>
 bool read_switch(Lookups& ini, const Recorder& keep, Map& map, std::string_view key, bool& flag) {
   std::int32_t value = 0;
-  keep(ini.read_int("MapInfo", key, value), "MapInfo", key);
+  keep(ini.read_int(DESCRIPTION_MAP_SECTION, key, value), DESCRIPTION_MAP_SECTION, key);
   if (keep.record != nullptr) keep.record->switch_value(value);
   if (value == INI_NO_VALUE) {
     map.error = true;
@@ -77,20 +78,19 @@ bool read_text(Lookups& ini, const Recorder& keep, std::string_view section, std
   return true;
 }
 
-// Reads marks from GeoMark0 on.
+// Reads the marks from the first on, each key in the description's order.
 template <class Lookups>
 void load_marks(Lookups& ini, const Recorder& keep, Map& map) {
   map.last_mark = 0;
   const auto coords = map.marks.all_coords();
   const auto texts = map.marks.all_texts();
   for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
-    const std::string section = "GeoMark" + std::to_string(i);
-    if (!read_coord(ini, keep, section, "X", coords[i].X) ||
-        !read_coord(ini, keep, section, "Y", coords[i].Y) ||
-        !read_text(ini, keep, section, "Name", texts[i].Name) ||
-        !read_text(ini, keep, section, "Info", texts[i].Info) ||
-        !read_text(ini, keep, section, "Tel", texts[i].Tel)) {
-      return;
+    const std::string section = Description_Mark_Section(i);
+    for (const Description_Mark_Key& key : DESCRIPTION_MARK_KEYS) {
+      const bool read = key.coordinate != nullptr
+                            ? read_coord(ini, keep, section, key.name, coords[i].*key.coordinate)
+                            : read_text(ini, keep, section, key.name, key.field->of(texts[i]));
+      if (!read) return;
     }
     map.last_mark = i;
     map.marks.set_count(i + 1);
@@ -101,9 +101,11 @@ template <class Lookups>
 Map load_map(Lookups& ini, const Recorder& keep, std::size_t expected_marks) {
   Map map(expected_marks);
   Map_Settings& settings = map.settings;
-  keep(ini.read_char("MapInfo", "MAP_NAME", settings.MapName), "MapInfo", "MAP_NAME");
-  if (read_switch(ini, keep, map, "B", settings.B) &&
-      read_switch(ini, keep, map, "GeoMark", settings.GeoMark)) {
+  const auto& [name, b, geomark] = DESCRIPTION_MAP_KEYS;
+  keep(ini.read_char(DESCRIPTION_MAP_SECTION, name, settings.MapName), DESCRIPTION_MAP_SECTION,
+       name);
+  if (read_switch(ini, keep, map, b, settings.B) &&
+      read_switch(ini, keep, map, geomark, settings.GeoMark)) {
     load_marks(ini, keep, map);
   }
   return map;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "description/description.h"
 #include "ini/ini_view.h"
 #include "io/utf8.h"
 
@@ -41,11 +42,14 @@ std::optional<std::string> Map_Near_Miss(std::string_view name, std::string_view
 std::optional<std::string> Map_Section_Like(std::string_view name,
                                             std::optional<std::size_t> last_mark) {
   const std::string_view inner = Text_Trimmed(name);
-  if (same_but_case(inner, "MapInfo")) return std::string("MapInfo");
-  if (!last_mark || inner.size() < 8 || !same_but_case(inner.substr(0, 7), "GeoMark")) {
+  if (same_but_case(inner, DESCRIPTION_MAP_SECTION)) return std::string(DESCRIPTION_MAP_SECTION);
+  constexpr std::size_t kPrefix = DESCRIPTION_MARK_PREFIX.size();
+  if (!last_mark || inner.size() <= kPrefix ||
+      !same_but_case(inner.substr(0, kPrefix), DESCRIPTION_MARK_PREFIX)) {
     return std::nullopt;
   }
-  const auto n = INI_Mark_Number("GeoMark" + std::string(inner.substr(7)));
+  const auto n =
+      INI_Mark_Number(std::string(DESCRIPTION_MARK_PREFIX) + std::string(inner.substr(kPrefix)));
   if (!n || *n > *last_mark) return std::nullopt;
-  return "GeoMark" + std::to_string(*n);
+  return Description_Mark_Section(*n);
 }

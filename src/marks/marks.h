@@ -38,6 +38,23 @@ struct Mark_Text {
 static_assert(sizeof(Mark_Text) == 255);
 static_assert(offsetof(Mark_Text, Tel) == 32 && offsetof(Mark_Text, Info) == 63);
 
+// The text fields in the file's order, by the names the formats give them:
+// the one list every writer, reader and check of a mark's texts iterates.
+struct Mark_Field {
+  std::string_view name;   // in a description, a CSV and messages: "Name"
+  std::string_view lower;  // in JSON and GeoJSON: "name"
+  std::span<char> (*of)(Mark_Text&);
+  std::span<const char> (*in)(const Mark_Text&);
+};
+inline constexpr std::array<Mark_Field, 3> MARK_FIELDS{{
+    {"Name", "name", [](Mark_Text& m) { return std::span<char>(m.Name); },
+     [](const Mark_Text& m) { return std::span<const char>(m.Name); }},
+    {"Tel", "tel", [](Mark_Text& m) { return std::span<char>(m.Tel); },
+     [](const Mark_Text& m) { return std::span<const char>(m.Tel); }},
+    {"Info", "info", [](Mark_Text& m) { return std::span<char>(m.Info); },
+     [](const Mark_Text& m) { return std::span<const char>(m.Info); }},
+}};
+
 // Both tables, in one region taken when the value is made, zero-filled: in
 // huge pages (io/huge_pages.h) when many marks are expected, so that filling
 // them takes two page faults instead of about 530; in ordinary pages, touched

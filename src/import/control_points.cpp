@@ -100,13 +100,9 @@ std::optional<Place_Plane> plane_of(std::string_view crs) {
 std::optional<Plane_Point> projected(Geo_Point at, std::size_t line, std::string_view where,
                                      Diagnostics& messages) {
   if (Place_Geo_Holds(at)) return Place_Mercator(at);
-  messages.add(
-      where, line, Severity::error, "control points",
-      "latitude " + std::to_string(at.lat) + " and longitude " + std::to_string(at.lon) +
-          " lie beyond what a map picture can show (latitude within \u00b185.0511\u00b0, "
-          "longitude within \u00b1180\u00b0)" +
-          (std::abs(at.lat) > 90 && std::abs(at.lon) <= 90 ? ": are latitude and longitude swapped?"
-                                                           : ""));
+  messages.add(where, line, Severity::error, "control points",
+               "latitude " + std::to_string(at.lat) + " and longitude " + std::to_string(at.lon) +
+                   " lie" + Place_Beyond_Words(at));
   return std::nullopt;
 }
 

@@ -29,12 +29,7 @@ void Import_Place(Imported& imported, const Placement& placement, std::string_vi
     };
     if (!Place_Geo_Holds(at)) {
       messages.add(where, line, Severity::error, "places beyond the map",
-                   said() +
-                       " lies beyond what a map picture can show (latitude within "
-                       "\u00b185.0511\u00b0, longitude within \u00b1180\u00b0)" +
-                       (std::abs(at.lat) > 90 && std::abs(at.lon) <= 90
-                            ? ": are latitude and longitude swapped?"
-                            : ""));
+                   said() + " lies" + Place_Beyond_Words(at));
       continue;
     }
     const auto pixel = Place_Nearest_Pixel(Place_Pixel(placement, at));

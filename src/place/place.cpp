@@ -19,6 +19,14 @@ bool Place_Geo_Holds(Geo_Point at) {
          std::abs(at.lon) <= 180.0;
 }
 
+std::string Place_Beyond_Words(Geo_Point at) {
+  return std::string(
+             " beyond what a map picture can show (latitude within \u00b185.0511\u00b0, longitude "
+             "within \u00b1180\u00b0)") +
+         (std::abs(at.lat) > 90 && std::abs(at.lon) <= 90 ? ": are latitude and longitude swapped?"
+                                                          : "");
+}
+
 Plane_Point Place_Mercator(Geo_Point at) {
   return {kEarthRadius * at.lon * kRadians, kEarthRadius * std::asinh(std::tan(at.lat * kRadians))};
 }

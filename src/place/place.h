@@ -31,6 +31,11 @@ inline constexpr double PLACE_MAX_LATITUDE = 85.0511287798066;
 // PLACE_MAX_LATITUDE and |lon| within 180.
 bool Place_Geo_Holds(Geo_Point at);
 
+// Why at is not such a point, in the words that follow its subject ("... lies"):
+// " beyond what a map picture can show (...)", and whether its latitude and
+// longitude look swapped.
+std::string Place_Beyond_Words(Geo_Point at);
+
 // Web Mercator (EPSG:3857) metres of a point that Place_Geo_Holds, and back.
 Plane_Point Place_Mercator(Geo_Point at);
 Geo_Point Place_Geographic(Plane_Point metres);

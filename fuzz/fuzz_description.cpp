@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "description/description.h"
 #include "front/front.h"
 #include "fuzz_support.h"
 #include "ini/ini_view.h"
@@ -59,7 +60,7 @@ Tables load_reporting(const std::filesystem::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = scratch_dir() / "d.ini";
   write_input(path, data, size);
-  Ini_View view(path);
+  Ini_View view(path, DESCRIPTION_INI_SCHEME);
   for (const auto section : kSections) {
     for (const auto key : kKeys) {
       std::int32_t stateless = 0, one_pass = 1;

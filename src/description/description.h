@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "ini/ini_entry.h"
 #include "marks/marks.h"
 
 inline constexpr std::string_view DESCRIPTION_MAP_SECTION = "MapInfo";
@@ -24,6 +25,13 @@ inline constexpr std::string_view DESCRIPTION_MARK_PREFIX = "GeoMark";
 
 // The section of mark n: "GeoMark" and n in decimal.
 std::string Description_Mark_Section(std::size_t mark);
+
+// The mark whose section is named name; nullopt for any other name.
+std::optional<std::uint64_t> Description_Mark_Of(std::string_view name);
+
+// The sections as the INI view is told of them.
+inline constexpr Ini_Scheme DESCRIPTION_INI_SCHEME{DESCRIPTION_MAP_SECTION,
+                                                   DESCRIPTION_MARK_PREFIX};
 
 // The keys of [MapInfo], in the order they are asked.
 inline constexpr std::array<std::string_view, 3> DESCRIPTION_MAP_KEYS{"MAP_NAME", "B", "GeoMark"};

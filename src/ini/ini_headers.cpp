@@ -28,26 +28,26 @@ std::array<std::uint64_t, 2> name_key(std::string_view name) {
 }
 
 // Whether a header named name keeps the order Ini_Headers::in_order() describes,
-// after headers that saw [MapInfo] (map_info) and marks up to last_mark.
-bool keeps_order(std::string_view name, bool& map_info, std::optional<std::uint64_t>& last_mark) {
-  if (name.starts_with("MapInfo")) {
-    if (name.size() != 7 || map_info) return false;
-    map_info = true;
+// after headers that saw the single section (single_seen) and numbers up to last.
+bool keeps_order(std::string_view name, const Ini_Scheme& scheme, bool& single_seen,
+                 std::optional<std::uint64_t>& last) {
+  if (name.starts_with(scheme.single)) {
+    if (name.size() != scheme.single.size() || single_seen) return false;
+    single_seen = true;
     return true;
   }
-  if (!name.starts_with("GeoMark")) return true;
-  const auto n = INI_Mark_Number(name);
-  if (!n || (last_mark && *n <= *last_mark)) return false;
-  last_mark = n;
+  if (!name.starts_with(scheme.numbered)) return true;
+  const auto n = INI_Section_Number(name, scheme.numbered);
+  if (!n || (last && *n <= *last)) return false;
+  last = n;
   return true;
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> INI_Mark_Number(std::string_view name) {
-  constexpr std::string_view kPrefix = "GeoMark";
-  if (!name.starts_with(kPrefix)) return std::nullopt;
-  const std::string_view digits = name.substr(kPrefix.size());
+std::optional<std::uint64_t> INI_Section_Number(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string_view digits = name.substr(prefix.size());
   if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
   std::uint64_t n = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
@@ -55,18 +55,18 @@ std::optional<std::uint64_t> INI_Mark_Number(std::string_view name) {
   return n;
 }
 
-Ini_Headers::Ini_Headers(const Ini_Text& text)
+Ini_Headers::Ini_Headers(const Ini_Text& text, const Ini_Scheme& scheme)
     : text_(text), headers_(text.header_room()), first_offset_(text.bytes().size()) {
   const std::string_view bytes = text.bytes();
   std::size_t named_headers = 0;
-  bool map_info = false;
-  std::optional<std::uint64_t> last_mark;
+  bool single_seen = false;
+  std::optional<std::uint64_t> last;
   const auto add_header = [&](std::size_t at) {
     const auto offset = static_cast<std::uint32_t>(at);
     first_offset_ = std::min(first_offset_, at);
     const std::string_view name = text.name_at(offset);
     if (name.empty()) return;
-    in_order_ = in_order_ && keeps_order(name, map_info, last_mark);
+    in_order_ = in_order_ && keeps_order(name, scheme, single_seen, last);
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), kLongName));
     headers_[named_headers++] = offset | length << kOffsetBits;
   };

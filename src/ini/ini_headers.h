@@ -23,11 +23,11 @@
 class Ini_Headers {
  public:
   // The named headers of text, which outlives this, in file order.
-  explicit Ini_Headers(const Ini_Text& text);
+  Ini_Headers(const Ini_Text& text, const Ini_Scheme& scheme);
 
-  // True when the headers that start with "MapInfo" or "GeoMark" are
-  // [MapInfo] at most once and [GeoMark<n>] (INI_Mark_Number) with n
-  // rising in file order, as in nearly every map: then no two of them share a name.
+  // True when the headers that start with the scheme's names are its single
+  // section at most once and numbered ones (INI_Section_Number) with n
+  // rising in file order, as in nearly every file: then no two of them share a name.
   bool in_order() const { return in_order_; }
   // The offset of the first header line, or the file's size when there is none.
   std::size_t first_offset() const { return first_offset_; }

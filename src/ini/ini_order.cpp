@@ -9,8 +9,8 @@ Ini_Order_Walk::Step Ini_Order_Walk::ask(const Ini_Text& text, std::string_view 
   for (;;) {
     if (cursor_.offset >= bytes.size()) return known_absent(section) ? Step::absent : Step::unknown;
     // A name starts so exactly when its line does after the '['.
-    const std::string_view start = bytes.substr(cursor_.offset + 1, 7);
-    if (start == "MapInfo" || start == "GeoMark") break;
+    const std::string_view start = bytes.substr(cursor_.offset + 1);
+    if (start.starts_with(scheme_.single) || start.starts_with(scheme_.numbered)) break;
     cursor_ = {text.next_header(cursor_.offset), 0};
   }
   // "[section]" names section exactly, as a name ends at its first ']';
@@ -19,10 +19,10 @@ Ini_Order_Walk::Step Ini_Order_Walk::ask(const Ini_Text& text, std::string_view 
                      bytes.substr(cursor_.offset + 1, section.size()) == section &&
                      bytes[cursor_.offset + 1 + section.size()] == ']';
   if (!named && text.name_at(cursor_.offset) != section) return Step::unknown;
-  if (section == "MapInfo") {
-    passed_map_info_ = true;
+  if (section == scheme_.single) {
+    passed_single_ = true;
   } else {
-    passed_mark_ = INI_Mark_Number(section);
+    passed_number_ = INI_Section_Number(section, scheme_.numbered);
   }
   if (cursor_.line == 0) cursor_ = text.place_of(cursor_.offset);
   header = cursor_;
@@ -44,7 +44,8 @@ Ini_Order_Walk::Step Ini_Order_Walk::ask(const Ini_Text& text, std::string_view 
 
 bool Ini_Order_Walk::known_absent(std::string_view section) const {
   // Headers before the cursor have lower numbers than any after it; one that
-  // starts with [GeoMark<n>] has a number of n or more.
-  const auto n = INI_Mark_Number(section);
-  return section == "MapInfo" ? !passed_map_info_ : n && (!passed_mark_ || *n > *passed_mark_);
+  // starts with a numbered section's name has a number of its n or more.
+  const auto n = INI_Section_Number(section, scheme_.numbered);
+  return section == scheme_.single ? !passed_single_
+                                   : n && (!passed_number_ || *n > *passed_number_);
 }

@@ -1,4 +1,4 @@
-// ini_order.h - the walk through a map whose sections stand in order.
+// ini_order.h - the walk through a file whose sections stand in order.
 //
 // Private to Ini_View (ini_view.h). When the headers stand in order
 // (Ini_Headers::in_order), the loader asks for sections in file order, and
@@ -17,10 +17,11 @@
 
 class Ini_Order_Walk {
  public:
-  // A walk over text from its first header line; in_order: whether the
-  // headers stand in order (else every question gets Step::unknown).
-  Ini_Order_Walk(bool in_order, std::size_t first_header)
-      : in_order_(in_order), cursor_{first_header, 0} {}
+  // A walk over text from its first header line, for the sections of
+  // scheme; in_order: whether the headers stand in order (else every
+  // question gets Step::unknown).
+  Ini_Order_Walk(bool in_order, std::size_t first_header, const Ini_Scheme& scheme)
+      : in_order_(in_order), cursor_{first_header, 0}, scheme_(scheme) {}
 
   enum class Step {
     found,    // the section stands at header; entries holds its first entries
@@ -40,8 +41,9 @@ class Ini_Order_Walk {
 
   bool in_order_;
   Ini_Text::Place cursor_;  // a header line: where the next section asked for should stand
-  // What the cursor went past: [MapInfo], and the highest n of [GeoMark<n>].
-  bool passed_map_info_ = false;
-  std::optional<std::uint64_t> passed_mark_;
+  Ini_Scheme scheme_;
+  // What the cursor went past: the single section, and the highest n of the numbered ones.
+  bool passed_single_ = false;
+  std::optional<std::uint64_t> passed_number_;
   std::size_t found_ = 0;
 };

@@ -10,8 +10,10 @@
 
 // The view's parts, and the answer to the section last asked for.
 struct Ini_View::State {
-  explicit State(const std::filesystem::path& path)
-      : text(path), headers(text), order(headers.in_order(), headers.first_offset()) {}
+  State(const std::filesystem::path& path, const Ini_Scheme& scheme)
+      : text(path),
+        headers(text, scheme),
+        order(headers.in_order(), headers.first_offset(), scheme) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
@@ -115,7 +117,8 @@ std::optional<Ini_View::Entry> Ini_View::State::find_after_first(std::string_vie
   return std::nullopt;
 }
 
-Ini_View::Ini_View(const std::filesystem::path& path) : state_(std::make_unique<State>(path)) {}
+Ini_View::Ini_View(const std::filesystem::path& path, const Ini_Scheme& scheme)
+    : state_(std::make_unique<State>(path, scheme)) {}
 Ini_View::~Ini_View() = default;
 Ini_View::Ini_View(Ini_View&&) noexcept = default;
 Ini_View& Ini_View::operator=(Ini_View&&) noexcept = default;

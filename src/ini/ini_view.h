@@ -40,11 +40,11 @@ class Ini_View {
   using Header = Ini_Header;
   using Line = Ini_Text_Line;
 
-  // Reads the description at path. A file that cannot be opened or read (a
-  // directory, say), or that is larger than INI_FILE_MAX (a device that never
-  // ends), gives a view that answers nothing, as the stateless lookups would
-  // for a file they cannot open.
-  explicit Ini_View(const std::filesystem::path& path);
+  // Reads the file at path, fast for the sections of scheme. A file that
+  // cannot be opened or read (a directory, say), or that is larger than
+  // INI_FILE_MAX (a device that never ends), gives a view that answers
+  // nothing, as the stateless lookups would for a file they cannot open.
+  Ini_View(const std::filesystem::path& path, const Ini_Scheme& scheme);
   ~Ini_View();
   Ini_View(Ini_View&&) noexcept;
   Ini_View& operator=(Ini_View&&) noexcept;
@@ -108,8 +108,8 @@ class Ini_View {
   void for_each_repeated_header(
       const std::function<void(std::string_view, std::size_t, std::size_t)>& visit);
 
-  // True when the headers that start with "MapInfo" or "GeoMark" are
-  // [MapInfo] at most once and [GeoMark<n>] (INI_Mark_Number) with n
+  // True when the headers that start with the scheme's names are its single
+  // section at most once and numbered ones (INI_Section_Number) with n
   // rising in file order, as in nearly every map: then no two of them share a name.
   bool in_order() const;
   // True when every named header of the file answered, through the file's

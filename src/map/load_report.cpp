@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "description/description.h"
 #include "io/console.h"
 #include "io/encoding.h"
 #include "io/utf8.h"
@@ -33,8 +34,8 @@ std::string bracketed(std::string_view name) {
 
 // The keys the loader asks of a section.
 std::span<const std::string_view> keys_of(std::string_view section) {
-  return section == "MapInfo" ? std::span<const std::string_view>(kMapInfoKeys)
-                              : std::span<const std::string_view>(kMarkKeys);
+  return section == DESCRIPTION_MAP_SECTION ? std::span<const std::string_view>(kMapInfoKeys)
+                                            : std::span<const std::string_view>(kMarkKeys);
 }
 
 // Why a value of what (the key as a message names it) gave no integer.
@@ -226,7 +227,7 @@ struct Report {
 void report_switches(const Report& r) {
   for (std::size_t s = 0; s < r.record.switches().size(); ++s) {
     const std::string key(kMapInfoKeys[s + 1]);
-    const auto found = r.found(s + 1, "MapInfo");
+    const auto found = r.found(s + 1, DESCRIPTION_MAP_SECTION);
     const std::int32_t value = r.record.switches()[s];
     const std::string fix = "write " + key + "=1 in [MapInfo] to convert the marks";
     if (!found) {
@@ -375,10 +376,10 @@ void report_end(const Report& r) {
   } else if (const auto header = r.view.header_line(q.section)) {
     r.say(*header, Severity::warning, "end",
           "[" + q.section + "] has no " + std::string(q.key) + end);
-  } else if (q.section == "GeoMark0") {
+  } else if (q.section == Description_Mark_Section(0)) {
     r.say(std::nullopt, Severity::warning, "end",
           "there is no [GeoMark0], so the mark file holds one empty mark" +
-              std::string(r.view.exact_header_line("GeoMark1")
+              std::string(r.view.exact_header_line(Description_Mark_Section(1))
                               ? ": the marks are numbered from [GeoMark0], so rename [GeoMark1] "
                                 "to [GeoMark0], [GeoMark2] to [GeoMark1], and so on"
                               : ""));
@@ -387,11 +388,12 @@ void report_end(const Report& r) {
 
 // "[GeoMark01]" is no mark section at all: numbers have no leading zeros.
 void leading_zeros(const Report& r, std::string_view name, std::size_t where) {
-  if (name.size() < 9 || !name.starts_with("GeoMark0") ||
-      name.find_first_not_of("0123456789", 7) != std::string_view::npos) {
+  constexpr std::size_t kPrefix = DESCRIPTION_MARK_PREFIX.size();
+  if (name.size() < kPrefix + 2 || !name.starts_with(Description_Mark_Section(0)) ||
+      name.find_first_not_of("0123456789", kPrefix) != std::string_view::npos) {
     return;
   }
-  const std::string_view digits = name.substr(7);
+  const std::string_view digits = name.substr(kPrefix);
   const std::string plain(
       digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
   r.say(r.view.line_at(where), Severity::warning, "leading zeros",
@@ -410,7 +412,7 @@ void report_never_read(const Report& r) {
   std::optional<Ini_View::Header> first;
   std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
   r.view.for_each_named_header([&](std::string_view name, std::size_t where) {
-    const auto number = INI_Mark_Number(name);
+    const auto number = Description_Mark_Of(name);
     if (!number) return leading_zeros(r, name, where);
     if (*number <= last || (first && std::pair(*number, where) >= lowest)) return;
     const std::size_t line = r.view.line_at(where);
@@ -500,8 +502,8 @@ void report_near_miss_headers(const Report& r) {
   // Past the marks' end a near miss is a slip all the same: name it too.
   const auto any_mark = r.facts.last ? std::optional<std::size_t>(MAX_GEOMARK - 1) : std::nullopt;
   const auto nearly_read = [&r, any_mark](std::string_view name) -> std::optional<std::string> {
-    if (name == "MapInfo") return std::nullopt;
-    if (const auto n = INI_Mark_Number(name); n && r.facts.last && *n <= *r.facts.last) {
+    if (name == DESCRIPTION_MAP_SECTION) return std::nullopt;
+    if (const auto n = Description_Mark_Of(name); n && r.facts.last && *n <= *r.facts.last) {
       return std::nullopt;
     }
     auto like = Map_Section_Like(name, any_mark);
@@ -520,7 +522,7 @@ void report_near_miss_headers(const Report& r) {
     if (like && !r.view.exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
   });
   near_misses.say_all([&r](const Near_Miss& m) {
-    const auto n = INI_Mark_Number(m.like);
+    const auto n = Description_Mark_Of(m.like);
     const bool past = n && r.facts.last && *n > *r.facts.last;
     r.say(r.view.line_at(m.where), Severity::warning, "near misses",
           Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +
@@ -574,7 +576,7 @@ bool sections_past(const Report& r, std::size_t last) {
   if (r.view.every_header_asked()) return false;  // none beyond the last asked
   bool past = false;
   r.view.for_each_named_header([&](std::string_view name, std::size_t) {
-    const auto number = INI_Mark_Number(name);
+    const auto number = Description_Mark_Of(name);
     past = past || (number && *number > last && *number < MAX_GEOMARK);
   });
   return past;
@@ -602,7 +604,7 @@ void report_unread_slips(const Report& r) {
   if (!last) return;
   // Most maps end where their sections end: then there is nothing to look at.
   const bool ended_in_place =
-      end_key < kMarkKeys.size() && r.view.exact_header_line("GeoMark" + std::to_string(*last));
+      end_key < kMarkKeys.size() && r.view.exact_header_line(Description_Mark_Section(*last));
   if (!ended_in_place && !sections_past(r, *last)) return;
   std::string_view section;  // the mark section we are in, when it is one to check
   std::size_t header = 0, first_unasked = 0;
@@ -617,7 +619,7 @@ void report_unread_slips(const Report& r) {
   r.view.for_each_line([&](const Ini_View::Line& line) {
     if (line.header) {
       close();
-      const auto n = INI_Mark_Number(line.name);
+      const auto n = Description_Mark_Of(line.name);
       const bool ending = n && *n == *last && end_key < kMarkKeys.size();
       section = (ending || (n && *n > *last && *n < MAX_GEOMARK)) ? line.name : std::string_view();
       header = line.number;
@@ -646,7 +648,7 @@ void report_shared_marks(const Report& r) {
   if (r.marks.count() <= 1) return;
   const Map_Shared_Marks shared = Map_Find_Shared_Marks(r.marks);
   const auto line = [&r](std::uint32_t i) {
-    return r.view.exact_header_line("GeoMark" + std::to_string(i));
+    return r.view.exact_header_line(Description_Mark_Section(i));
   };
   const auto coords = r.marks.coords();
   for (const auto& [first, i] : shared.places) {

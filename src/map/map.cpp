@@ -114,7 +114,7 @@ Map load_map(Lookups& ini, const Recorder& keep, std::size_t expected_marks) {
 }  // namespace
 
 Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
-  Ini_View view(path);
+  Ini_View view(path, DESCRIPTION_INI_SCHEME);
   // A mark takes a hundred bytes of a description or more: counting one for
   // every 64 errs towards more marks, and so towards huge pages.
   const std::size_t expected_marks = view.bytes().size() / 64 + 1;

@@ -48,8 +48,8 @@ std::optional<std::string> Map_Section_Like(std::string_view name,
       !same_but_case(inner.substr(0, kPrefix), DESCRIPTION_MARK_PREFIX)) {
     return std::nullopt;
   }
-  const auto n =
-      INI_Mark_Number(std::string(DESCRIPTION_MARK_PREFIX) + std::string(inner.substr(kPrefix)));
+  const auto n = Description_Mark_Of(std::string(DESCRIPTION_MARK_PREFIX) +
+                                     std::string(inner.substr(kPrefix)));
   if (!n || *n > *last_mark) return std::nullopt;
   return Description_Mark_Section(*n);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "description/description.h"
 #include "front/front.h"
 #include "ini/generate.h"
 #include "io/diagnostics.h"
@@ -61,7 +62,7 @@ TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
     // Maps as people write them take the view's quick way through a file in order.
     const std::string text = file % 4 == 3 ? random_map(rng) : random_description(rng);
     write_file(path, text);
-    Ini_View view(path);
+    Ini_View view(path, DESCRIPTION_INI_SCHEME);
     ASSERT_TRUE(view.opened());
     for (int q = 0; q < 30; ++q) {
       const std::string& section = any(rng, kSections);
@@ -87,7 +88,7 @@ TEST(Ini_View, AnswersEveryQuestionLikeTheStatelessLookups) {
 TEST(Ini_View, FindsTheAnsweringEntryAndItsLine) {
   Temp_Dir dir;
   write_file(dir / "d.ini", "# head\n[GeoMark10]\nXy=5\n\n[GeoMark1]\nX=7\n");
-  Ini_View view(dir / "d.ini");
+  Ini_View view(dir / "d.ini", DESCRIPTION_INI_SCHEME);
   const auto found = view.find("GeoMark1", "X");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->section, "GeoMark10");
@@ -96,7 +97,7 @@ TEST(Ini_View, FindsTheAnsweringEntryAndItsLine) {
   EXPECT_EQ(found->line, 3u);
   EXPECT_FALSE(view.find("GeoMark2", "X").has_value());
 
-  Ini_View missing(dir / "absent.ini");
+  Ini_View missing(dir / "absent.ini", DESCRIPTION_INI_SCHEME);
   EXPECT_FALSE(missing.opened());
   EXPECT_EQ(missing.error(), ENOENT);
   std::int32_t out = 0;

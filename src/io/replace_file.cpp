@@ -216,13 +216,16 @@ std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_
   const mode_t mode = new_file_mode(target);
   // What the new file is to become, in its hidden name, so that a run after a pulled card can
   // finish it.
-  Temp_Record record{File_Name(target.filename()), 0, TEMP_HASH_START};
-  for (const auto part : parts) {
-    record.size += part.size();
-    record.hash = Temp_Hash(record.hash, part);
-  }
+  const auto describe = [&target, &parts] {
+    Temp_Record record{File_Name(target.filename()), 0, TEMP_HASH_START};
+    for (const auto part : parts) {
+      record.size += part.size();
+      record.hash = Temp_Hash(record.hash, part);
+    }
+    return record;
+  };
   Temp_File file;
-  if (!file.create(dir, record)) {
+  if (!file.create(dir, describe)) {
     return Replace_Failure{"cannot create a file in " + File_Name(dir), errno};
   }
   bool ok = file.set_mode(mode);

@@ -171,12 +171,13 @@ Temp_File::~Temp_File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Temp_File::create(const std::filesystem::path& dir, const Temp_Record& record) {
+bool Temp_File::create(const std::filesystem::path& dir,
+                       const std::function<Temp_Record()>& describe) {
   dir_ = dir;
-  record_ = record;
   Temp_File_Recover(dir);
   fd_ = Sys_Open_Unnamed(dir.c_str(), 0600);
   if (fd_ >= 0) return lock(fd_);
+  record_ = describe ? describe() : Temp_Record{};
   // Where the file system or the kernel refuses an unnamed file, a hidden named one.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT &&
       errno != EPERM) {

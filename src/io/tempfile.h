@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -78,9 +79,11 @@ class Temp_File {
   Temp_File& operator=(const Temp_File&) = delete;
 
   // Creates the file in dir, without a name where the file system allows;
-  // record says what it is to become (its target's name, size and hash).
-  // False, with errno set, when no file could be created.
-  bool create(const std::filesystem::path& dir, const Temp_Record& record = {});
+  // describe, asked only when the file needs a name, says what it is to
+  // become (its target's name, size and hash), so that the content is
+  // hashed only where a hidden name records it. False, with errno set, when
+  // no file could be created.
+  bool create(const std::filesystem::path& dir, const std::function<Temp_Record()>& describe = {});
 
   // Sets the file's permission bits (never setuid, setgid or sticky); false
   // with errno set on failure. A file system that cannot hold a mode

@@ -81,9 +81,9 @@ Temp_File::~Temp_File() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
-bool Temp_File::create(const std::filesystem::path& dir, const Temp_Record& record) {
+// A Windows name records nothing: the host and process in it are what the sweep reads.
+bool Temp_File::create(const std::filesystem::path& dir, const std::function<Temp_Record()>&) {
   dir_ = dir;
-  record_ = record;
   Temp_Sweep(dir);
   for (int tries = 0; tries < 100; ++tries) {
     std::filesystem::path candidate = Temp_Name(dir);

@@ -23,8 +23,10 @@
 inline constexpr std::string_view DESCRIPTION_MAP_SECTION = "MapInfo";
 inline constexpr std::string_view DESCRIPTION_MARK_PREFIX = "GeoMark";
 
-// The section of mark n: "GeoMark" and n in decimal.
+// The section of mark n: "GeoMark" and n in decimal; the second form
+// writes it over out, whose room a loop over the marks keeps.
 std::string Description_Mark_Section(std::size_t mark);
+void Description_Mark_Section(std::size_t mark, std::string& out);
 
 // The mark whose section is named name; nullopt for any other name.
 std::optional<std::uint64_t> Description_Mark_Of(std::string_view name);

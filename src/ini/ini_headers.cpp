@@ -31,12 +31,16 @@ std::array<std::uint64_t, 2> name_key(std::string_view name) {
 // after headers that saw the single section (single_seen) and numbers up to last.
 bool keeps_order(std::string_view name, const Ini_Scheme& scheme, bool& single_seen,
                  std::optional<std::uint64_t>& last) {
-  if (name.starts_with(scheme.single)) {
+  // The first byte tells most names apart before a comparison is called.
+  const auto starts = [&name](std::string_view prefix) {
+    return !prefix.empty() && !name.empty() && name[0] == prefix[0] && name.starts_with(prefix);
+  };
+  if (starts(scheme.single)) {
     if (name.size() != scheme.single.size() || single_seen) return false;
     single_seen = true;
     return true;
   }
-  if (!name.starts_with(scheme.numbered)) return true;
+  if (!starts(scheme.numbered)) return true;
   const auto n = INI_Section_Number(name, scheme.numbered);
   if (!n || (last && *n <= *last)) return false;
   last = n;
@@ -46,9 +50,12 @@ bool keeps_order(std::string_view name, const Ini_Scheme& scheme, bool& single_s
 }  // namespace
 
 std::optional<std::uint64_t> INI_Section_Number(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return std::nullopt;
+  if (name.size() <= prefix.size() || prefix.empty() || name[0] != prefix[0] ||
+      !name.starts_with(prefix)) {
+    return std::nullopt;
+  }
   const std::string_view digits = name.substr(prefix.size());
-  if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
   std::uint64_t n = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;

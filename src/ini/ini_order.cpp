@@ -10,7 +10,11 @@ Ini_Order_Walk::Step Ini_Order_Walk::ask(const Ini_Text& text, std::string_view 
     if (cursor_.offset >= bytes.size()) return known_absent(section) ? Step::absent : Step::unknown;
     // A name starts so exactly when its line does after the '['.
     const std::string_view start = bytes.substr(cursor_.offset + 1);
-    if (start.starts_with(scheme_.single) || start.starts_with(scheme_.numbered)) break;
+    const auto starts = [&start](std::string_view prefix) {
+      return !start.empty() && !prefix.empty() && start[0] == prefix[0] &&
+             start.starts_with(prefix);
+    };
+    if (starts(scheme_.single) || starts(scheme_.numbered)) break;
     cursor_ = {text.next_header(cursor_.offset), 0};
   }
   // "[section]" names section exactly, as a name ends at its first ']';

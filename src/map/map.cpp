@@ -84,8 +84,9 @@ void load_marks(Lookups& ini, const Recorder& keep, Map& map) {
   map.last_mark = 0;
   const auto coords = map.marks.all_coords();
   const auto texts = map.marks.all_texts();
+  std::string section;
   for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
-    const std::string section = Description_Mark_Section(i);
+    Description_Mark_Section(i, section);
     for (const Description_Mark_Key& key : DESCRIPTION_MARK_KEYS) {
       const bool read = key.coordinate != nullptr
                             ? read_coord(ini, keep, section, key.name, coords[i].*key.coordinate)

@@ -19,6 +19,7 @@
 #include "cli/common.h"
 #include "cli/mark_input.h"
 #include "cli/placement.h"
+#include "cli/run.h"
 #include "diff/diff_formats.h"
 #include "export/export.h"
 #include "export/text_fields.h"
@@ -131,30 +132,23 @@ std::optional<int> read_picture_and_placement(const Parsed_Options& options,
 }
 
 // Writes text to output, or to standard output for any name of it ("-", /dev/stdout, ...).
-bool write_output(const std::string& output, std::string_view text, bool named,
-                  Diagnostics& messages) {
+bool write_output(Cli_Run& run, const std::string& output, std::string_view text) {
   if (File_Names_Stdout(output)) {
     Console_Out_Text(text);
     return true;
   }
-  const auto failure = File_Replace(File_Path(output), {std::as_bytes(std::span(text))},
-                                    "the output", named ? Links::follow : Links::replace);
-  if (failure) {
-    messages.add(output, std::nullopt, Severity::error, "write",
-                 failure->what + ": " + std::strerror(failure->error));
-  }
+  const auto failure =
+      File_Replace(File_Path(output), {std::as_bytes(std::span(text))}, "the output",
+                   run.options().output ? Links::follow : Links::replace);
+  if (failure) run.write_failed(output, *failure);
   return !failure;
 }
 
 // Writes the listing to a file, as the mark file module lists a file.
-bool write_listing(const std::string& output, const Marks& marks, bool named,
-                   Diagnostics& messages) {
-  const auto failure = QRLFS_Write_Listing(marks, File_Path(output),
-                                           named ? Links::follow : Links::replace, Console_Out);
-  if (failure) {
-    messages.add(output, std::nullopt, Severity::error, "write",
-                 failure->what + ": " + std::strerror(failure->error));
-  }
+bool write_listing(Cli_Run& run, const std::string& output, const Marks& marks) {
+  const auto failure = QRLFS_Write_Listing(
+      marks, File_Path(output), run.options().output ? Links::follow : Links::replace, Console_Out);
+  if (failure) run.write_failed(output, *failure);
   return !failure;
 }
 
@@ -198,15 +192,15 @@ const Export_Format* chosen_format(const Parsed_Options& options) {
 
 // qrlfs-dump --diff OLD NEW: what changed, in the format named; the exit
 // status as diff(1)'s: 0 the same marks, 1 differences, 2 trouble.
-int diff(const Parsed_Options& options) {
+int diff(Cli_Run& run) {
+  const Parsed_Options& options = run.options();
   const std::string format = options.format.value_or("text");
   if (format != "text" && format != "json" && format != "html") {
-    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
-                           "--diff writes text, json or html, not '" + format + "'");
+    return run.usage("--diff writes text, json or html, not '" + format + "'");
   }
   if (options.operands.size() != 2) {
-    return Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--diff takes two files, OLD and NEW, not " +
-                                                   std::to_string(options.operands.size()));
+    return run.usage("--diff takes two files, OLD and NEW, not " +
+                     std::to_string(options.operands.size()));
   }
   const std::string output = options.output.value_or("-");
   if (Cli_Output_Is_Input(QRLFS_DUMP_COMMAND,
@@ -216,16 +210,13 @@ int diff(const Parsed_Options& options) {
                           output)) {
     return 2;
   }
-  Diagnostics messages;
+  Diagnostics& messages = run.messages();
   std::optional<Export_Picture> background;
-  if (read_background(options, format == "html", background, messages)) {
-    messages.print();
-    return Console_Finish("qrlfs-dump", 2);
-  }
+  if (read_background(options, format == "html", background, messages)) return run.finish(2);
   std::optional<Marks> old_marks = Cli_Read_Diff_Side(options.operands[0], messages);
   std::optional<Marks> new_marks = Cli_Read_Diff_Side(options.operands[1], messages);
-  messages.print();
-  if (!old_marks || !new_marks) return Console_Finish("qrlfs-dump", 2);
+  if (!old_marks || !new_marks) return run.finish(2);
+  run.print();
   const Mark_Diff changes = Diff_Marks(*old_marks, *new_marks);
   const Diff_Sides sides{*old_marks, *new_marks, options.operands[0], options.operands[1]};
   Export_Warnings warnings{messages, options.operands[1]};
@@ -237,21 +228,22 @@ int diff(const Parsed_Options& options) {
                       {options.map_name.value_or(""),
                        File_Name(File_Path(options.operands[1]).filename()), std::move(background)},
                       warnings);
-  const bool written = write_output(output, text, options.output.has_value(), messages);
-  messages.print();
-  return Console_Finish("qrlfs-dump", !written ? 2 : changes.changes.empty() ? 0 : 1);
+  const bool written = write_output(run, output, text);
+  return run.finish(!written ? 2 : changes.changes.empty() ? 0 : 1);
 }
 
 int dump(int argc, char** argv) {
-  Parsed_Options options;
-  if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, options))
+  Parsed_Options parsed;
+  if (const auto done = Cli_Parse_Command_Line(QRLFS_DUMP_COMMAND, argc, argv, parsed)) {
     return *done;
-  if (options.diff) return diff(options);
+  }
+  Cli_Run run(QRLFS_DUMP_COMMAND, std::move(parsed));
+  const Parsed_Options& options = run.options();
+  if (options.diff) return diff(run);
   const Export_Format* format = chosen_format(options);
   if (format == nullptr) return 2;
   const bool listing = format->name == "log";
-  const auto& named = options.output;
-  const std::string output = named.value_or(listing ? "output.log" : "-");
+  const std::string output = options.output.value_or(listing ? "output.log" : "-");
   const std::string path = options.operands.front();
   if (Cli_Output_Is_Input(QRLFS_DUMP_COMMAND,
                           {{path, "the mark file"},
@@ -261,35 +253,26 @@ int dump(int argc, char** argv) {
                           output)) {
     return 2;
   }
-  Diagnostics messages;
+  run.about(path);
+  Diagnostics& messages = run.messages();
   Cli_Ignore_Extra_Operands(QRLFS_DUMP_COMMAND, options, "one mark file a run", messages);
   std::optional<Export_Picture> background;
   std::optional<Placement> placement;
   std::optional<Export_Control> control;
   if (const auto refused = read_picture_and_placement(options, format->name, background, placement,
                                                       control, messages)) {
-    messages.print();
-    if (*refused == 1) messages.print_summary(path);
-    return Console_Finish("qrlfs-dump", *refused);
+    return run.finish(*refused, *refused == 1);
   }
 
   const QRLFS_Dump loaded = QRLFS_Load(File_Path(path));
   if (loaded.status != QRLFS_Status::loaded) {
     messages.add(path, std::nullopt, Severity::error, "unreadable", QRLFS_Failure_Text(loaded));
-    messages.print();
-    return Console_Finish("qrlfs-dump", 1);
+    return run.finish(1);
   }
   Cli_Report_Damage(loaded, path, messages);
   if (listing && !File_Names_Stdout(output)) {
-    if (messages.fails(options.strict)) {
-      messages.print();
-      messages.print_summary(path);
-      messages.print_strict_failure(path, "nothing written");
-      return Console_Finish("qrlfs-dump", 1);
-    }
-    const bool written = write_listing(output, loaded.marks, named.has_value(), messages);
-    messages.print();
-    return Console_Finish("qrlfs-dump", written ? 0 : 1);
+    if (run.fails()) return run.strict_failure("nothing written");
+    return run.finish(write_listing(run, output, loaded.marks) ? 0 : 1);
   }
   Export_Warnings warnings{messages, path};
   Export_Options export_options{
@@ -298,15 +281,10 @@ int dump(int argc, char** argv) {
       delimiter_of(options),         options.bom};
   export_options.control = std::move(control);
   const Huge_String text = format->write(loaded.marks, export_options, warnings);
-  messages.print();
+  if (run.fails()) return run.strict_failure("nothing written");
+  run.print();
   messages.print_summary(path);
-  if (messages.fails(options.strict)) {
-    messages.print_strict_failure(path, "nothing written");
-    return Console_Finish("qrlfs-dump", 1);
-  }
-  const bool written = write_output(output, text, named.has_value(), messages);
-  messages.print();
-  return Console_Finish("qrlfs-dump", written ? 0 : 1);
+  return run.finish(write_output(run, output, text) ? 0 : 1);
 }
 
 }  // namespace

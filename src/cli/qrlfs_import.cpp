@@ -13,6 +13,7 @@
 
 #include "cli/common.h"
 #include "cli/placement.h"
+#include "cli/run.h"
 #include "export/ini.h"
 #include "import/control_points.h"
 #include "import/csv_import.h"
@@ -125,25 +126,22 @@ std::string map_name_of(const Imported& imported, const Parsed_Options& options,
 }
 
 // Writes the description to the --output file, or to standard output.
-int write_description(const Imported& imported, const std::string& map_name,
-                      const Parsed_Options& options, const std::string& path,
-                      Diagnostics& messages) {
+int write_description(Cli_Run& run, const Imported& imported, const std::string& map_name,
+                      const std::string& path) {
   // The import has refused everything a description cannot hold: no warning comes.
-  Export_Warnings warnings{messages, path};
+  Export_Warnings warnings{run.messages(), path};
   const Huge_String text = Export_Ini(imported.marks, {map_name, path}, warnings);
-  const auto& output = options.output;
+  const auto& output = run.options().output;
   if (!output || File_Names_Stdout(*output)) {
     Console_Out_Text(text);
-    return Console_Finish("qrlfs-import", 0);
+    return run.finish(0);
   }
   if (const auto failure =
           File_Replace(File_Path(*output), {std::as_bytes(std::span(text))}, "the description")) {
-    messages.add(*output, std::nullopt, Severity::error, "write",
-                 failure->what + ": " + std::strerror(failure->error));
-    messages.print();
-    return Console_Finish("qrlfs-import", 1);
+    run.write_failed(*output, *failure);
+    return run.finish(1);
   }
-  return Console_Finish("qrlfs-import", 0);
+  return run.finish(0);
 }
 
 // The command line's own mistakes: an exit status of 2 when there is one.
@@ -172,16 +170,19 @@ std::optional<int> wrong_options(const Parsed_Options& options, const std::strin
 }
 
 int import(int argc, char** argv) {
-  Parsed_Options options;
-  if (const auto done = Cli_Parse_Command_Line(QRLFS_IMPORT_COMMAND, argc, argv, options))
+  Parsed_Options parsed;
+  if (const auto done = Cli_Parse_Command_Line(QRLFS_IMPORT_COMMAND, argc, argv, parsed)) {
     return *done;
+  }
+  Cli_Run run(QRLFS_IMPORT_COMMAND, std::move(parsed));
+  const Parsed_Options& options = run.options();
   const std::string path = options.operands.front();
   if (const auto wrong = wrong_options(options, path)) return *wrong;
-  Diagnostics messages;
+  run.about(path);
+  Diagnostics& messages = run.messages();
   Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one file of marks a run", messages);
   std::optional<Placement> placement;
-  const auto refused = Cli_Read_Placement(QRLFS_IMPORT_COMMAND, options, placement, messages);
-  if (refused == 2) return 2;
+  if (Cli_Read_Placement(QRLFS_IMPORT_COMMAND, options, placement, messages) == 2) return 2;
   const auto picture =
       options.picture ? read_picture_size(*options.picture, messages) : std::nullopt;
   const auto bytes = Cli_Read_Input(path);
@@ -189,19 +190,14 @@ int import(int argc, char** argv) {
     messages.add(path, std::nullopt, Severity::error, "unreadable",
                  std::string("cannot read: ") + std::strerror(errno));
   }
-  if (!bytes || messages.fails(false)) {
-    messages.print();
-    messages.print_summary(path);
-    return Console_Finish("qrlfs-import", 1);
-  }
+  if (!bytes || run.failed()) return run.finish(1, true);
   Imported imported = read_marks(*bytes, path, options, messages);
-  if (!messages.fails(false)) place_marks(imported, placement, picture, path, messages);
-  const std::string map_name =
-      messages.fails(false) ? "" : map_name_of(imported, options, path, messages);
-  messages.print();
+  if (!run.failed()) place_marks(imported, placement, picture, path, messages);
+  const std::string map_name = run.failed() ? "" : map_name_of(imported, options, path, messages);
+  if (run.failed()) return run.finish(1, true);
+  run.print();
   messages.print_summary(path);
-  if (messages.fails(false)) return Console_Finish("qrlfs-import", 1);
-  return write_description(imported, map_name, options, path, messages);
+  return write_description(run, imported, map_name, path);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "export/export.h"
+#include "io/encoding.h"
 
 namespace {
 
@@ -142,7 +143,12 @@ constexpr std::array kDumpExits{
                 "is neither a mark file nor a description"},
 };
 
-constexpr std::array kImportOptions{
+// The character sets as --encoding lists them, from the table of them.
+const std::string kEncodingHelp =
+    "the CSV's character set when it is not UTF-8 and not the one found: " +
+    Encoding_Names_Said("or") + "; a byte-order mark in the file wins over it";
+
+const std::array kImportOptions{
     Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
     Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
     Option{'o', "output", "FILE", "write the description to FILE instead of standard output",
@@ -151,11 +157,7 @@ constexpr std::array kImportOptions{
            "the map's MAP_NAME (when not given: the name a GPX, KML or GeoJSON file gives its "
            "map, with a note, else empty)",
            nullptr, &Parsed_Options::map_name},
-    Option{0, "encoding", "NAME",
-           "the CSV's character set when it is not UTF-8 and not the one found: windows-1250 to "
-           "windows-1258, iso-8859-1 to iso-8859-9, iso-8859-13, iso-8859-15, koi8-r, koi8-u, "
-           "macintosh or utf-16; a byte-order mark in the file wins over it",
-           nullptr, &Parsed_Options::encoding},
+    Option{0, "encoding", "NAME", kEncodingHelp, nullptr, &Parsed_Options::encoding},
     Option{0, "control", "FILE",
            "place marks given by latitude and longitude with the picture's control points in "
            "FILE: a CSV with the columns X, Y, Lat and Lon (pixels, Y downward, and degrees), or "

@@ -151,11 +151,8 @@ std::optional<int> wrong_options(const Parsed_Options& options, const std::strin
   }
   const std::string encoding = options.encoding.value_or("");
   if (options.encoding && !Encoding_Known(encoding)) {
-    return Cli_Usage_Error(QRLFS_IMPORT_COMMAND,
-                           "unknown encoding '" + encoding +
-                               "'; known: windows-1250 to windows-1258, iso-8859-1 to "
-                               "iso-8859-9, iso-8859-13, iso-8859-15, koi8-r, koi8-u, macintosh, "
-                               "utf-16");
+    return Cli_Usage_Error(QRLFS_IMPORT_COMMAND, "unknown encoding '" + encoding +
+                                                     "'; known: " + Encoding_Names_Said(","));
   }
   if (Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND,
                           {{path, "the file of marks"},

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,39 @@ std::string upper(std::string_view name) {
 }
 
 }  // namespace
+
+std::string Encoding_Names_Said(std::string_view last) {
+  // A name's stem and number: "windows-", 1250; a name without a number has none.
+  const auto split = [](std::string_view name) {
+    const std::size_t digits = name.find_last_not_of("0123456789") + 1;
+    return std::pair(name.substr(0, digits), name.substr(digits));
+  };
+  const auto follows = [&split](std::string_view a, std::string_view b) {
+    const auto [stem_a, number_a] = split(a);
+    const auto [stem_b, number_b] = split(b);
+    return stem_a == stem_b && !number_a.empty() && !number_b.empty() &&
+           std::stoul(std::string(number_b)) == std::stoul(std::string(number_a)) + 1;
+  };
+  std::vector<std::string> parts;
+  const std::size_t n = std::size(ENCODINGS);
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    while (j + 1 < n && follows(ENCODINGS[j].name, ENCODINGS[j + 1].name)) ++j;
+    parts.push_back(j >= i + 2
+                        ? std::string(ENCODINGS[i].name) + " to " + std::string(ENCODINGS[j].name)
+                        : std::string(ENCODINGS[i].name));
+    if (j == i + 1) parts.emplace_back(ENCODINGS[j].name);
+    i = j + 1;
+  }
+  std::string said;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    said += (k == 0                                 ? ""
+             : k + 1 == parts.size() && last != "," ? " " + std::string(last) + " "
+                                                    : std::string(", ")) +
+            parts[k];
+  }
+  return said;
+}
 
 const Encoding* Encoding_Find(std::string_view name) {
   const auto found = std::find_if(std::begin(ENCODINGS), std::end(ENCODINGS),

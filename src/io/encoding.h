@@ -28,6 +28,11 @@ inline constexpr Encoding ENCODINGS[] = {
     {"koi8-r", 20866},      {"koi8-u", 21866},      {"macintosh", 10000},   {"utf-16", 1200},
 };
 
+// The names of ENCODINGS as a reader takes them in, a run of numbered ones
+// as its first "to" its last ("windows-1250 to windows-1258"), the last two
+// joined by last ("or", or "," for a plain list).
+std::string Encoding_Names_Said(std::string_view last);
+
 // The set of that name (any case); null when there is none.
 const Encoding* Encoding_Find(std::string_view name);
 

@@ -38,7 +38,7 @@ std::string number(double value, const char* format) {
 }
 
 // What an author did to one point of the set.
-enum class Slip { none, swapped, pixel, mirrored, stretched };
+enum class Slip { none, swapped, pixel, mirrored, stretched, sheared };
 
 // A control CSV of the places picked (by index), the place at index `at` slipped.
 std::string control_csv(const std::vector<std::size_t>& picked, Slip slip = Slip::none,
@@ -51,6 +51,7 @@ std::string control_csv(const std::vector<std::size_t>& picked, Slip slip = Slip
     if (i == at && slip == Slip::pixel) p = {p.x + off.x, p.y + off.y};
     if (slip == Slip::mirrored) p.x = 1000 - p.x;
     if (slip == Slip::stretched) p.x *= 4;
+    if (slip == Slip::sheared) p.x += 0.8 * p.y;
     csv += number(p.x, "%.1f") + "," + number(p.y, "%.1f") + "," + number(g.lat, "%.4f") + "," +
            number(g.lon, "%.4f") + "\n";
   }
@@ -184,6 +185,12 @@ TEST(Control_Points, EachSlipIsNamedWhereTheOthersCanTellIt) {
        control_csv(first(6), Slip::mirrored),
        {},
        "c\\.csv: warning: the fit mirrors the picture: check that the pixels' Y grows downward",
+       1,
+       0},
+      {"a sheared picture",
+       control_csv(first(6), Slip::sheared),
+       {},
+       "c\\.csv: warning: the fit shears the picture's axes [0-9]+° from a right angle",
        1,
        0},
       {"a stretched picture",

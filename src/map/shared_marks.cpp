@@ -30,14 +30,31 @@ Pairs equal_pairs(const std::vector<Key>& keys) {
   return out;
 }
 
-// True when two of the n keys key(i) are equal: sorting the keys alone, in
-// one buffer, is quick, and tells most maps apart from those that share.
+// True when two of the n keys key(i) are equal: an open-addressing table at
+// least twice as large as n, which tells most maps apart from those that
+// share in one pass, where sorting the keys took a dozen.
 template <class Key_Of>
 bool any_equal(std::size_t n, Key_Of key) {
-  std::vector<std::uint64_t> sorted(n);
-  for (std::size_t i = 0; i < n; ++i) sorted[i] = key(i);
-  std::sort(sorted.begin(), sorted.end());
-  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+  std::size_t size = 16;
+  while (size < 2 * n) size <<= 1;
+  // A slot holds its key plus one; 0 marks it empty, and the key ~0 is kept aside.
+  std::vector<std::uint64_t> slots(size);
+  bool all_ones = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = key(i);
+    if (k == ~std::uint64_t{0}) {
+      if (all_ones) return true;
+      all_ones = true;
+      continue;
+    }
+    // Fibonacci hashing spreads keys that differ only in their low or high bits.
+    std::size_t at = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> 32) & (size - 1);
+    for (; slots[at] != 0; at = (at + 1) & (size - 1)) {
+      if (slots[at] == k + 1) return true;
+    }
+    slots[at] = k + 1;
+  }
+  return false;
 }
 
 }  // namespace

@@ -15,18 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   Diagnostics messages;
-  Imported imported;
+  const Placement placement =
+      Place_Affine_Placement(Place_Plane::degrees, {1000, 0, 0, 0, -1000, 0});
+  Import_Builder into("m", messages, &placement, std::nullopt, bytes.size());
   switch (data[0] % 3) {
     case 0:
-      imported = Import_Geojson(bytes, "m.geojson", messages);
+      Import_Geojson(bytes, into);
       break;
     case 1:
-      imported = Import_Gpx(bytes, "m.gpx", messages);
+      Import_Gpx(bytes, into);
       break;
     default:
-      imported = Import_Kml(bytes, "m.kml", messages);
+      Import_Kml(bytes, into);
       break;
   }
+  const Imported imported = into.finish();
   if (messages.fails(false)) return 0;
   const std::size_t count = imported.marks.count();
   if (count == 0 || count > MAX_GEOMARK) finding("a count out of range");
@@ -44,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Export_Warnings warnings{messages, "m"};
   const std::size_t before = messages.count(Severity::warning);
   Export_Ini(imported.marks, {}, warnings);
-  if (messages.count(Severity::warning) != before) finding("an accepted text a description cannot hold");
+  if (messages.count(Severity::warning) != before)
+    finding("an accepted text a description cannot hold");
   return 0;
 }

@@ -15,9 +15,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Diagnostics messages, parser_messages;
-  const Marks marks = Import_Csv(bytes, "m.csv", messages).marks;
+  // Rows of latitude and longitude are placed as on a picture of a thousand pixels a degree.
+  const Placement placement =
+      Place_Affine_Placement(Place_Plane::degrees, {1000, 0, 0, 0, -1000, 0});
+  const auto read = [&](Diagnostics& sink) {
+    Import_Builder into("m.csv", sink, &placement, std::nullopt, bytes.size());
+    Import_Csv(bytes, into);
+    return into.finish().marks;
+  };
+  const Marks marks = read(messages);
   Import_Csv_Plain_Lines(false);
-  const Marks parser_marks = Import_Csv(bytes, "m.csv", parser_messages).marks;
+  const Marks parser_marks = read(parser_messages);
   Import_Csv_Plain_Lines(true);
   const auto table_bytes = [](const Marks& m) {
     return std::pair(std::as_bytes(m.coords()), std::as_bytes(m.texts()));

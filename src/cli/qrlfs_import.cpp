@@ -15,6 +15,7 @@
 #include "cli/placement.h"
 #include "cli/run.h"
 #include "export/ini.h"
+#include "import/builder.h"
 #include "import/control_points.h"
 #include "import/csv_import.h"
 #include "import/geojson_import.h"
@@ -35,12 +36,13 @@
 
 namespace {
 
-// The marks of the file at path, read by the reader its content asks for.
-Imported read_marks(std::string_view bytes, const std::string& path, const Parsed_Options& options,
-                    Diagnostics& messages) {
+// The marks of the file at path into the builder, read by the reader its content asks for.
+void read_marks(std::string_view bytes, const std::string& path, const Parsed_Options& options,
+                Import_Builder& into) {
+  Diagnostics& messages = into.messages().sink;
   if (const auto packed = Import_Packed_File(bytes)) {
     messages.add(path, std::nullopt, Severity::error, "file kind", *packed);
-    return {};
+    return;
   }
   // A GPX, KML or GeoJSON file saved as UTF-16 or UTF-32 is read as UTF-8; a
   // CSV reads its own character set.
@@ -58,15 +60,15 @@ Imported read_marks(std::string_view bytes, const std::string& path, const Parse
   }
   switch (kind) {
     case Import_Kind::geojson:
-      return Import_Geojson(bytes, path, messages);
+      return Import_Geojson(bytes, into);
     case Import_Kind::gpx:
-      return Import_Gpx(bytes, path, messages);
+      return Import_Gpx(bytes, into);
     case Import_Kind::kml:
-      return Import_Kml(bytes, path, messages);
+      return Import_Kml(bytes, into);
     case Import_Kind::csv:
       break;
   }
-  return Import_Csv(bytes, path, messages, options.encoding.value_or(""));
+  Import_Csv(bytes, into, options.encoding.value_or(""));
 }
 
 // The size of the --picture; nullopt, with an error, when it cannot be read.
@@ -80,27 +82,6 @@ std::optional<Picture_Size> read_picture_size(const std::string& file, Diagnosti
                  refused.value_or("the map picture's header is cut short"));
   }
   return size;
-}
-
-// Puts the marks on the picture and checks them against it.
-void place_marks(Imported& imported, const std::optional<Placement>& placement,
-                 const std::optional<Picture_Size>& picture, const std::string& path,
-                 Diagnostics& messages) {
-  if (!imported.geo.empty() && !placement) {
-    messages.add(path, std::nullopt, Severity::error, "no placement",
-                 "the marks are given by latitude and longitude: name the map picture's control "
-                 "points with --control, or its world file with --world, to place them on it");
-    return;
-  }
-  if (imported.geo.empty() && placement) {
-    messages.add(path, std::nullopt, Severity::warning, "no placement",
-                 "the marks are given as X and Y: --control or --world places nothing");
-  }
-  if (placement && !imported.geo.empty()) Import_Place(imported, *placement, path, messages);
-  if (picture && !messages.fails(false)) {
-    Import_Check_Picture(imported, placement ? &*placement : nullptr, *picture, path, messages);
-  }
-  Import_Check_Cut_Names(imported, path, messages);
 }
 
 // The description's MAP_NAME: --map-name, else the source's own name for the
@@ -188,8 +169,9 @@ int import(int argc, char** argv) {
                  std::string("cannot read: ") + std::strerror(errno));
   }
   if (!bytes || run.failed()) return run.finish(1, true);
-  Imported imported = read_marks(*bytes, path, options, messages);
-  if (!run.failed()) place_marks(imported, placement, picture, path, messages);
+  Import_Builder into(path, messages, placement ? &*placement : nullptr, picture, bytes->size());
+  read_marks(*bytes, path, options, into);
+  const Imported imported = into.finish();
   const std::string map_name = run.failed() ? "" : map_name_of(imported, options, path, messages);
   if (run.failed()) return run.finish(1, true);
   run.print();

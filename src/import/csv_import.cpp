@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "import/builder.h"
 #include "import/csv_cells.h"
 #include "import/csv_rows.h"
 #include "import/mark_texts.h"
@@ -51,16 +52,16 @@ std::size_t column_of(std::string_view name) {
 // many cells it has, takes more memory than its longest cell.
 class Importer {
  public:
-  Importer(Diagnostics& messages, std::string_view where, std::size_t source_bytes)
-      : messages_(messages), where_(where), imported_(source_bytes) {}
+  explicit Importer(Import_Builder& into)
+      : messages_(into.messages().sink), where_(into.messages().where), into_(into) {}
 
   // Called for every cell and every row's end that the parser finds, the header first.
   void cell(std::string_view text, std::size_t line);
   void row_end();
   // True once no further row can matter (a missing column, too many rows).
   bool done() const { return done_; }
-  // After the last row: what needs them all; the marks.
-  Imported finish();
+  // After the last row: what needs them all.
+  void finish();
 
   void error(std::size_t line, std::string_view kind, std::string text) {
     messages_.add(where_, line, Severity::error, kind, std::move(text));
@@ -85,11 +86,12 @@ class Importer {
   void read_row();
   // Fits cell into field; true when it was cut.
   bool text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
-  void read_place(Mark_Coord& at);
+  // The row's place: a pixel, or a point to place.
+  void read_place(Mark_Coord& at, Geo_Point& point);
 
   Diagnostics& messages_;
   std::string where_;
-  Imported imported_;
+  Import_Builder& into_;
   bool geo_ = false;  // the rows give Lat and Lon, not X and Y
   bool header_read_ = false;
   bool done_ = false;
@@ -198,7 +200,7 @@ bool Importer::text(const Csv_Cell& cell, std::string_view column, std::span<cha
                          scratch_);
 }
 
-void Importer::read_place(Mark_Coord& at) {
+void Importer::read_place(Mark_Coord& at, Geo_Point& point) {
   if (!geo_) {
     for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
       const Csv_Number number = Csv_Coordinate(kColumns[c], row_[c].text, c == 0 ? at.X : at.Y);
@@ -207,21 +209,19 @@ void Importer::read_place(Mark_Coord& at) {
     }
     return;
   }
-  Geo_Point point{};
   for (const std::size_t c : {kLat, kLon}) {
     const Csv_Number number =
         Csv_Degrees(kColumns[c], row_[c].text, c == kLat ? PLACE_MAX_LATITUDE : 180.0,
                     c == kLat ? point.lat : point.lon);
     if (number.error) error(row_[c].line, "bad coordinates", *number.error);
   }
-  imported_.geo.push_back(point);
 }
 
 void Importer::read_row() {
   // Rows of nothing but delimiters or blanks, as spreadsheets leave below the data.
   if (row_blank_) return;
   if (row_longer_ && longer_rows_++ == 0) first_longer_ = row_line_;
-  if (imported_.marks.count() == MAX_GEOMARK) {
+  if (into_.full()) {
     error(row_line_, "rows beyond the limit",
           "more than " + std::to_string(MAX_GEOMARK) + " rows: a map holds at most " +
               std::to_string(MAX_GEOMARK) + " marks");
@@ -233,19 +233,23 @@ void Importer::read_row() {
     if (cell.line == 0) cell.line = row_line_;
   }
   Mark_Coord at{};
+  Geo_Point point{};
   Mark_Text mark{};
-  read_place(at);
-  if (text(row_[2], "Name", mark.Name)) imported_.cut_names.push_back(imported_.marks.count());
+  read_place(at, point);
+  const bool name_cut = text(row_[2], "Name", mark.Name);
   text(row_[3], "Tel", mark.Tel);
   text(row_[4], "Info", mark.Info);
-  imported_.lines.push_back(row_line_);
-  imported_.marks.push_back(at, mark);
+  if (geo_) {
+    into_.add(row_line_, point, mark, name_cut);
+  } else {
+    into_.add(row_line_, at, mark, name_cut);
+  }
 }
 
-Imported Importer::finish() {
+void Importer::finish() {
   // A file whose first cell opens a quote that never closes is that one slip, not also empty.
   if (!header_read_ && !unreadable_) error(1, "no rows", "no header line: the file is empty");
-  if (header_read_ && !done_ && imported_.marks.count() == 0) {
+  if (header_read_ && !done_ && into_.count() == 0) {
     error(1, "no rows", "no rows after the header: there is nothing to import");
   }
   if (longer_rows_ > 0) {
@@ -253,7 +257,6 @@ Imported Importer::finish() {
             std::to_string(longer_rows_) + (longer_rows_ == 1 ? " row has" : " rows have") +
                 " more cells than the header: the extra cells are ignored");
   }
-  return std::move(imported_);
 }
 
 // What the parser's callbacks need: where the parser stands, and who takes the cells.
@@ -425,11 +428,12 @@ std::string undecodable(std::string_view bytes, std::size_t bad, std::string_vie
 
 }  // namespace
 
-Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
-                    std::string_view encoding) {
+void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding) {
   // Text in another character set is turned into UTF-8 a piece at a time, never held twice.
   constexpr std::size_t kPiece = std::size_t{256} << 10;
-  Importer importer(messages, where, bytes.size());
+  Diagnostics& messages = into.messages().sink;
+  const std::string_view where = into.messages().where;
+  Importer importer(into);
   Line_Feeder feeder(importer);
   bool first = true;
   const auto feed = [&](std::string_view text) {
@@ -440,7 +444,7 @@ Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics&
   const Import_Encoding chosen = Import_Choose_Encoding(bytes, encoding);
   if (chosen.error) {
     messages.add(where, std::nullopt, Severity::error, "unreadable", *chosen.error);
-    return {};
+    return;
   }
   if (chosen.note) messages.add(where, std::nullopt, Severity::note, "encoding", *chosen.note);
   encoding = chosen.name;
@@ -449,10 +453,10 @@ Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics&
     feed(bytes);
   } else if (!Encoding_Decode_Pieces(bytes, encoding, kPiece, bad, feed)) {
     importer.error(line_at(bytes, bad), "unreadable", undecodable(bytes, bad, encoding));
-    return {};
+    return;
   }
   feeder.finish();
-  return importer.finish();
+  importer.finish();
 }
 
 void Import_Csv_Plain_Lines(bool quick) {

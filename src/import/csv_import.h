@@ -27,14 +27,12 @@
 #include <string_view>
 #include <vector>
 
-#include "import/imported.h"
-#include "io/diagnostics.h"
+#include "import/builder.h"
 
-// The marks of the CSV file whose bytes these are; its messages go to
-// messages, as of the file where, each at its line counted from 1. The
-// marks are complete only when there is no error.
-Imported Import_Csv(std::string_view bytes, std::string_view where, Diagnostics& messages,
-                    std::string_view encoding = "");
+// The marks of the CSV file whose bytes these are, into the builder, its
+// messages each at its line counted from 1. A file with an error is
+// refused: the run writes nothing.
+void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding = "");
 
 // With false, every line goes through the CSV parser itself, not the quick
 // way for plain lines: for a test that holds the one against the other.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "import/builder.h"
 #include "import/mark_texts.h"
 #include "io/console.h"
 #include "io/utf8.h"
@@ -101,14 +102,11 @@ struct Frame {
 
 class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  Geojson_Reader(std::string_view bytes, std::string_view where, Diagnostics& messages)
-      : bytes_(bytes),
-        furthest_(bytes.data()),
-        messages_{where, messages},
-        imported_(bytes.size()) {}
+  Geojson_Reader(std::string_view bytes, Import_Builder& into)
+      : bytes_(bytes), furthest_(bytes.data()), messages_(into.messages()), into_(into) {}
 
   const char** furthest() { return &furthest_; }
-  Imported finish();
+  void finish();
 
   bool null() override { return no_number(); }
   bool boolean(bool) override { return no_number(); }
@@ -163,7 +161,7 @@ class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
   std::size_t counted_ = 0, line_ = 1;          // newlines counted up to counted_
   std::map<std::string, std::size_t> skipped_;  // features without a Point, by geometry
   std::size_t first_skipped_ = 0;
-  Imported imported_;
+  Import_Builder& into_;
   std::string scratch_;
   bool failed_ = false;
   bool full_ = false;
@@ -245,7 +243,7 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
     case Role::feature:
       if (frame.key == "type" && !number) draft.type = text;
       // A collection's name, which GIS programs write beside its features.
-      if (frame.key == "name" && !number && frames_.size() == 1) imported_.map_name = text;
+      if (frame.key == "name" && !number && frames_.size() == 1) into_.name_map(text);
       break;
     case Role::geometry:
       if (frame.key == "type" && !number) draft.geometry_type = text;
@@ -305,7 +303,7 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
   const Import_Texts texts{property(0), property(1), property(2)};
   // RFC 7946 puts longitude first.
   const Geo_Point at{draft.coordinates[1], draft.coordinates[0]};
-  full_ = !Import_Add_Geo_Mark(imported_, at, texts, draft.line, messages_, scratch_);
+  full_ = !Import_Add_Geo_Mark(into_, at, texts, draft.line, scratch_);
 }
 
 bool Geojson_Reader::parse_error(std::size_t position, const std::string&,
@@ -321,8 +319,8 @@ bool Geojson_Reader::parse_error(std::size_t position, const std::string&,
   return false;
 }
 
-Imported Geojson_Reader::finish() {
-  if (failed_ || full_) return {};
+void Geojson_Reader::finish() {
+  if (failed_ || full_) return;
   if (!skipped_.empty()) {
     std::size_t count = 0;
     std::string kinds;
@@ -334,20 +332,16 @@ Imported Geojson_Reader::finish() {
                        Diagnostics_Count(count, "feature") + " without a Point skipped (" + kinds +
                            "): only points become marks");
   }
-  if (imported_.marks.count() == 0) {
-    error(1, "no Point feature: there is nothing to import");
-    return {};
-  }
-  return std::move(imported_);
+  if (into_.count() == 0) error(1, "no Point feature: there is nothing to import");
 }
 
 }  // namespace
 
-Imported Import_Geojson(std::string_view bytes, std::string_view where, Diagnostics& messages) {
-  Geojson_Reader reader(bytes, where, messages);
+void Import_Geojson(std::string_view bytes, Import_Builder& into) {
+  Geojson_Reader reader(bytes, into);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   Counting_Iterator first(bytes.data(), reader.furthest());
   const Counting_Iterator last(bytes.data() + bytes.size(), reader.furthest());
   nlohmann::json::sax_parse(first, last, &reader);
-  return reader.finish();
+  reader.finish();
 }

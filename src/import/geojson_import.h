@@ -8,12 +8,11 @@
 // strings or numbers. A file that is one Feature, or one Point, is one
 // mark. Features with other geometries, or none, are skipped with one note
 // that counts them. The file is read as it comes (no tree of it is built),
-// nested at most 64 deep; any error names its line, and gives no marks.
+// nested at most 64 deep; any error names its line, and refuses the file.
 #pragma once
 
 #include <string_view>
 
-#include "import/imported.h"
-#include "io/diagnostics.h"
+#include "import/builder.h"
 
-Imported Import_Geojson(std::string_view bytes, std::string_view where, Diagnostics& messages);
+void Import_Geojson(std::string_view bytes, Import_Builder& into);

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "import/builder.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
 #include "import/xml_reader.h"
@@ -12,15 +13,14 @@ namespace {
 // Reads the waypoints of a GPX file as they come.
 class Gpx_Reader final : public Xml_Handler {
  public:
-  Gpx_Reader(std::string_view where, Diagnostics& messages, std::size_t source_bytes)
-      : messages_{where, messages}, imported_(source_bytes) {}
+  explicit Gpx_Reader(Import_Builder& into) : messages_(into.messages()), into_(into) {}
 
   void start(std::string_view name,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
              std::size_t line) override;
   void end(std::string_view name, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
-  Imported finish();
+  void finish();
 
  private:
   // The waypoint being read.
@@ -34,7 +34,7 @@ class Gpx_Reader final : public Xml_Handler {
   void end_waypoint();
 
   Import_Messages messages_;
-  Imported imported_;
+  Import_Builder& into_;
   std::optional<Waypoint> waypoint_;
   std::size_t depth_ = 0;
   bool in_extensions_ = false;
@@ -42,7 +42,6 @@ class Gpx_Reader final : public Xml_Handler {
   std::size_t other_points_ = 0;  // route and track points
   std::string scratch_;
   bool full_ = false;
-  bool failed_ = false;
   bool is_gpx_ = false;
 };
 
@@ -78,10 +77,7 @@ void Gpx_Reader::end(std::string_view name, std::string_view text, std::size_t) 
   }
   if (name == "extensions") in_extensions_ = false;
   // The file's name: in its metadata (GPX 1.1), or right under gpx (GPX 1.0).
-  if (name == "name" && (depth_ == 2 || (in_metadata_ && depth_ == 3)) &&
-      imported_.map_name.empty()) {
-    imported_.map_name = text;
-  }
+  if (name == "name" && (depth_ == 2 || (in_metadata_ && depth_ == 3))) into_.name_map(text);
   if (name == "metadata") in_metadata_ = false;
   if (waypoint_ && depth_ == waypoint_->depth) end_waypoint();
   --depth_;
@@ -92,36 +88,31 @@ void Gpx_Reader::end_waypoint() {
   waypoint_.reset();
   const auto at = Import_Read_Point(point.lat_text, point.lon_text, "the waypoint's",
                                     {"lat", "lon"}, point.line, messages_);
-  failed_ = failed_ || !at;
   const std::string_view info = point.desc.empty() ? point.cmt : point.desc;
-  full_ = !Import_Add_Geo_Mark(imported_, at.value_or(Geo_Point{}), {point.name, point.tel, info},
-                               point.line, messages_, scratch_);
+  full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}), {point.name, point.tel, info},
+                               point.line, scratch_);
 }
 
-Imported Gpx_Reader::finish() {
+void Gpx_Reader::finish() {
   if (!is_gpx_) {
     messages_.sink.add(messages_.where, 1, Severity::error, "GPX",
                        "the file's root element is not <gpx>: is it a GPX file?");
-    return {};
+    return;
   }
   if (other_points_ > 0) {
     messages_.sink.add(messages_.where, std::nullopt, Severity::note, "route points",
                        Diagnostics_Count(other_points_, "route or track point") +
                            " left out: only waypoints (wpt) become marks");
   }
-  if (imported_.marks.count() == 0 && !full_) {
+  if (into_.count() == 0 && !full_) {
     messages_.sink.add(messages_.where, 1, Severity::error, "GPX",
                        "no waypoint (wpt): there is nothing to import");
-    return {};
   }
-  if (failed_ || full_) return {};
-  return std::move(imported_);
 }
 
 }  // namespace
 
-Imported Import_Gpx(std::string_view bytes, std::string_view where, Diagnostics& messages) {
-  Gpx_Reader reader(where, messages, bytes.size());
-  if (!Xml_Read(bytes, where, reader, messages)) return {};
-  return reader.finish();
+void Import_Gpx(std::string_view bytes, Import_Builder& into) {
+  Gpx_Reader reader(into);
+  if (Xml_Read(bytes, into.messages().where, reader, into.messages().sink)) reader.finish();
 }

@@ -1,10 +1,10 @@
 // imported.h - what an import read, before it is written as a description.
 //
-// Every reader (CSV, GeoJSON, GPX, KML) fills the one mark value, Marks,
-// with the texts as a description can hold them (marks/rules.h). A source
-// that gives latitude and longitude instead of pixels also gives a point
-// for each mark; the marks' X and Y are then 0 until Import_Place
-// (placing.h) puts them on the picture.
+// The builder (builder.h) fills it from every reader (CSV, GeoJSON, GPX,
+// KML): the one mark value, Marks, with the texts as a description can
+// hold them (marks/rules.h), each mark at its pixel. A source that gives
+// latitude and longitude instead also keeps each mark's point, for the
+// checks against the picture.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ struct Imported {
   explicit Imported(std::size_t source_bytes) : marks(source_bytes / 32 + 1) {}
 
   Marks marks;
-  // Empty, or one point for each mark, to be placed.
+  // Empty, or the point each mark was placed from.
   std::vector<Geo_Point> geo;
   // The line of each mark in its file, for messages.
   std::vector<std::size_t> lines;

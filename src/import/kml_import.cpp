@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "import/builder.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
 #include "import/xml_reader.h"
@@ -13,15 +14,14 @@ namespace {
 // Reads the placemarks of a KML file as they come.
 class Kml_Reader final : public Xml_Handler {
  public:
-  Kml_Reader(std::string_view where, Diagnostics& messages, std::size_t source_bytes)
-      : messages_{where, messages}, imported_(source_bytes) {}
+  explicit Kml_Reader(Import_Builder& into) : messages_(into.messages()), into_(into) {}
 
   void start(std::string_view name,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
              std::size_t line) override;
   void end(std::string_view name, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
-  Imported finish();
+  void finish();
 
  private:
   struct Placemark {
@@ -34,13 +34,13 @@ class Kml_Reader final : public Xml_Handler {
   void end_placemark();
 
   Import_Messages messages_;
-  Imported imported_;
+  Import_Builder& into_;
   std::optional<Placemark> placemark_;
   std::size_t depth_ = 0;
   std::size_t document_depth_ = 0;  // of the first Document, once it is open
   std::size_t skipped_ = 0, first_skipped_ = 0;
   std::string scratch_;
-  bool full_ = false, failed_ = false, is_kml_ = false;
+  bool full_ = false, is_kml_ = false;
 };
 
 void Kml_Reader::start(std::string_view name,
@@ -73,9 +73,8 @@ void Kml_Reader::end(std::string_view name, std::string_view text, std::size_t) 
     if (tel_field && p.tel.empty() && (name == "value" || name == "SimpleData")) p.tel = text;
     if (name == "Data" || name == "SimpleData") p.field.clear();
     if (depth_ == p.depth) end_placemark();
-  } else if (name == "name" && document_depth_ != 0 && depth_ == document_depth_ + 1 &&
-             imported_.map_name.empty()) {
-    imported_.map_name = text;  // the first Document's own name
+  } else if (name == "name" && document_depth_ != 0 && depth_ == document_depth_ + 1) {
+    into_.name_map(text);  // the first Document's own name
   }
   --depth_;
 }
@@ -105,31 +104,26 @@ void Kml_Reader::end_placemark() {
   }
   const auto at =
       Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"}, p.line, messages_);
-  failed_ = failed_ || !at;
   const std::string info = Import_Without_Markup(p.description);
-  full_ = !Import_Add_Geo_Mark(imported_, at.value_or(Geo_Point{}),
-                               {Text_Trimmed(p.name), Text_Trimmed(p.tel), info}, p.line, messages_,
-                               scratch_);
+  full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}),
+                               {Text_Trimmed(p.name), Text_Trimmed(p.tel), info}, p.line, scratch_);
 }
 
-Imported Kml_Reader::finish() {
+void Kml_Reader::finish() {
   if (!is_kml_) {
     messages_.sink.add(messages_.where, 1, Severity::error, "KML",
                        "the file's root element is not <kml>: is it a KML file?");
-    return {};
+    return;
   }
   if (skipped_ > 0) {
     messages_.sink.add(messages_.where, first_skipped_, Severity::note, "placemarks skipped",
                        Diagnostics_Count(skipped_, "placemark") +
                            " without a Point skipped (lines, shapes): only points become marks");
   }
-  if (imported_.marks.count() == 0 && !full_) {
+  if (into_.count() == 0 && !full_) {
     messages_.sink.add(messages_.where, 1, Severity::error, "KML",
                        "no Placemark with a Point: there is nothing to import");
-    return {};
   }
-  if (failed_ || full_) return {};
-  return std::move(imported_);
 }
 
 // The character a reference such as "amp" or "#233" stands for, in UTF-8.
@@ -190,8 +184,7 @@ std::string Import_Without_Markup(std::string_view html) {
   return out;
 }
 
-Imported Import_Kml(std::string_view bytes, std::string_view where, Diagnostics& messages) {
-  Kml_Reader reader(where, messages, bytes.size());
-  if (!Xml_Read(bytes, where, reader, messages)) return {};
-  return reader.finish();
+void Import_Kml(std::string_view bytes, Import_Builder& into) {
+  Kml_Reader reader(into);
+  if (Xml_Read(bytes, into.messages().where, reader, into.messages().sink)) reader.finish();
 }

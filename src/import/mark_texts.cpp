@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "import/builder.h"
 #include "import/csv_cells.h"
 #include "import/imported.h"
 #include "io/utf8.h"
@@ -38,9 +39,10 @@ bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t
   return fitted.cut;
 }
 
-bool Import_Add_Geo_Mark(Imported& imported, const Geo_Point& point, const Import_Texts& texts,
-                         std::size_t line, const Import_Messages& messages, std::string& scratch) {
-  if (imported.marks.count() == MAX_GEOMARK) {
+bool Import_Add_Geo_Mark(Import_Builder& into, const Geo_Point& point, const Import_Texts& texts,
+                         std::size_t line, std::string& scratch) {
+  const Import_Messages& messages = into.messages();
+  if (into.full()) {
     messages.sink.add(messages.where, line, Severity::error, "marks beyond the limit",
                       "more than " + std::to_string(MAX_GEOMARK) + " points: a map holds at most " +
                           std::to_string(MAX_GEOMARK) + " marks");
@@ -54,12 +56,10 @@ bool Import_Add_Geo_Mark(Imported& imported, const Geo_Point& point, const Impor
     }
     return Import_Fit_Text(column, text, text.size(), field, line, messages, scratch);
   };
-  if (fit("Name", texts.name, mark.Name)) imported.cut_names.push_back(imported.marks.count());
+  const bool name_cut = fit("Name", texts.name, mark.Name);
   fit("Tel", texts.tel, mark.Tel);
   fit("Info", texts.info, mark.Info);
-  imported.geo.push_back(point);
-  imported.lines.push_back(line);
-  imported.marks.push_back(Mark_Coord{}, mark);
+  into.add(line, point, mark, name_cut);
   return true;
 }
 

@@ -49,9 +49,9 @@ struct Import_Texts {
   std::string_view name, tel, info;
 };
 
-// Adds a mark at point, its texts refused or fitted as above, each message
-// at line. False, with an error, when the map already holds MAX_GEOMARK
-// marks; the caller reads no further.
-struct Imported;
-bool Import_Add_Geo_Mark(Imported& imported, const Geo_Point& point, const Import_Texts& texts,
-                         std::size_t line, const Import_Messages& messages, std::string& scratch);
+// Adds a mark at point into the builder, its texts refused or fitted as
+// above, each message at line. False, with an error, when the map already
+// holds MAX_GEOMARK marks; the caller reads no further.
+class Import_Builder;
+bool Import_Add_Geo_Mark(Import_Builder& into, const Geo_Point& point, const Import_Texts& texts,
+                         std::size_t line, std::string& scratch);

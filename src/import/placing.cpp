@@ -18,30 +18,25 @@ std::string degrees(double value) {
 
 }  // namespace
 
-void Import_Place(Imported& imported, const Placement& placement, std::string_view where,
-                  Diagnostics& messages) {
-  const auto coords = imported.marks.coords();
-  for (std::size_t i = 0; i < imported.geo.size() && i < coords.size(); ++i) {
-    const Geo_Point at = imported.geo[i];
-    const std::size_t line = imported.lines[i];
-    const auto said = [&at] {
-      return "latitude " + degrees(at.lat) + ", longitude " + degrees(at.lon);
-    };
-    if (!Place_Geo_Holds(at)) {
-      messages.add(where, line, Severity::error, "places beyond the map",
-                   said() + " lies" + Place_Beyond_Words(at));
-      continue;
-    }
-    const auto pixel = Place_Nearest_Pixel(Place_Pixel(placement, at));
-    if (!pixel) {
-      messages.add(where, line, Severity::error, "places beyond the map",
-                   said() +
-                       " lands beyond the pixels a mark can hold: is the control or world "
-                       "file for this picture?");
-      continue;
-    }
-    imported.marks.all_coords()[i] = {(*pixel)[0], (*pixel)[1]};
+Mark_Coord Import_Place_Point(Geo_Point at, const Placement& placement, std::size_t line,
+                              const Import_Messages& messages) {
+  const auto said = [&at] {
+    return "latitude " + degrees(at.lat) + ", longitude " + degrees(at.lon);
+  };
+  if (!Place_Geo_Holds(at)) {
+    messages.sink.add(messages.where, line, Severity::error, "places beyond the map",
+                      said() + " lies" + Place_Beyond_Words(at));
+    return {};
   }
+  const auto pixel = Place_Nearest_Pixel(Place_Pixel(placement, at));
+  if (!pixel) {
+    messages.sink.add(messages.where, line, Severity::error, "places beyond the map",
+                      said() +
+                          " lands beyond the pixels a mark can hold: is the control or world "
+                          "file for this picture?");
+    return {};
+  }
+  return {(*pixel)[0], (*pixel)[1]};
 }
 
 void Import_Check_Picture(const Imported& imported, const Placement* placement,

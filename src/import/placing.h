@@ -5,15 +5,16 @@
 #include <string_view>
 
 #include "import/imported.h"
+#include "import/mark_texts.h"
 #include "io/diagnostics.h"
 #include "place/picture.h"
 #include "place/place.h"
 
-// Puts each mark that has a point (imported.geo) at the pixel nearest to
-// where placement takes it. An error at the mark's line for a point beyond
-// what a map picture can show, or a pixel beyond what a mark can hold.
-void Import_Place(Imported& imported, const Placement& placement, std::string_view where,
-                  Diagnostics& messages);
+// The pixel nearest to where placement takes the point at, a mark's at
+// line. An error there, and the pixel 0, 0, for a point beyond what a map
+// picture can show, or a pixel beyond what a mark can hold.
+Mark_Coord Import_Place_Point(Geo_Point at, const Placement& placement, std::size_t line,
+                              const Import_Messages& messages);
 
 // A warning at its line for each mark outside the picture, with the X/Y it
 // got; with the placement that put it there (null for marks given as X/Y),

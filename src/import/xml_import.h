@@ -11,17 +11,18 @@
 // field named tel, phone or telephone the Tel. Placemarks without a Point
 // are skipped with one note that counts them.
 //
-// Each mark's messages stand at the line of its element; the texts pass
-// the description's rules (mark_texts.h). Any error gives no marks.
+// Each mark goes into the builder, its messages at the line of its
+// element; the texts pass the description's rules (mark_texts.h). A file
+// with an error is refused: the run writes nothing.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "import/imported.h"
-#include "io/diagnostics.h"
+#include "import/builder.h"
 
-Imported Import_Gpx(std::string_view bytes, std::string_view where, Diagnostics& messages);
-Imported Import_Kml(std::string_view bytes, std::string_view where, Diagnostics& messages);
+void Import_Gpx(std::string_view bytes, Import_Builder& into);
+void Import_Kml(std::string_view bytes, Import_Builder& into);
 
 // Text with its markup removed, as a person reads it in a map's balloon:
 // tags dropped (a <br> or <p> as a blank), the common character references

@@ -435,7 +435,9 @@ TEST(Csv_Import, PlainLinesReadAsTheParserReadsThem) {
     for (const bool quick : {true, false}) {
       Import_Csv_Plain_Lines(quick);
       Diagnostics diagnostics;
-      const Marks read = Import_Csv(csv, "m.csv", diagnostics).marks;
+      Import_Builder into("m.csv", diagnostics, nullptr, std::nullopt, csv.size());
+      Import_Csv(csv, into);
+      const Marks read = into.finish().marks;
       for (std::size_t i = 0; i < read.count(); ++i) {  // field by field
         const Test_Mark mark = mark_at(read, i);
         marks[quick] += std::to_string(mark.X) + "," + std::to_string(mark.Y) + "," +

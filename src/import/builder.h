@@ -1,0 +1,55 @@
+// builder.h - the one place an import's marks are made, whatever their source.
+//
+// Every reader (CSV, GeoJSON, GPX, KML) hands each mark here as its source
+// gives it: its line, a pixel or a point of latitude and longitude, and its
+// texts fitted as a description holds them (mark_texts.h). A point is put
+// on the picture as it comes, so that no mark is kept half made; at the
+// end the marks are checked against the picture, and for names their cut
+// made alike (placing.h).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "import/imported.h"
+#include "import/mark_texts.h"
+#include "io/diagnostics.h"
+#include "place/picture.h"
+#include "place/place.h"
+
+class Import_Builder {
+ public:
+  // Marks of the source named where, its messages into sink; placement:
+  // where its points land (null when none was given), picture: the map
+  // picture's size, when it was given; source_bytes: the source's size,
+  // which sets the kind of pages for the marks (see Imported).
+  Import_Builder(std::string_view where, Diagnostics& sink, const Placement* placement,
+                 std::optional<Picture_Size> picture, std::size_t source_bytes);
+
+  const Import_Messages& messages() const { return messages_; }
+  std::size_t count() const { return imported_.marks.count(); }
+  bool full() const { return count() == MAX_GEOMARK; }
+  // The source's own name for the map, once: a later one is another part's.
+  void name_map(std::string_view name);
+  const std::string& map_name() const { return imported_.map_name; }
+
+  // Adds a mark at a pixel, or at a point placed at once (an error at line
+  // for a point beyond what a map picture shows or a pixel can hold).
+  // name_cut: its Name was cut to its field. Not for a full map.
+  void add(std::size_t line, Mark_Coord at, const Mark_Text& texts, bool name_cut);
+  void add(std::size_t line, Geo_Point at, const Mark_Text& texts, bool name_cut);
+
+  // The marks, checked: when the source was read without error, an error
+  // for points without a placement, a warning for a placement of pixels,
+  // the marks outside the picture and the names cut alike.
+  Imported finish();
+
+ private:
+  Import_Messages messages_;
+  const Placement* placement_;
+  std::optional<Picture_Size> picture_;
+  Imported imported_;
+  std::size_t placing_errors_ = 0;  // errors of placing points, apart from the source's
+};

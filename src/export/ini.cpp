@@ -58,13 +58,17 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
   }
   constexpr std::size_t kKeys = DESCRIPTION_MARK_KEYS.size();
   std::array<std::string, kKeys> scratch;
+  // What stands before each key's value: the line end of the one before, and "Key=".
+  std::array<std::string, kKeys> lead;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    lead[k] = (k == 0 ? "]\r\n" : "\r\n") + std::string(DESCRIPTION_MARK_KEYS[k].name) + "=";
+  }
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
     out += "\r\n[";
     out += DESCRIPTION_MARK_PREFIX;
     Huge_Append_Integer(out, static_cast<std::int64_t>(i));
-    out += "]\r\n";
     // Each value as the description can hold it, then written in the order
     // the converter reads them: the first empty text would end the marks.
     std::array<std::int64_t, kKeys> numbers{};
@@ -77,25 +81,25 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
         texts[k] = text_value(key.field->in(m), i, key.name, warnings, scratch[k]);
       }
     }
+    // Whether a text after each key is not empty: an empty one before it must then be a blank.
+    std::array<bool, kKeys> later{};
+    for (std::size_t k = kKeys - 1; k > 0; --k) later[k - 1] = later[k] || !texts[k].empty();
     for (std::size_t k = 0; k < kKeys; ++k) {
       const Description_Mark_Key& key = DESCRIPTION_MARK_KEYS[k];
-      out += key.name;
-      out += '=';
+      out += lead[k];
       if (key.coordinate != nullptr) {
         Huge_Append_Integer(out, numbers[k]);
       } else {
         std::string_view value = texts[k];
-        const bool later = std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                                       texts.end(), [](std::string_view x) { return !x.empty(); });
-        if (value.empty() && (i > 0 || marks.count() > 1 || later)) {
+        if (value.empty() && (i > 0 || marks.count() > 1 || later[k])) {
           value = " ";
           warnings.add("empty texts", Export_Mark_Warning(i, std::string(key.name) +
                                                                  std::string(RULES_EMPTY_TEXT)));
         }
         out += value;
       }
-      out += "\r\n";
     }
+    out += "\r\n";
   }
   return out;
 }

@@ -5,27 +5,48 @@
 #include "import/builder.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
+#include "import/xml_paths.h"
 #include "import/xml_reader.h"
 #include "io/utf8.h"
 
 namespace {
+
+// What a GPX file's elements are to the import.
+enum Gpx_Role { gpx, waypoint, name, desc, cmt, tel, map_name, other_point };
+
+constexpr Xml_Role_Path kGpxPaths[] = {
+    {"/gpx", gpx},
+    {"wpt", waypoint},
+    {"wpt/name", name},
+    {"wpt/desc", desc},
+    {"wpt/cmt", cmt},
+    // A telephone in a waypoint's extensions, of any device's namespace and spelling.
+    {"wpt//extensions//phone", tel, true},
+    {"wpt//extensions//tel", tel, true},
+    {"wpt//extensions//telephone", tel, true},
+    {"wpt//extensions//phonenumber", tel, true},
+    // The file's name: in its metadata (GPX 1.1), or right under gpx (GPX 1.0).
+    {"/gpx/metadata/name", map_name},
+    {"/gpx/name", map_name},
+    {"rtept", other_point},
+    {"trkpt", other_point},
+};
 
 // Reads the waypoints of a GPX file as they come.
 class Gpx_Reader final : public Xml_Handler {
  public:
   explicit Gpx_Reader(Import_Builder& into) : messages_(into.messages()), into_(into) {}
 
-  void start(std::string_view name,
+  void start(std::string_view element,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
              std::size_t line) override;
-  void end(std::string_view name, std::string_view text, std::size_t size) override;
+  void end(std::string_view element, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
   void finish();
 
  private:
   // The waypoint being read.
   struct Waypoint {
-    std::optional<double> lat, lon;
     std::string lat_text, lon_text;
     std::string name, desc, cmt, tel;
     std::size_t line = 0;
@@ -35,52 +56,43 @@ class Gpx_Reader final : public Xml_Handler {
 
   Import_Messages messages_;
   Import_Builder& into_;
+  Xml_Paths paths_{kGpxPaths};
   std::optional<Waypoint> waypoint_;
-  std::size_t depth_ = 0;
-  bool in_extensions_ = false;
-  bool in_metadata_ = false;
   std::size_t other_points_ = 0;  // route and track points
   std::string scratch_;
   bool full_ = false;
   bool is_gpx_ = false;
 };
 
-void Gpx_Reader::start(std::string_view name,
+void Gpx_Reader::start(std::string_view element,
                        const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
                        std::size_t line) {
-  ++depth_;
-  if (depth_ == 1) is_gpx_ = name == "gpx";
-  if (name == "rtept" || name == "trkpt") ++other_points_;
-  if (name == "extensions" && waypoint_) in_extensions_ = true;
-  if (name == "metadata" && depth_ == 2) in_metadata_ = true;
-  if (name != "wpt" || waypoint_) return;
-  waypoint_ = Waypoint{};
-  waypoint_->line = line;
-  waypoint_->depth = depth_;
-  for (const auto& [key, value] : attributes) {
-    if (key == "lat") waypoint_->lat_text = value;
-    if (key == "lon") waypoint_->lon_text = value;
+  for (const int role : paths_.enter(element)) {
+    if (role == gpx) is_gpx_ = true;
+    if (role == other_point) ++other_points_;
+    if (role != waypoint || waypoint_) continue;
+    waypoint_ = Waypoint{};
+    waypoint_->line = line;
+    waypoint_->depth = paths_.depth();
+    for (const auto& [key, value] : attributes) {
+      if (key == "lat") waypoint_->lat_text = value;
+      if (key == "lon") waypoint_->lon_text = value;
+    }
   }
 }
 
-void Gpx_Reader::end(std::string_view name, std::string_view text, std::size_t) {
-  if (waypoint_ && depth_ == waypoint_->depth + 1) {
-    if (name == "name") waypoint_->name = text;
-    if (name == "desc") waypoint_->desc = text;
-    if (name == "cmt") waypoint_->cmt = text;
+void Gpx_Reader::end(std::string_view, std::string_view text, std::size_t) {
+  // A waypoint's own texts: none from a waypoint wrongly nested inside it.
+  const bool own = waypoint_ && paths_.depth() == waypoint_->depth + 1;
+  for (const int role : paths_.roles()) {
+    if (role == name && own) waypoint_->name = text;
+    if (role == desc && own) waypoint_->desc = text;
+    if (role == cmt && own) waypoint_->cmt = text;
+    if (role == tel && waypoint_ && waypoint_->tel.empty()) waypoint_->tel = text;
+    if (role == map_name) into_.name_map(text);
+    if (role == waypoint && waypoint_ && paths_.depth() == waypoint_->depth) end_waypoint();
   }
-  if (waypoint_ && in_extensions_ && waypoint_->tel.empty()) {
-    const std::string key = Text_Ascii_Lower(name);
-    if (key == "phone" || key == "tel" || key == "telephone" || key == "phonenumber") {
-      waypoint_->tel = text;
-    }
-  }
-  if (name == "extensions") in_extensions_ = false;
-  // The file's name: in its metadata (GPX 1.1), or right under gpx (GPX 1.0).
-  if (name == "name" && (depth_ == 2 || (in_metadata_ && depth_ == 3))) into_.name_map(text);
-  if (name == "metadata") in_metadata_ = false;
-  if (waypoint_ && depth_ == waypoint_->depth) end_waypoint();
-  --depth_;
+  paths_.leave();
 }
 
 void Gpx_Reader::end_waypoint() {

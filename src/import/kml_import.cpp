@@ -6,20 +6,52 @@
 #include "import/builder.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
+#include "import/xml_paths.h"
 #include "import/xml_reader.h"
 #include "io/utf8.h"
 
 namespace {
+
+// What a KML file's elements are to the import.
+enum Kml_Role {
+  kml,
+  document,
+  document_name,
+  placemark,
+  name,
+  description,
+  point,
+  coordinates,
+  field,
+  field_value
+};
+
+constexpr Xml_Role_Path kKmlPaths[] = {
+    {"/kml", kml},
+    {"Document", document},
+    {"Document/name", document_name},
+    {"Placemark", placemark},
+    {"Placemark/name", name},
+    {"Placemark/description", description},
+    {"Placemark//Point", point},
+    {"Placemark//coordinates", coordinates},
+    // ExtendedData: <Data name="tel"><value>...</value></Data>, or <SimpleData name="tel">...;
+    // a value before its field, whose end forgets the field's name.
+    {"Placemark//Data/value", field_value},
+    {"Placemark//SimpleData", field_value},
+    {"Placemark//Data", field},
+    {"Placemark//SimpleData", field},
+};
 
 // Reads the placemarks of a KML file as they come.
 class Kml_Reader final : public Xml_Handler {
  public:
   explicit Kml_Reader(Import_Builder& into) : messages_(into.messages()), into_(into) {}
 
-  void start(std::string_view name,
+  void start(std::string_view element,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
              std::size_t line) override;
-  void end(std::string_view name, std::string_view text, std::size_t size) override;
+  void end(std::string_view element, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
   void finish();
 
@@ -35,48 +67,55 @@ class Kml_Reader final : public Xml_Handler {
 
   Import_Messages messages_;
   Import_Builder& into_;
+  Xml_Paths paths_{kKmlPaths};
   std::optional<Placemark> placemark_;
-  std::size_t depth_ = 0;
   std::size_t document_depth_ = 0;  // of the first Document, once it is open
   std::size_t skipped_ = 0, first_skipped_ = 0;
   std::string scratch_;
   bool full_ = false, is_kml_ = false;
 };
 
-void Kml_Reader::start(std::string_view name,
+void Kml_Reader::start(std::string_view element,
                        const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
                        std::size_t line) {
-  ++depth_;
-  if (depth_ == 1) is_kml_ = name == "kml";
-  if (name == "Document" && document_depth_ == 0) document_depth_ = depth_;
-  if (name == "Placemark" && !placemark_) {
-    placemark_ = Placemark{};
-    placemark_->line = line;
-    placemark_->depth = depth_;
-  }
-  if (!placemark_) return;
-  if (name == "Point") placemark_->point = true;
-  if (name == "Data" || name == "SimpleData") {
-    for (const auto& [key, value] : attributes) {
-      if (key == "name") placemark_->field = Text_Ascii_Lower(value);
+  for (const int role : paths_.enter(element)) {
+    if (role == kml) is_kml_ = true;
+    if (role == document && document_depth_ == 0) document_depth_ = paths_.depth();
+    if (role == placemark && !placemark_) {
+      placemark_ = Placemark{};
+      placemark_->line = line;
+      placemark_->depth = paths_.depth();
+    }
+    if (!placemark_) continue;
+    if (role == point) placemark_->point = true;
+    if (role == field) {
+      for (const auto& [key, value] : attributes) {
+        if (key == "name") placemark_->field = Text_Ascii_Lower(value);
+      }
     }
   }
 }
 
-void Kml_Reader::end(std::string_view name, std::string_view text, std::size_t) {
-  if (placemark_) {
+void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
+  const std::size_t depth = paths_.depth();
+  for (const int role : paths_.roles()) {
+    if (!placemark_) {
+      // The first Document's own name, not a placemark's or a folder's.
+      if (role == document_name && document_depth_ != 0 && depth == document_depth_ + 1) {
+        into_.name_map(text);
+      }
+      continue;
+    }
     Placemark& p = *placemark_;
-    if (depth_ == p.depth + 1 && name == "name") p.name = text;
-    if (depth_ == p.depth + 1 && name == "description") p.description = text;
-    if (name == "coordinates" && p.point && p.coordinates.empty()) p.coordinates = text;
+    if (role == name && depth == p.depth + 1) p.name = text;
+    if (role == description && depth == p.depth + 1) p.description = text;
+    if (role == coordinates && p.point && p.coordinates.empty()) p.coordinates = text;
     const bool tel_field = p.field == "tel" || p.field == "phone" || p.field == "telephone";
-    if (tel_field && p.tel.empty() && (name == "value" || name == "SimpleData")) p.tel = text;
-    if (name == "Data" || name == "SimpleData") p.field.clear();
-    if (depth_ == p.depth) end_placemark();
-  } else if (name == "name" && document_depth_ != 0 && depth_ == document_depth_ + 1) {
-    into_.name_map(text);  // the first Document's own name
+    if (role == field_value && tel_field && p.tel.empty()) p.tel = text;
+    if (role == field) p.field.clear();
+    if (role == placemark && depth == p.depth) end_placemark();
   }
-  --depth_;
+  paths_.leave();
 }
 
 void Kml_Reader::end_placemark() {

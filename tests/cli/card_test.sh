@@ -150,10 +150,21 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
   # The card pulled: the file system's driver dies at a random moment of a
   # replacement. The card checks clean, and after the next run's recovery the
   # mark file is the old one or the new one, and no hidden file is left.
+  # Whether the last pull broke the card's FAT itself; then the card is made anew, with the old
+  # mark file, and mounted.
+  broke_the_fat() {
+    [[ $kind != exfat ]] &&
+      fsck.vfat -n "$work/$kind.img" 2>&1 | grep -q 'FATs appear to be corrupt' || return 1
+    ((++broke_fat))
+    mkfs.vfat -F "${kind#fat}" "$work/$kind.img" >/dev/null
+    mount_card
+    cp "$example" "$work/card/p.ini"
+    printf 'old' > "$work/card/p.qrl"
+  }
   if [[ -n ${CARD_PULLS:-} ]]; then
     cp "$example" "$work/card/p.ini"
     rm -f "$work/card/p.qrl"; printf 'old' > "$work/card/p.qrl"
-    old=0 new=0
+    old=0 new=0 broke_fat=0
     for run in $(seq "$CARD_PULLS"); do
       daemon=$(pgrep -f "$( [[ $kind == exfat ]] && echo mount.exfat-fuse || echo fusefat ).*$work" | head -1)
       "$build/qrlfs" -q "$work/card/p.ini" -o "$work/card/p.qrl" 2>/dev/null &
@@ -163,8 +174,21 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
       wait "$pid" 2>/dev/null || true
       fusermount -u -z "$work/card" 2>/dev/null || true
       if [[ -n $loop ]]; then losetup -d "$loop"; loop=; fi
+      # A kill in the middle of the driver's own write of the FAT can break the
+      # FAT itself (its first entries), which qrlfs never writes and on which
+      # fusefat loops for ever: such a pull is counted apart and the card made
+      # anew, with the old mark file.
+      if broke_the_fat; then continue; fi
       mount_card
-      "$build/qrlfs" --recover "$work/card" 2>/dev/null
+      # Bounded, so that a driver that loops on what the pull left ends the
+      # test instead of hanging it.
+      if ! timeout 120 "$build/qrlfs" --recover "$work/card" 2>/dev/null; then
+        status=$?
+        pkill -KILL -f "fusefat.*$work" || true
+        fusermount -u -z "$work/card" 2>/dev/null || true
+        if broke_the_fat; then continue; fi
+        fail "--recover after pull $run did not end well (status $status)"
+      fi
       unmount_card
       # After the recovery a pull may have left the dirty bit, a wrong free
       # count and clusters of an unnamed file; the mark file's own name on
@@ -184,7 +208,7 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
       hidden=$(find "$work/card" -maxdepth 1 -name '.qrlfs-*' | wc -l)
       ((hidden == 0)) || fail "$hidden hidden files after pull $run and --recover"
     done
-    echo "card test ($kind): $CARD_PULLS pulls: $old old, $new new, 0 torn or missing"
+    echo "card test ($kind): $CARD_PULLS pulls: $old old, $new new, 0 torn or missing; $broke_fat broke the FAT itself"
     rm -f "$work/card/p.ini" "$work/card/p.qrl"
   fi
   unmount_card

@@ -222,7 +222,7 @@ std::string ordinal(std::size_t n) {
 }
 
 // The judgements of the control points, in pixels where not said otherwise.
-constexpr double kStandsOut = 3;    // a leave-one-out error this many times the others' median
+constexpr double kStandsOut = 3;    // a leave-one-out error this many times the others' scatter
 constexpr double kLeast = 2;        // and at least this large stands out
 constexpr double kFarAway = 10;     // a point this many times the others' spread away is far
 constexpr double kMostStretch = 3;  // a pixel's ground this many times longer one way
@@ -262,103 +262,106 @@ Area area_of(std::span<const Place_Control> points, std::size_t but) {
   return area;
 }
 
-}  // namespace
-
-std::optional<Control_Set> Import_Control_Points(std::string_view bytes, std::string_view where,
-                                                 Diagnostics& messages) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const std::string head = Text_Ascii_Lower(bytes.substr(0, bytes.find('\n')));
-  if (bytes.starts_with("#CRS:") || head.find("mapx") != std::string::npos) {
-    return read_points_file(bytes, where, messages);
-  }
-  return read_control_csv(bytes, where, messages);
-}
-
-std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Control_Options& options,
-                                            std::string_view where, Diagnostics& messages,
-                                            std::vector<Control_Judged>* report) {
-  const std::span<const Place_Control> points = set.points;
-  const std::size_t n = points.size();
-  const Warp_Kind kind = options.kind.value_or(Warp_Default_Kind(n));
-  const Warp_Kind_Info& info = Warp_Info(kind);
-  const auto at_line = [&](std::size_t i, Severity severity, std::string_view what,
-                           std::string text) {
-    messages.add(where, set.lines[i], severity, what, std::move(text));
-  };
-  const auto on_file = [&](Severity severity, std::string_view what, std::string text) {
-    messages.add(where, std::nullopt, severity, what, std::move(text));
-  };
-  // Points the checks below have named, so that the fit as a whole is judged without them.
-  std::vector<bool> named(n, false);
-  bool refused = false;
-  const auto slip_error = [&](std::size_t i, const Control_Slip& slip) {
-    at_line(i, Severity::error, "control points off", slip.said);
-    named[i] = refused = true;
-  };
+// One set of control points being judged: what is said of it, and the points named so far.
+class Judging {
+ public:
+  Judging(const Control_Set& set, Warp_Kind kind, std::string_view where, Diagnostics& messages)
+      : set_(set),
+        kind_(kind),
+        info_(Warp_Info(kind)),
+        where_(where),
+        messages_(messages),
+        named_(set.points.size(), false) {}
 
   // A point far outside the others' area: a slip that brings it in is the error.
-  for (std::size_t i = 0; n >= 3 && i < n; ++i) {
+  void name_far_points();
+  // Two points: a slip that brings them far nearer names both, as neither can tell which is off.
+  void name_two_point_slip();
+  // Each point judged by the others, where there are enough of them to tell which is off.
+  void judge_by_others();
+  // The residuals, what the set is too small to check or tell, and the set as a whole against
+  // max_rms; the fit of the points not named.
+  Place_Fit_Result say_the_fit(const Place_Fit_Result& fit,
+                               const std::vector<std::optional<double>>& left_out, double max_rms);
+  // A map plausibly keeps its sides and its right angles.
+  void check_shape(const Place_Fit_Result& judged);
+
+  bool refused() const { return refused_; }
+  bool named(std::size_t i) const { return named_[i]; }
+
+ private:
+  std::span<const Place_Control> points() const { return set_.points; }
+  std::size_t size() const { return set_.points.size(); }
+  void at_line(std::size_t i, Severity severity, std::string_view what, std::string text) {
+    messages_.add(where_, set_.lines[i], severity, what, std::move(text));
+  }
+  void on_file(Severity severity, std::string_view what, std::string text) {
+    messages_.add(where_, std::nullopt, severity, what, std::move(text));
+  }
+  void slip_error(std::size_t i, const Control_Slip& slip) {
+    at_line(i, Severity::error, "control points off", slip.said);
+    named_[i] = refused_ = true;
+  }
+
+  const Control_Set& set_;
+  Warp_Kind kind_;
+  const Warp_Kind_Info& info_;
+  std::string_view where_;
+  Diagnostics& messages_;
+  // Points the checks have named, so that the fit as a whole is judged without them.
+  std::vector<bool> named_;
+  bool refused_ = false;
+};
+
+void Judging::name_far_points() {
+  const auto points = this->points();
+  for (std::size_t i = 0; size() >= 3 && i < size(); ++i) {
     const Area others = area_of(points, i);
     const double span = std::hypot(others.high.x - others.low.x, others.high.y - others.low.y);
     const double away = others.distance(points[i].plane);
     if (!(away > kFarAway * span)) continue;
-    for (const Control_Slip& slip : set.slips[i]) {
-      if (!named[i] && others.distance(slip.fixed.plane) <= span) slip_error(i, slip);
+    for (const Control_Slip& slip : set_.slips[i]) {
+      if (!named_[i] && others.distance(slip.fixed.plane) <= span) slip_error(i, slip);
     }
-    if (named[i]) continue;
-    named[i] = true;
+    if (named_[i]) continue;
+    named_[i] = true;
     at_line(i, Severity::warning, "control points off",
             "this control point lies " + kilometres(away) +
                 " from the area of the others, more than ten times as far as they spread: check "
                 "its latitude and longitude");
   }
-  // Two points: a slip that brings them far nearer names both, as neither can tell which is off.
-  for (std::size_t i = 0; n == 2 && i < n && !named[0]; ++i) {
+}
+
+void Judging::name_two_point_slip() {
+  const auto points = this->points();
+  for (std::size_t i = 0; size() == 2 && i < size() && !named_[0]; ++i) {
     const Plane_Point other = points[1 - i].plane;
     const double apart = std::hypot(points[i].plane.x - other.x, points[i].plane.y - other.y);
-    for (const Control_Slip& slip : set.slips[i]) {
+    for (const Control_Slip& slip : set_.slips[i]) {
       const double fixed = std::hypot(slip.fixed.plane.x - other.x, slip.fixed.plane.y - other.y);
-      if (named[0] || !(fixed * kFarAway < apart)) continue;
-      named[0] = named[1] = true;
+      if (named_[0] || !(fixed * kFarAway < apart)) continue;
+      named_[0] = named_[1] = true;
       at_line(i, Severity::warning, "control points off",
               "the two control points lie " + kilometres(apart) + " apart, and " +
                   kilometres(fixed) + " if this one's slip is mended (" + slip.said +
                   "); two points cannot tell which is right: check both, and add a third");
     }
   }
-  if (refused) return std::nullopt;
+}
 
-  const Place_Fit_Result fit = Place_Fit(points, kind);
-  if (!fit.to_pixels) {
-    std::string lines;
-    for (std::size_t k = 0; k < fit.faulty.size(); ++k) {
-      lines += (k == 0                       ? ""
-                : k + 1 == fit.faulty.size() ? " and "
-                                             : ", ") +
-               std::to_string(set.lines[fit.faulty[k]]);
-    }
-    const std::optional<std::size_t> first =
-        fit.faulty.empty() ? std::nullopt : std::optional(set.lines[fit.faulty.front()]);
-    messages.add(
-        where, first, Severity::error, "control points",
-        fit.faulty.size() < 2 ? fit.why : "the control points at lines " + lines + ": " + fit.why);
-    return std::nullopt;
-  }
-  std::vector<std::optional<double>> left_out(n);
-  for (std::size_t i = 0; i < n; ++i) left_out[i] = Place_Leave_One_Out(fit, points, i);
-
-  // Each point judged by the others, where there are enough of them to tell which is off:
-  // the worst first, then the rest without it, so that one bad point does not blame a good one.
+void Judging::judge_by_others() {
+  const auto points = this->points();
+  // The worst first, then the rest without it, so that one bad point does not blame a good one.
   std::vector<std::size_t> active;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!named[i]) active.push_back(i);
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (!named_[i]) active.push_back(i);
   }
   // A round with fewer points may not judge more finely than one with more did.
   double least = kLeast;
-  while (active.size() >= info.least + 2) {
+  while (active.size() >= info_.least + 2) {
     std::vector<Place_Control> kept;
     for (const std::size_t i : active) kept.push_back(points[i]);
-    const Place_Fit_Result judged = Place_Fit(kept, kind);
+    const Place_Fit_Result judged = Place_Fit(kept, kind_);
     if (!judged.to_pixels) break;
     // Each error as a good point's would be at the centre, so that a point
     // far out, which the others reach only roughly, is not blamed for it.
@@ -379,15 +382,15 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
       if (!(errors[k] > kLeast)) continue;
       std::vector<Place_Control> others = kept;
       others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
-      Place_Fit_Result without = Place_Fit(others, kind);
+      Place_Fit_Result without = Place_Fit(others, kind_);
       if (!without.to_pixels) continue;
       // How far a good point may lie from where the others put it: the
       // scatter of the others about their own fit (for a spline, which
       // passes through them, the median of where they put each other).
       double scatter = 0;
-      if (info.unknowns > 0) {
+      if (info_.unknowns > 0) {
         const double freedom =
-            2.0 * static_cast<double>(others.size()) - static_cast<double>(info.unknowns);
+            2.0 * static_cast<double>(others.size()) - static_cast<double>(info_.unknowns);
         scatter = without.rms *
                   std::sqrt(2 * static_cast<double>(others.size()) / std::max(freedom, 1.0));
       } else {
@@ -416,7 +419,7 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
     for (std::size_t rank = 0; rank < std::min<std::size_t>(judgements.size(), 2); ++rank) {
       const Judged_Point& j = judgements[rank];
       const std::size_t i = active[j.k];
-      for (const Control_Slip& slip : set.slips[i]) {
+      for (const Control_Slip& slip : set_.slips[i]) {
         const Plane_Point put = j.without.to_pixels->apply(slip.fixed.plane);
         if (!slipped &&
             std::hypot(put.x - slip.fixed.pixel.x, put.y - slip.fixed.pixel.y) <= j.within) {
@@ -435,25 +438,29 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
                      judgements[1].standing * kAlike >= worst.standing;
     if (tie || worst.partner) {
       const std::size_t other = active[tie ? judgements[1].k : *worst.partner];
-      named[i] = named[other] = true;
+      named_[i] = named_[other] = true;
       at_line(std::min(i, other), Severity::warning, "control points off",
-              "the control points at lines " + std::to_string(set.lines[std::min(i, other)]) +
-                  " and " + std::to_string(set.lines[std::max(i, other)]) +
+              "the control points at lines " + std::to_string(set_.lines[std::min(i, other)]) +
+                  " and " + std::to_string(set_.lines[std::max(i, other)]) +
                   " do not agree with the others, and the others cannot tell which of the two is "
                   "off: check the pixels of both, or add points near them");
       break;
     }
     least = worst.within;
-    named[i] = true;
+    named_[i] = true;
     const Plane_Point put = *judged.others_put[worst.k];
     at_line(i, Severity::warning, "control points off",
             "the other points put it at X=" + whole(put.x) + ", Y=" + whole(put.y) + ", " +
                 pixels(errors[worst.k]) + " away: check its pixel");
     active.erase(active.begin() + static_cast<std::ptrdiff_t>(worst.k));
   }
-  if (refused) return std::nullopt;
+}
 
-  if (n > info.least) {
+Place_Fit_Result Judging::say_the_fit(const Place_Fit_Result& fit,
+                                      const std::vector<std::optional<double>>& left_out,
+                                      double max_rms) {
+  const std::size_t n = size();
+  if (n > info_.least) {
     for (std::size_t i = 0; i < n; ++i) {
       at_line(i, Severity::note, "residuals",
               "this control point lies " + pixels(fit.residuals[i]) +
@@ -463,51 +470,51 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
     }
   }
   on_file(Severity::note, "residuals",
-          std::string(info.title) + " fitted to " + std::to_string(n) +
+          std::string(info_.title) + " fitted to " + std::to_string(n) +
               " control points: root mean square of the residuals " + pixels(fit.rms));
-
   // What the set is too small to check or to tell.
-  const std::string fixing = counted(info.least);
-  if (kind == Warp_Kind::tps) {
-    if (n > info.least) {
+  const std::string fixing = counted(info_.least);
+  if (kind_ == Warp_Kind::tps) {
+    if (n > info_.least) {
       on_file(Severity::note, "control points unchecked",
               "a thin-plate spline passes through every control point: only the errors where "
               "the others put each point check them");
     }
-  } else if (n == info.least) {
+  } else if (n == info_.least) {
     on_file(Severity::note, "control points unchecked",
-            "nothing checks " + fixing + " points: " + std::string(info.title) + " fits any " +
-                fixing + " exactly; a " + ordinal(info.least + 1) + " would check them, and a " +
-                ordinal(info.least + 2) + " tell which is off");
+            "nothing checks " + fixing + " points: " + std::string(info_.title) + " fits any " +
+                fixing + " exactly; a " + ordinal(info_.least + 1) + " would check them, and a " +
+                ordinal(info_.least + 2) + " tell which is off");
   }
   std::vector<Place_Control> kept;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!named[i]) kept.push_back(points[i]);
+    if (!named_[i]) kept.push_back(points()[i]);
   }
-  const Place_Fit_Result kept_fit = kept.size() == n ? fit : Place_Fit(kept, kind);
+  const Place_Fit_Result kept_fit = kept.size() == n ? fit : Place_Fit(kept, kind_);
   const Place_Fit_Result& judged = kept_fit.to_pixels ? kept_fit : fit;
-  const double rms = judged.rms;
-  if (kind != Warp_Kind::tps && rms > options.max_rms) {
+  if (kind_ != Warp_Kind::tps && judged.rms > max_rms) {
     on_file(Severity::warning, "control points off",
             std::string("the root mean square of the residuals") +
-                (kept.size() == n ? "" : " without the points named") + ", " + pixels(rms) +
-                ", is above " + pixels(options.max_rms) +
+                (kept.size() == n ? "" : " without the points named") + ", " + pixels(judged.rms) +
+                ", is above " + pixels(max_rms) +
                 " (--max-rms): check the control points' pixels and places, or take a transform "
                 "that bends (--transform)");
-    if (n == info.least + 1) {
+    if (n == info_.least + 1) {
       on_file(Severity::warning, "control points off",
-              "with " + counted(n) + " control points, " + std::string(info.title) +
+              "with " + counted(n) + " control points, " + std::string(info_.title) +
                   " cannot tell which of them is off: each point's leave-one-out error answers "
                   "the same misfit; a " +
                   ordinal(n + 1) + " point would tell");
     }
   }
+  return judged;
+}
 
-  // A map plausibly keeps its sides and its right angles.
+void Judging::check_shape(const Place_Fit_Result& judged) {
   Plane_Point centre{0, 0};
-  for (const Place_Control& c : points) {
-    centre = {centre.x + c.plane.x / static_cast<double>(n),
-              centre.y + c.plane.y / static_cast<double>(n)};
+  for (const Place_Control& c : points()) {
+    centre = {centre.x + c.plane.x / static_cast<double>(size()),
+              centre.y + c.plane.y / static_cast<double>(size())};
   }
   const auto [a, b, c, d] = Warp_Jacobian(*judged.to_pixels, centre);
   if (a * d - b * c > 0) {
@@ -533,9 +540,55 @@ std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Contro
             "the fit shears the picture's axes " + fixed(std::abs(angle - 90), 0) +
                 "\u00b0 from a right angle: check the control points");
   }
+}
+
+}  // namespace
+
+std::optional<Control_Set> Import_Control_Points(std::string_view bytes, std::string_view where,
+                                                 Diagnostics& messages) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::string head = Text_Ascii_Lower(bytes.substr(0, bytes.find('\n')));
+  if (bytes.starts_with("#CRS:") || head.find("mapx") != std::string::npos) {
+    return read_points_file(bytes, where, messages);
+  }
+  return read_control_csv(bytes, where, messages);
+}
+
+std::optional<Placement> Import_Fit_Control(const Control_Set& set, const Control_Options& options,
+                                            std::string_view where, Diagnostics& messages,
+                                            std::vector<Control_Judged>* report) {
+  const std::span<const Place_Control> points = set.points;
+  const std::size_t n = points.size();
+  const Warp_Kind kind = options.kind.value_or(Warp_Default_Kind(n));
+  Judging judging(set, kind, where, messages);
+  judging.name_far_points();
+  judging.name_two_point_slip();
+  if (judging.refused()) return std::nullopt;
+
+  const Place_Fit_Result fit = Place_Fit(points, kind);
+  if (!fit.to_pixels) {
+    std::string lines;
+    for (std::size_t k = 0; k < fit.faulty.size(); ++k) {
+      lines += (k == 0                       ? ""
+                : k + 1 == fit.faulty.size() ? " and "
+                                             : ", ") +
+               std::to_string(set.lines[fit.faulty[k]]);
+    }
+    const std::optional<std::size_t> first =
+        fit.faulty.empty() ? std::nullopt : std::optional(set.lines[fit.faulty.front()]);
+    messages.add(
+        where, first, Severity::error, "control points",
+        fit.faulty.size() < 2 ? fit.why : "the control points at lines " + lines + ": " + fit.why);
+    return std::nullopt;
+  }
+  std::vector<std::optional<double>> left_out(n);
+  for (std::size_t i = 0; i < n; ++i) left_out[i] = Place_Leave_One_Out(fit, points, i);
+  judging.judge_by_others();
+  if (judging.refused()) return std::nullopt;
+  judging.check_shape(judging.say_the_fit(fit, left_out, options.max_rms));
   for (std::size_t i = 0; report != nullptr && i < n; ++i) {
     report->push_back({set.lines[i], points[i].pixel, fit.to_pixels->apply(points[i].plane),
-                       fit.residuals[i], left_out[i], named[i]});
+                       fit.residuals[i], left_out[i], judging.named(i)});
   }
   return Placement{Place_Plane::mercator, *fit.to_pixels, fit.to_plane};
 }

@@ -197,6 +197,27 @@ std::optional<Fitted> fit_linear(std::span<const Place_Control> points, Warp_Kin
   return fitted;
 }
 
+// The projective fit's eight unknowns: two rows of its design a point.
+using Projective_Rows = std::array<std::array<double, 8>, 2>;
+
+// Adds a row of the design, with its goal, to the normal equations of the eight unknowns.
+void add_row(std::vector<double>& normal, std::vector<double>* rhs,
+             const std::array<double, 8>& row, double goal) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    for (std::size_t j = 0; j < 8; ++j) normal[i * 8 + j] += row[i] * row[j];
+    if (rhs != nullptr) (*rhs)[i] += row[i] * goal;
+  }
+}
+
+// How the point (X, Y) that h takes q to moves with each unknown: the two rows of derivatives.
+Projective_Rows derivatives(std::span<const double> h, Plane_Point q, Plane_Point& at) {
+  const auto [x, y] = q;
+  const double d = h[6] * x + h[7] * y + 1;
+  at = {(h[0] * x + h[1] * y + h[2]) / d, (h[3] * x + h[4] * y + h[5]) / d};
+  return {{{x / d, y / d, 1 / d, 0, 0, 0, -x * at.x / d, -y * at.x / d},
+           {0, 0, 0, x / d, y / d, 1 / d, -x * at.y / d, -y * at.y / d}}};
+}
+
 // Projective: the direct linear solution on normalised points, then
 // Levenberg-Marquardt steps on the pixels' distances.
 std::optional<Place_Warp> fit_projective(std::span<const Place_Control> points,
@@ -227,15 +248,8 @@ std::optional<Place_Warp> fit_projective(std::span<const Place_Control> points,
     for (std::size_t k = 0; k < q.size(); ++k) {
       const auto [x, y] = q[k];
       const auto [X, Y] = t[k];
-      const std::array<std::array<double, 8>, 2> rows{
-          {{x, y, 1, 0, 0, 0, -x * X, -y * X}, {0, 0, 0, x, y, 1, -x * Y, -y * Y}}};
-      const std::array<double, 2> goal{X, Y};
-      for (std::size_t r = 0; r < 2; ++r) {
-        for (std::size_t i = 0; i < 8; ++i) {
-          for (std::size_t j = 0; j < 8; ++j) normal[i * 8 + j] += rows[r][i] * rows[r][j];
-          rhs[i] += rows[r][i] * goal[r];
-        }
-      }
+      add_row(normal, &rhs, {x, y, 1, 0, 0, 0, -x * X, -y * X}, X);
+      add_row(normal, &rhs, {0, 0, 0, x, y, 1, -x * Y, -y * Y}, Y);
     }
     const auto lu = Lu::of(normal, 8, 1e-12);
     if (!lu) return std::nullopt;
@@ -248,21 +262,13 @@ std::optional<Place_Warp> fit_projective(std::span<const Place_Control> points,
     std::vector<double> normal(64, 0), rhs(8, 0);
     double cost = 0;
     for (std::size_t k = 0; k < q.size(); ++k) {
-      const auto [x, y] = q[k];
-      const double d = g[6] * x + g[7] * y + 1;
-      const double X = (g[0] * x + g[1] * y + g[2]) / d, Y = (g[3] * x + g[4] * y + g[5]) / d;
-      const std::array<double, 2> r{t[k].x - X, t[k].y - Y};
+      Plane_Point at{};
+      const Projective_Rows rows = derivatives(g, q[k], at);
+      const std::array<double, 2> r{t[k].x - at.x, t[k].y - at.y};
       cost += r[0] * r[0] + r[1] * r[1];
       if (step == nullptr) continue;
-      const std::array<std::array<double, 8>, 2> rows{
-          {{x / d, y / d, 1 / d, 0, 0, 0, -x * X / d, -y * X / d},
-           {0, 0, 0, x / d, y / d, 1 / d, -x * Y / d, -y * Y / d}}};
-      for (std::size_t s = 0; s < 2; ++s) {
-        for (std::size_t i = 0; i < 8; ++i) {
-          for (std::size_t j = 0; j < 8; ++j) normal[i * 8 + j] += rows[s][i] * rows[s][j];
-          rhs[i] += rows[s][i] * r[s];
-        }
-      }
+      add_row(normal, &rhs, rows[0], r[0]);
+      add_row(normal, &rhs, rows[1], r[1]);
     }
     if (step != nullptr) {
       for (std::size_t i = 0; i < 8; ++i) normal[i * 8 + i] *= 1 + lambda;
@@ -297,20 +303,12 @@ std::optional<Place_Warp> fit_projective(std::span<const Place_Control> points,
 // Each point's leverage on a projective fit, from its derivatives there.
 void projective_leverage(std::span<const Place_Control> points, bool predict, Fitted& fitted) {
   const Place_Warp& warp = fitted.warp;
-  const auto& h = warp.h;
-  std::vector<std::array<std::array<double, 8>, 2>> rows;
+  std::vector<Projective_Rows> rows;
   std::vector<double> normal(64, 0);
   for (const Place_Control& c : points) {
-    const auto [x, y] = warp.before.apply(c.plane);
-    const double d = h[6] * x + h[7] * y + 1;
-    const double X = (h[0] * x + h[1] * y + h[2]) / d, Y = (h[3] * x + h[4] * y + h[5]) / d;
-    rows.push_back({{{x / d, y / d, 1 / d, 0, 0, 0, -x * X / d, -y * X / d},
-                     {0, 0, 0, x / d, y / d, 1 / d, -x * Y / d, -y * Y / d}}});
-    for (const auto& row : rows.back()) {
-      for (std::size_t i = 0; i < 8; ++i) {
-        for (std::size_t j = 0; j < 8; ++j) normal[i * 8 + j] += row[i] * row[j];
-      }
-    }
+    Plane_Point at{};
+    rows.push_back(derivatives(warp.h, warp.before.apply(c.plane), at));
+    for (const auto& row : rows.back()) add_row(normal, nullptr, row, 0);
   }
   fitted.leverage.assign(points.size(), 1);
   if (predict) fitted.others_put.assign(points.size(), std::nullopt);

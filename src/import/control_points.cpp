@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <span>
@@ -16,8 +18,28 @@
 
 namespace {
 
-// A table's columns: the names each may have (lower case), the first the one messages use.
-using Column_Names = std::vector<std::vector<std::string_view>>;
+// A number as short as it can be written and read back the same, without
+// an exponent, as the files write them (the longest double takes 328 places).
+std::string number(double value) {
+  std::array<char, 400> text{};
+  const auto [end, failed] =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  return failed == std::errc{} ? std::string(text.data(), end) : std::string("?");
+}
+
+// A table's column: the names it may have (lower case), the first the one
+// messages use, and the largest number it may hold either way.
+struct Column {
+  std::vector<std::string_view> names;
+  double most = std::numeric_limits<double>::max();
+};
+using Column_Names = std::vector<Column>;
+
+// A pixel a picture can have: mark coordinates are 32-bit numbers.
+constexpr double kMostPixel = std::numeric_limits<std::int32_t>::max();
+
+// Half the Web Mercator world's width, in metres: the sphere's half circumference.
+constexpr double kWorldMetres = 6378137 * std::numbers::pi;
 
 // The rows of a table with a header naming columns, each as the numbers in
 // those columns, with its line; nullopt, after errors at their lines, when
@@ -45,14 +67,15 @@ std::optional<std::vector<Numbers_Row>> read_table(std::string_view text, std::s
           for (std::size_t c = 0; c < columns.size(); ++c) {
             for (std::size_t k = 0; k < cells.size() && index[c] == SIZE_MAX; ++k) {
               const std::string name = Text_Ascii_Lower(Text_Trimmed(cells[k]));
-              if (std::find(columns[c].begin(), columns[c].end(), name) != columns[c].end())
+              if (std::find(columns[c].names.begin(), columns[c].names.end(), name) !=
+                  columns[c].names.end())
                 index[c] = k;
             }
           }
           std::string missing;
           for (std::size_t c = 0; c < columns.size(); ++c) {
             if (index[c] == SIZE_MAX)
-              missing += (missing.empty() ? "" : ", ") + std::string(columns[c][0]);
+              missing += (missing.empty() ? "" : ", ") + std::string(columns[c].names[0]);
           }
           if (!missing.empty()) error(line, "the header lacks the columns " + missing);
           return;
@@ -63,8 +86,12 @@ std::optional<std::vector<Numbers_Row>> read_table(std::string_view text, std::s
           const std::string_view cell =
               index[c] < cells.size() ? std::string_view(cells[index[c]]) : "";
           const auto value = Csv_Decimal(cell);
+          const std::string said = std::string(columns[c].names[0]) + " is " + Csv_Shown(cell);
           if (!value) {
-            error(line, std::string(columns[c][0]) + " is " + Csv_Shown(cell) + ", not a number");
+            error(line, said + ", not a number");
+          } else if (std::abs(*value) > columns[c].most) {
+            error(line, said + ", beyond any picture: pixels reach " + number(columns[c].most) +
+                            " either way");
           }
           row.values.push_back(value.value_or(0));
         }
@@ -75,13 +102,6 @@ std::optional<std::vector<Numbers_Row>> read_table(std::string_view text, std::s
   if (header && !failed) error(first_line, "no header line: the file is empty");
   if (failed) return std::nullopt;
   return rows;
-}
-
-// A number as short as it can be written and read back the same.
-std::string number(double value) {
-  std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return {text.data(), end};
 }
 
 // The plane a georeferencer's "#CRS: ..." line names; nullopt when it is neither.
@@ -122,10 +142,13 @@ std::optional<Control_Set> read_points_file(std::string_view bytes, std::string_
     bytes.remove_prefix(std::min(crs.size() + 1, bytes.size()));
     first_line = 2;
   }
-  const auto rows =
-      read_table(bytes, first_line,
-                 {{"mapx"}, {"mapy"}, {"sourcex", "pixelx"}, {"sourcey", "pixely"}, {"enable"}},
-                 where, messages);
+  const auto rows = read_table(bytes, first_line,
+                               {{{"mapx"}},
+                                {{"mapy"}},
+                                {{"sourcex", "pixelx"}, kMostPixel},
+                                {{"sourcey", "pixely"}, kMostPixel},
+                                {{"enable"}}},
+                               where, messages);
   if (!rows) return std::nullopt;
   if (!plane) {
     // Without the line, the numbers tell: degrees never pass 180.
@@ -144,7 +167,15 @@ std::optional<Control_Set> read_points_file(std::string_view bytes, std::string_
     const double map_x = row.values[0], map_y = row.values[1];
     const bool degrees = *plane == Place_Plane::degrees;
     std::optional<Plane_Point> at = Plane_Point{map_x, map_y};
-    if (degrees) at = projected({map_y, map_x}, row.line, where, messages);
+    if (degrees) {
+      at = projected({map_y, map_x}, row.line, where, messages);
+    } else if (std::max(std::abs(map_x), std::abs(map_y)) > kWorldMetres) {
+      messages.add(where, row.line, Severity::error, "control points",
+                   "mapX " + number(map_x) + " and mapY " + number(map_y) +
+                       " lie beyond the Web Mercator world, which reaches " + number(kWorldMetres) +
+                       " m either way");
+      at.reset();
+    }
     failed = failed || !at;
     const Plane_Point pixel{row.values[2], -row.values[3]};
     set.points.push_back({at.value_or(Plane_Point{}), pixel});
@@ -168,9 +199,12 @@ std::optional<Control_Set> read_points_file(std::string_view bytes, std::string_
 
 std::optional<Control_Set> read_control_csv(std::string_view bytes, std::string_view where,
                                             Diagnostics& messages) {
-  const auto rows =
-      read_table(bytes, 1, {{"x"}, {"y"}, {"lat", "latitude"}, {"lon", "lng", "long", "longitude"}},
-                 where, messages);
+  const auto rows = read_table(bytes, 1,
+                               {{{"x"}, kMostPixel},
+                                {{"y"}, kMostPixel},
+                                {{"lat", "latitude"}},
+                                {{"lon", "lng", "long", "longitude"}}},
+                               where, messages);
   if (!rows) return std::nullopt;
   Control_Set set;
   bool failed = false;

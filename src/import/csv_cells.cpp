@@ -118,7 +118,8 @@ void Csv_Cell::keep(std::string_view whole, std::size_t at_line) {
 
 std::string Csv_Shown(std::string_view text) {
   std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && out.size() < 80;) {
+  std::size_t i = 0;
+  for (; i < text.size() && out.size() < 80;) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const Invisible* invisible = nullptr;
     for (const Invisible& inv : kInvisible) {
@@ -145,7 +146,8 @@ std::string Csv_Shown(std::string_view text) {
     }
     i += length;
   }
-  return out + "\"";
+  // A cell cut short says so, lest the message show a value the file does not hold.
+  return out + (i < text.size() ? "\u2026\"" : "\"");
 }
 
 Csv_Number Csv_Coordinate(std::string_view column, std::string_view cell, std::int32_t& out) {

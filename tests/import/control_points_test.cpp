@@ -278,6 +278,33 @@ TEST(Control_Points, GeoreferencerFilesOfBothHeadersAndTheirSlips) {
   }
 }
 
+TEST(Control_Points, NumbersNoPictureOrWorldHoldsAreRefusedAtTheirLine) {
+  const std::string good = "500,700,48.131,11.565\n80,650,48.1315,11.553\n";
+  const std::string mercator = "#CRS: EPSG:3857\nmapX,mapY,sourceX,sourceY,enable\n";
+  const struct {
+    std::string file, said;
+  } cases[] = {
+      {"X,Y,Lat,Lon\n10,2" + std::string(160, '7') + ",48.145,11.578\n" + good,
+       "c.csv:2: error: y is \"2" + std::string(78, '7') +
+           "\u2026\", beyond any picture: pixels reach 2147483647 either way\n"},
+      {"X,Y,Lat,Lon\n-2147483648,10,48.145,11.578\n" + good,
+       "c.csv:2: error: x is \"-2147483648\", beyond any picture: pixels reach 2147483647 "
+       "either way\n"},
+      {mercator + "1288000,6130000,10,-3000000000,1\n",
+       "c.csv:3: error: sourcey is \"-3000000000\", beyond any picture: pixels reach 2147483647 "
+       "either "
+       "way\n"},
+      {mercator + "1288000,6130000,10,-10,1\n30000000,6130000,20,-20,1\n",
+       "c.csv:4: error: mapX 30000000 and mapY 6130000 lie beyond the Web Mercator world, which "
+       "reaches 20037508.342789244 m either way\n"},
+  };
+  for (const auto& c : cases) {
+    const Judged judged = judge(c.file);
+    EXPECT_FALSE(judged.placed) << c.file;
+    EXPECT_EQ(judged.said, c.said) << c.file;
+  }
+}
+
 TEST(Control_Points, WorldFilesTakeEveryLineEnd) {
   const std::string lines[] = {"0.5", "0", "0", "-0.5", "1288000.25", "6130000.25"};
   for (const char* end : {"\n", "\r\n", "\r"}) {

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Export_Warnings warnings{messages, "m"};
   const std::size_t before = messages.count(Severity::warning);
-  Export_Ini(imported.marks, {}, warnings);
+  Text_Sink text;
+  Export_Ini(imported.marks, {}, warnings, text);
   if (messages.count(Severity::warning) != before)
     finding("an accepted text a description cannot hold");
   return 0;

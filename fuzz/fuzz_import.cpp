@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (marks.count() == 0 || marks.count() > MAX_GEOMARK) finding("a count out of range");
   Export_Warnings warnings{messages, "m.csv"};
   const std::size_t import_warnings = messages.count(Severity::warning);
-  const Huge_String text = Export_Ini(marks, {}, warnings);
+  Text_Sink text_sink;
+  Export_Ini(marks, {}, warnings, text_sink);
+  const std::string_view text = text_sink.text();
   if (messages.count(Severity::warning) != import_warnings) {
     finding("an accepted row the description cannot hold");
   }

@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first.empty()) return 0;
   Diagnostics messages;
   Export_Warnings warnings{messages, "map.ini.qrl"};
-  const Huge_String exported = Export_Ini(map.marks, {}, warnings);
+  Text_Sink exported_sink;
+  Export_Ini(map.marks, {}, warnings, exported_sink);
+  const std::string_view exported = exported_sink.text();
   if (messages.count(Severity::warning) > 0)
     finding("the export lost something of a file qrlfs wrote");
   const auto back = scratch_dir() / "back.ini";

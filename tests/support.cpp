@@ -283,6 +283,14 @@ std::string test_name(std::string_view what) {
   return name;
 }
 
+std::string exported(void (*write)(const Marks&, const Export_Options&, Export_Warnings&,
+                                   Text_Sink&),
+                     const Marks& marks, const Export_Options& options, Export_Warnings& warnings) {
+  Text_Sink out;
+  write(marks, options, warnings, out);
+  return std::string(out.text());
+}
+
 Marks marks_of(const std::vector<Test_Mark>& marks) {
   Marks out;
   for (const Test_Mark& m : marks) out.push_back({m.X, m.Y}, {m.Name, m.Tel, m.Info});

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export.h"
 #include "front/front.h"
 #include "marks/marks.h"
 
@@ -73,6 +74,11 @@ using Test_Mark = QRLFS_Entry;
 
 // The marks as the one value that carries them.
 Marks marks_of(const std::vector<Test_Mark>& marks);
+
+// What a writer (an export, in its Export_Format's form) appends to an empty sink.
+std::string exported(void (*write)(const Marks&, const Export_Options&, Export_Warnings&,
+                                   Text_Sink&),
+                     const Marks& marks, const Export_Options& options, Export_Warnings& warnings);
 
 // Mark i of marks, its two records side by side.
 Test_Mark mark_at(const Marks& marks, std::size_t i);

@@ -220,15 +220,18 @@ int diff(Cli_Run& run) {
   const Mark_Diff changes = Diff_Marks(*old_marks, *new_marks);
   const Diff_Sides sides{*old_marks, *new_marks, options.operands[0], options.operands[1]};
   Export_Warnings warnings{messages, options.operands[1]};
-  const Huge_String text =
-      format == "text" ? Diff_Text(changes, sides)
-      : format == "json"
-          ? Diff_Json(changes, sides, messages)
-          : Diff_Html(changes, sides,
-                      {options.map_name.value_or(""),
-                       File_Name(File_Path(options.operands[1]).filename()), std::move(background)},
-                      warnings);
-  const bool written = write_output(run, output, text);
+  Text_Sink text;
+  if (format == "text") {
+    Diff_Text(changes, sides, text);
+  } else if (format == "json") {
+    Diff_Json(changes, sides, messages, text);
+  } else {
+    Diff_Html(changes, sides,
+              {options.map_name.value_or(""), File_Name(File_Path(options.operands[1]).filename()),
+               std::move(background)},
+              warnings, text);
+  }
+  const bool written = write_output(run, output, text.text());
   return run.finish(!written ? 2 : changes.changes.empty() ? 0 : 1);
 }
 
@@ -280,11 +283,12 @@ int dump(int argc, char** argv) {
       std::move(background),         placement,
       delimiter_of(options),         options.bom};
   export_options.control = std::move(control);
-  const Huge_String text = format->write(loaded.marks, export_options, warnings);
+  Text_Sink text;
+  format->write(loaded.marks, export_options, warnings, text);
   if (run.fails()) return run.strict_failure("nothing written");
   run.print();
   messages.print_summary(path);
-  return run.finish(write_output(run, output, text) ? 0 : 1);
+  return run.finish(write_output(run, output, text.text()) ? 0 : 1);
 }
 
 }  // namespace

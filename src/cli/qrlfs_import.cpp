@@ -111,7 +111,9 @@ int write_description(Cli_Run& run, const Imported& imported, const std::string&
                       const std::string& path) {
   // The import has refused everything a description cannot hold: no warning comes.
   Export_Warnings warnings{run.messages(), path};
-  const Huge_String text = Export_Ini(imported.marks, {map_name, path}, warnings);
+  Text_Sink sink;
+  Export_Ini(imported.marks, {map_name, path}, warnings, sink);
+  const std::string_view text = sink.text();
   const auto& output = run.options().output;
   if (!output || File_Names_Stdout(*output)) {
     Console_Out_Text(text);

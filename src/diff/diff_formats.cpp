@@ -94,18 +94,18 @@ struct Json_Side {
   const Marks& marks;
   Export_Warnings warnings;
 
-  void append_field(Huge_String& out, std::size_t i, std::size_t f) {
+  void append_field(Text_Sink& out, std::size_t i, std::size_t f) {
     Json_Append_String(out,
                        Export_Utf8_Checked(field(marks, i, f), i, MARK_FIELDS[f].name, warnings));
   }
 };
 
-void append_mark(Huge_String& out, Json_Side& side, std::size_t i) {
+void append_mark(Text_Sink& out, Json_Side& side, std::size_t i) {
   const Marks& marks = side.marks;
   out += "{\"x\": ";
-  Huge_Append_Integer(out, marks.coords()[i].X);
+  out.append_integer(marks.coords()[i].X);
   out += ", \"y\": ";
-  Huge_Append_Integer(out, marks.coords()[i].Y);
+  out.append_integer(marks.coords()[i].Y);
   for (std::size_t f = 0; f < MARK_FIELDS.size(); ++f) {
     out += ", \"";
     out += MARK_FIELDS[f].lower;
@@ -115,23 +115,23 @@ void append_mark(Huge_String& out, Json_Side& side, std::size_t i) {
   out += '}';
 }
 
-void append_index(Huge_String& out, std::optional<std::uint32_t> index) {
+void append_index(Text_Sink& out, std::optional<std::uint32_t> index) {
   if (index) {
-    Huge_Append_Integer(out, *index);
+    out.append_integer(*index);
   } else {
     out += "null";
   }
 }
 
-void append_point(Huge_String& out, const Mark_Coord& at) {
+void append_point(Text_Sink& out, const Mark_Coord& at) {
   out += "{\"x\": ";
-  Huge_Append_Integer(out, at.X);
+  out.append_integer(at.X);
   out += ", \"y\": ";
-  Huge_Append_Integer(out, at.Y);
+  out.append_integer(at.Y);
   out += '}';
 }
 
-void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides& sides,
+void append_change(Text_Sink& out, const Diff_Change& change, const Diff_Sides& sides,
                    Json_Side& old_side, Json_Side& new_side) {
   out += "{\"kind\": \"";
   out += Diff_Kind_Name(change.kind);
@@ -175,13 +175,12 @@ void append_change(Huge_String& out, const Diff_Change& change, const Diff_Sides
 
 }  // namespace
 
-Huge_String Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides) {
-  Huge_String out;
+void Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides, Text_Sink& out) {
   if (diff.changes.empty()) {
     out += sides.old_name + " and " + sides.new_name + " hold the same " +
            std::to_string(sides.new_marks.count()) +
            (sides.new_marks.count() == 1 ? " mark\n" : " marks\n");
-    return out;
+    return;
   }
   out += sides.old_name + " -> " + sides.new_name + ": " + summary(diff) + "\n";
   for (const Diff_Change& change : diff.changes) out += text_line(change, sides) + "\n";
@@ -190,18 +189,18 @@ Huge_String Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides) {
            (shift.count == 1 ? " is now " : " are now ") +
            index_range(shift.new_first, shift.count) + "\n";
   }
-  return out;
 }
 
-Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides, Diagnostics& messages) {
+void Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides, Diagnostics& messages,
+               Text_Sink& out) {
   Json_Side old_side{sides.old_marks, {messages, sides.old_name}};
   Json_Side new_side{sides.new_marks, {messages, sides.new_name}};
-  Huge_String out = "{\"old\": ";
+  out += "{\"old\": ";
   Json_Append_String(out, sides.old_name);
   out += ", \"new\": ";
   Json_Append_String(out, sides.new_name);
   out += ", \"same\": ";
-  Huge_Append_Integer(out, static_cast<std::int64_t>(diff.same));
+  out.append_integer(static_cast<std::int64_t>(diff.same));
   out += ",\n \"changes\": [";
   for (std::size_t k = 0; k < diff.changes.size(); ++k) {
     out += k ? ",\n  " : "\n  ";
@@ -211,21 +210,20 @@ Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides, Diagnostic
   for (std::size_t k = 0; k < diff.shifts.size(); ++k) {
     const Diff_Shift& shift = diff.shifts[k];
     out += k ? ",\n  {\"old\": [" : "\n  {\"old\": [";
-    Huge_Append_Integer(out, shift.old_first);
+    out.append_integer(shift.old_first);
     out += ", ";
-    Huge_Append_Integer(out, shift.old_first + shift.count - 1);
+    out.append_integer(shift.old_first + shift.count - 1);
     out += "], \"new\": [";
-    Huge_Append_Integer(out, shift.new_first);
+    out.append_integer(shift.new_first);
     out += ", ";
-    Huge_Append_Integer(out, shift.new_first + shift.count - 1);
+    out.append_integer(shift.new_first + shift.count - 1);
     out += "]}";
   }
   out += diff.shifts.empty() ? "]\n}\n" : "\n ]\n}\n";
-  return out;
 }
 
-Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
-                      Export_Warnings& warnings) {
+void Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
+               Export_Warnings& warnings, Text_Sink& out) {
   Export_Warnings old_warnings{warnings.messages, sides.old_name};
   Export_Changes changes{File_Name(File_Path(sides.old_name).filename()), {}, {}, {}, {}};
   for (const Diff_Change& change : diff.changes) {
@@ -243,5 +241,5 @@ Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Opt
     }
   }
   options.changes = std::move(changes);
-  return Export_Html(sides.new_marks, options, warnings);
+  Export_Html(sides.new_marks, options, warnings, out);
 }

@@ -25,8 +25,10 @@ struct Diff_Sides {
   std::string old_name, new_name;  // the files as the command line gave them
 };
 
-Huge_String Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides);
-// json and html warn of each text that is not UTF-8, on its own file.
-Huge_String Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides, Diagnostics& messages);
-Huge_String Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
-                      Export_Warnings& warnings);
+// Each appends the diff to out; json and html warn of each text that is not
+// UTF-8, on its own file.
+void Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides, Text_Sink& out);
+void Diff_Json(const Mark_Diff& diff, const Diff_Sides& sides, Diagnostics& messages,
+               Text_Sink& out);
+void Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options options,
+               Export_Warnings& warnings, Text_Sink& out);

@@ -7,7 +7,7 @@
 namespace {
 
 // Appends one field as RFC 4180 writes it, quoted when it holds the delimiter.
-void append_field(Huge_String& out, std::string_view text, char delimiter) {
+void append_field(Text_Sink& out, std::string_view text, char delimiter) {
   const auto special = [delimiter](char c) {
     return c == delimiter || c == '"' || c == '\r' || c == '\n';
   };
@@ -27,11 +27,10 @@ void append_field(Huge_String& out, std::string_view text, char delimiter) {
 
 }  // namespace
 
-Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
-                       Export_Warnings& warnings) {
+void Export_Csv(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out) {
   const char d = options.delimiter;
-  Huge_String out;
-  out.reserve(32 + marks.count() * (QRLFS_RECORD_SIZE + 32));
+  out.expect(32 + marks.count() * (QRLFS_RECORD_SIZE + 32));
   // A byte-order mark tells a spreadsheet the text is UTF-8; the import skips it.
   if (options.bom) out += "\xEF\xBB\xBF";
   out += "X";
@@ -45,9 +44,9 @@ Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
-    Huge_Append_Integer(out, at.X);
+    out.append_integer(at.X);
     out += d;
-    Huge_Append_Integer(out, at.Y);
+    out.append_integer(at.Y);
     out += d;
     for (const Mark_Field& field : MARK_FIELDS) {
       if (&field != &MARK_FIELDS[0]) out += d;
@@ -55,5 +54,4 @@ Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
     }
     out += "\r\n";
   }
-  return out;
 }

@@ -13,5 +13,5 @@
 
 #include "export/export.h"
 
-Huge_String Export_Csv(const Marks& marks, const Export_Options& options,
-                       Export_Warnings& warnings);
+void Export_Csv(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out);

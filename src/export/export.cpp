@@ -12,8 +12,8 @@
 
 namespace {
 
-Huge_String write_log(const Marks& marks, const Export_Options&, Export_Warnings&) {
-  return QRLFS_Listing(marks);
+void write_log(const Marks& marks, const Export_Options&, Export_Warnings&, Text_Sink& out) {
+  QRLFS_Listing(marks, out);
 }
 
 constexpr std::array kFormats{

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "io/diagnostics.h"
-#include "io/huge_pages.h"
+#include "io/text_sink.h"
 #include "markfile/qrlfs_file.h"
 #include "place/place.h"
 
@@ -88,8 +88,9 @@ struct Export_Warnings {
 struct Export_Format {
   std::string_view name;   // as given to --format
   std::string_view brief;  // what it is, for --help and the manual page; may be empty
-  Huge_String (*write)(const Marks& marks, const Export_Options& options,
-                       Export_Warnings& warnings);
+  // Appends the marks in this format to out.
+  void (*write)(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out);
 };
 
 // Every format, the listing first.

@@ -28,18 +28,18 @@ std::optional<Geo_Point> point_of(const Marks& marks, std::size_t i, const Expor
   return point;
 }
 
-void append_degrees(Huge_String& out, double value) {
+void append_degrees(Text_Sink& out, double value) {
   // to_chars with a precision writes what printf's "%.7f" writes, at a fraction of its cost.
   std::array<char, 400> text{};  // room for any double in fixed notation
   const auto result =
       std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 7);
-  out.append(text.data(), result.ptr);
+  out += std::string_view(text.data(), result.ptr);
 }
 
 // Appends text as XML character data or an attribute value: markup escaped,
 // a byte that cannot continue valid UTF-8 and a control character XML
 // cannot hold written as U+FFFD.
-void append_xml(Huge_String& out, std::string_view text) {
+void append_xml(Text_Sink& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
@@ -75,10 +75,9 @@ void append_xml(Huge_String& out, std::string_view text) {
 
 }  // namespace
 
-Huge_String Export_Geojson(const Marks& marks, const Export_Options& options,
-                           Export_Warnings& warnings) {
-  Huge_String out;
-  out.reserve(64 + marks.count() * (QRLFS_RECORD_SIZE + 160));
+void Export_Geojson(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                    Text_Sink& out) {
+  out.expect(64 + marks.count() * (QRLFS_RECORD_SIZE + 160));
   out += "{\"type\": \"FeatureCollection\", \"features\": [";
   bool first = true;
   for (std::size_t i = 0; i < marks.count(); ++i) {
@@ -92,7 +91,7 @@ Huge_String Export_Geojson(const Marks& marks, const Export_Options& options,
     out += ", ";
     append_degrees(out, point->lat);
     out += "]}, \"properties\": {\"index\": ";
-    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
+    out.append_integer(static_cast<std::int64_t>(i));
     out += ", \"name\": ";
     Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
     out += ", \"tel\": ";
@@ -102,13 +101,11 @@ Huge_String Export_Geojson(const Marks& marks, const Export_Options& options,
     out += "}}";
   }
   out += "\n]}\n";
-  return out;
 }
 
-Huge_String Export_Gpx(const Marks& marks, const Export_Options& options,
-                       Export_Warnings& warnings) {
-  Huge_String out;
-  out.reserve(256 + marks.count() * (QRLFS_RECORD_SIZE + 200));
+void Export_Gpx(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out) {
+  out.expect(256 + marks.count() * (QRLFS_RECORD_SIZE + 200));
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<gpx version=\"1.1\" creator=\"qrlfs-dump\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
@@ -126,11 +123,10 @@ Huge_String Export_Gpx(const Marks& marks, const Export_Options& options,
     out += "</name>\n    <desc>";
     append_xml(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
     out += "</desc>\n    <extensions><qrlfs:index>";
-    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
+    out.append_integer(static_cast<std::int64_t>(i));
     out += "</qrlfs:index><qrlfs:phone>";
     append_xml(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings));
     out += "</qrlfs:phone></extensions>\n  </wpt>\n";
   }
   out += "</gpx>\n";
-  return out;
 }

@@ -9,10 +9,10 @@
 // A GeoJSON FeatureCollection (RFC 7946): a Point feature a mark,
 // coordinates [longitude, latitude], and the properties index, name, tel
 // and info.
-Huge_String Export_Geojson(const Marks& marks, const Export_Options& options,
-                           Export_Warnings& warnings);
+void Export_Geojson(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                    Text_Sink& out);
 
 // A GPX 1.1 file: a waypoint a mark, its name, its info as desc, and its
 // index and tel in its extensions.
-Huge_String Export_Gpx(const Marks& marks, const Export_Options& options,
-                       Export_Warnings& warnings);
+void Export_Gpx(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out);

@@ -17,10 +17,10 @@
 namespace {
 
 // Appends the bytes in base64, for a data: URL.
-void append_base64(Huge_String& out, std::string_view bytes) {
+void append_base64(Text_Sink& out, std::string_view bytes) {
   static constexpr std::string_view kDigits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+  out.expect((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
     std::uint32_t group = 0;
@@ -38,34 +38,34 @@ void append_base64(Huge_String& out, std::string_view bytes) {
 // those that repeat it, ascending, the lists in the order of their first
 // marks. The page draws each shared place as one dot and lists both kinds
 // as problems; finding them here spares the browser hashing 8160 keys.
-void append_sharing(Huge_String& out,
+void append_sharing(Text_Sink& out,
                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
   std::map<std::uint32_t, std::vector<std::uint32_t>> lists;
   for (const auto& [first, later] : pairs) lists[first].push_back(later);
   out += '[';
   for (const auto& [first, later] : lists) {
     out += out.back() == '[' ? "[" : ",[";
-    Huge_Append_Integer(out, first);
+    out.append_integer(first);
     for (const std::uint32_t i : later) {
       out += ',';
-      Huge_Append_Integer(out, i);
+      out.append_integer(i);
     }
     out += ']';
   }
   out += ']';
 }
 
-void append_indexes(Huge_String& out, const std::vector<std::uint32_t>& indexes) {
+void append_indexes(Text_Sink& out, const std::vector<std::uint32_t>& indexes) {
   out += '[';
   for (std::size_t k = 0; k < indexes.size(); ++k) {
     if (k) out += ',';
-    Huge_Append_Integer(out, indexes[k]);
+    out.append_integer(indexes[k]);
   }
   out += ']';
 }
 
 // Appends what changed since the older marks, for the page to draw.
-void append_changes(Huge_String& out, const Export_Changes& changes) {
+void append_changes(Text_Sink& out, const Export_Changes& changes) {
   out += HTML_PAGE_CHANGES;
   out += "{\"old\":";
   Json_Append_String(out, changes.old_source, true);
@@ -77,22 +77,22 @@ void append_changes(Huge_String& out, const Export_Changes& changes) {
   for (std::size_t k = 0; k < changes.moved.size(); ++k) {
     const auto& m = changes.moved[k];
     out += k ? ",[" : "[";
-    Huge_Append_Integer(out, m.index);
+    out.append_integer(m.index);
     out += ',';
-    Huge_Append_Integer(out, m.old_x);
+    out.append_integer(m.old_x);
     out += ',';
-    Huge_Append_Integer(out, m.old_y);
+    out.append_integer(m.old_y);
     out += ']';
   }
   out += "],\"removed\":[";
   for (std::size_t k = 0; k < changes.removed.size(); ++k) {
     const auto& r = changes.removed[k];
     out += k ? ",[" : "[";
-    Huge_Append_Integer(out, r.old_index);
+    out.append_integer(r.old_index);
     out += ',';
-    Huge_Append_Integer(out, r.x);
+    out.append_integer(r.x);
     out += ',';
-    Huge_Append_Integer(out, r.y);
+    out.append_integer(r.y);
     out += ',';
     Json_Append_String(out, r.name, true);
     out += ']';
@@ -101,7 +101,7 @@ void append_changes(Huge_String& out, const Export_Changes& changes) {
 }
 
 // Appends the control points, for the page to draw over the picture.
-void append_control(Huge_String& out, const Export_Control& control) {
+void append_control(Text_Sink& out, const Export_Control& control) {
   out += HTML_PAGE_CONTROL;
   out += "{\"source\":";
   Json_Append_String(out, control.source, true);
@@ -121,7 +121,7 @@ void append_control(Huge_String& out, const Export_Control& control) {
       number(v);
       out += ',';
     }
-    Huge_Append_Integer(out, static_cast<std::int64_t>(p.line));
+    out.append_integer(static_cast<std::int64_t>(p.line));
     out += p.off ? ",1," : ",0,";
     number(p.residual);
     out += ',';
@@ -132,7 +132,7 @@ void append_control(Huge_String& out, const Export_Control& control) {
 }
 
 // Appends text as HTML text: '&', '<', '>' and '"' as references.
-void append_html_text(Huge_String& out, std::string_view text) {
+void append_html_text(Text_Sink& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
       case '&':
@@ -155,7 +155,7 @@ void append_html_text(Huge_String& out, std::string_view text) {
 
 // Appends the page's head with its title in the markup, so that the page
 // names itself before (and without) its script.
-void append_head(Huge_String& out, std::string_view title) {
+void append_head(Text_Sink& out, std::string_view title) {
   static constexpr std::string_view kTitle = "@PAGE_TITLE@";
   std::string_view head = HTML_PAGE_HEAD;
   for (std::size_t at = head.find(kTitle); at != std::string_view::npos; at = head.find(kTitle)) {
@@ -167,7 +167,7 @@ void append_head(Huge_String& out, std::string_view title) {
 }
 
 // Appends the map picture as a data: URL with where it lies and its size.
-void append_picture(Huge_String& out, const Export_Picture& picture) {
+void append_picture(Text_Sink& out, const Export_Picture& picture) {
   out += HTML_PAGE_PICTURE;
   out += "{\"src\":\"data:";
   out += picture.mime_type;
@@ -182,20 +182,19 @@ void append_picture(Huge_String& out, const Export_Picture& picture) {
   // Its size, so that the first view fits the picture before the browser has decoded it.
   if (const auto size = Place_Picture_Size(picture.bytes)) {
     out += ",\"width\":";
-    Huge_Append_Integer(out, size->width);
+    out.append_integer(size->width);
     out += ",\"height\":";
-    Huge_Append_Integer(out, size->height);
+    out.append_integer(size->height);
   }
   out += '}';
 }
 
 }  // namespace
 
-Huge_String Export_Html(const Marks& marks, const Export_Options& options,
-                        Export_Warnings& warnings) {
-  Huge_String out;
-  out.reserve(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + marks.count() * 220 +
-              (options.background ? options.background->bytes.size() / 3 * 4 + 128 : 0));
+void Export_Html(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                 Text_Sink& out) {
+  out.expect(HTML_PAGE_HEAD.size() + HTML_PAGE_TAIL.size() + marks.count() * 220 +
+             (options.background ? options.background->bytes.size() / 3 * 4 + 128 : 0));
   // A name that is not UTF-8 would make the page's markup invalid: the JSON's title keeps it.
   const bool named = !options.map_name.empty() && Utf8_Valid(options.map_name);
   append_head(out, named ? std::string_view(options.map_name) : std::string_view("Marks"));
@@ -216,9 +215,9 @@ Huge_String Export_Html(const Marks& marks, const Export_Options& options,
     const Mark_Text& m = marks.texts()[i];
     if (i % HTML_MARKS_A_PIECE == 0) out += HTML_PAGE_MARKS;
     out += i % HTML_MARKS_A_PIECE == 0 ? "[[" : ",[";
-    Huge_Append_Integer(out, at.X);
+    out.append_integer(at.X);
     out += ',';
-    Huge_Append_Integer(out, at.Y);
+    out.append_integer(at.Y);
     out += ',';
     for (const Mark_Field& field : MARK_FIELDS) {
       if (&field != &MARK_FIELDS[0]) out += ',';
@@ -231,5 +230,4 @@ Huge_String Export_Html(const Marks& marks, const Export_Options& options,
   if (options.control) append_control(out, *options.control);
   if (options.background) append_picture(out, *options.background);
   out += HTML_PAGE_TAIL;
-  return out;
 }

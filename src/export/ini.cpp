@@ -41,10 +41,9 @@ std::string_view text_value(std::span<const char> field, std::size_t index, std:
 
 }  // namespace
 
-Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
-                       Export_Warnings& warnings) {
-  Huge_String out;
-  out.reserve(64 + options.map_name.size() + marks.count() * (QRLFS_RECORD_SIZE + 64));
+void Export_Ini(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out) {
+  out.expect(64 + options.map_name.size() + marks.count() * (QRLFS_RECORD_SIZE + 64));
   // The map's section: its name, and both switches on.
   const auto& [name, b, geomark] = DESCRIPTION_MAP_KEYS;
   for (const std::string_view piece :
@@ -68,7 +67,7 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
     const Mark_Text& m = marks.texts()[i];
     out += "\r\n[";
     out += DESCRIPTION_MARK_PREFIX;
-    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
+    out.append_integer(static_cast<std::int64_t>(i));
     // Each value as the description can hold it, then written in the order
     // the converter reads them: the first empty text would end the marks.
     std::array<std::int64_t, kKeys> numbers{};
@@ -88,7 +87,7 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
       const Description_Mark_Key& key = DESCRIPTION_MARK_KEYS[k];
       out += lead[k];
       if (key.coordinate != nullptr) {
-        Huge_Append_Integer(out, numbers[k]);
+        out.append_integer(numbers[k]);
       } else {
         std::string_view value = texts[k];
         if (value.empty() && (i > 0 || marks.count() > 1 || later[k])) {
@@ -101,5 +100,4 @@ Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
     }
     out += "\r\n";
   }
-  return out;
 }

@@ -19,5 +19,5 @@
 
 #include "export/export.h"
 
-Huge_String Export_Ini(const Marks& marks, const Export_Options& options,
-                       Export_Warnings& warnings);
+void Export_Ini(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out);

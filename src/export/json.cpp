@@ -3,19 +3,19 @@
 #include "export/json_text.h"
 #include "export/text_fields.h"
 
-Huge_String Export_Json(const Marks& marks, const Export_Options&, Export_Warnings& warnings) {
-  Huge_String out;
-  out.reserve(32 + marks.count() * (QRLFS_RECORD_SIZE + 128));
+void Export_Json(const Marks& marks, const Export_Options&, Export_Warnings& warnings,
+                 Text_Sink& out) {
+  out.expect(32 + marks.count() * (QRLFS_RECORD_SIZE + 128));
   out += "{\n  \"marks\": [";
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
     out += i == 0 ? "\n    {\n      \"index\": " : ",\n    {\n      \"index\": ";
-    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
+    out.append_integer(static_cast<std::int64_t>(i));
     out += ",\n      \"x\": ";
-    Huge_Append_Integer(out, at.X);
+    out.append_integer(at.X);
     out += ",\n      \"y\": ";
-    Huge_Append_Integer(out, at.Y);
+    out.append_integer(at.Y);
     for (const Mark_Field& field : MARK_FIELDS) {
       out += ",\n      \"";
       out += field.lower;
@@ -25,5 +25,4 @@ Huge_String Export_Json(const Marks& marks, const Export_Options&, Export_Warnin
     out += "\n    }";
   }
   out += (marks.count() == 0) ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
 }

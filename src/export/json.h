@@ -12,5 +12,5 @@
 
 #include "export/export.h"
 
-Huge_String Export_Json(const Marks& marks, const Export_Options& options,
-                        Export_Warnings& warnings);
+void Export_Json(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                 Text_Sink& out);

@@ -45,7 +45,7 @@ Lead lead(unsigned char c) {
   return {0, 0, 0};
 }
 
-void append_escaped(Huge_String& out, unsigned char c, bool script_safe) {
+void append_escaped(Text_Sink& out, unsigned char c, bool script_safe) {
   static constexpr std::string_view kHex = "0123456789abcdef";
   const char how = c < 0x80 ? kEscape[c] : 0;
   if (how == 'u' || (script_safe && (c == '<' || c == '>' || c == '&'))) {
@@ -83,7 +83,7 @@ std::size_t plain_run(std::string_view text, bool script_safe) {
 
 }  // namespace
 
-void Json_Append_String(Huge_String& out, std::string_view text, bool script_safe) {
+void Json_Append_String(Text_Sink& out, std::string_view text, bool script_safe) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
@@ -128,8 +128,8 @@ void Json_Append_String(Huge_String& out, std::string_view text, bool script_saf
   out += '"';
 }
 
-void Json_Append_Number(Huge_String& out, double value) {
+void Json_Append_Number(Text_Sink& out, double value) {
   std::array<char, 32> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
+  out += std::string_view(digits.data(), result.ptr);
 }

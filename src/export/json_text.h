@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "io/huge_pages.h"
+#include "io/text_sink.h"
 
 // Appends text as a JSON string, quotes included. With script_safe, '<', '>'
 // and '&' are written as \u003c, \u003e and \u0026, so that the JSON may
 // stand inside an HTML <script> element.
-void Json_Append_String(Huge_String& out, std::string_view text, bool script_safe = false);
+void Json_Append_String(Text_Sink& out, std::string_view text, bool script_safe = false);
 
 // Appends a finite number in its shortest form that reads back the same.
-void Json_Append_Number(Huge_String& out, double value);
+void Json_Append_Number(Text_Sink& out, double value);

@@ -2,18 +2,17 @@
 
 #include <cstdint>
 
-Huge_String QRLFS_Listing(const Marks& marks) {
-  Huge_String out;
-  out.reserve(marks.count() * (QRLFS_RECORD_SIZE + 64));
+void QRLFS_Listing(const Marks& marks, Text_Sink& out) {
+  out.expect(marks.count() * (QRLFS_RECORD_SIZE + 64));
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
     out += "Num=";
-    Huge_Append_Integer(out, static_cast<std::int64_t>(i));
+    out.append_integer(static_cast<std::int64_t>(i));
     out += "    X=";
-    Huge_Append_Integer(out, at.X);
+    out.append_integer(at.X);
     out += "      Y=";
-    Huge_Append_Integer(out, at.Y);
+    out.append_integer(at.Y);
     out += "\nName=";
     out += Mark_Field_Text(m.Name);
     out += "\nTel=";
@@ -22,13 +21,13 @@ Huge_String QRLFS_Listing(const Marks& marks) {
     out += Mark_Field_Text(m.Info);
     out += "\n\n";
   }
-  return out;
 }
 
 std::optional<Replace_Failure> QRLFS_Write_Listing(
     const Marks& marks, const std::filesystem::path& output, Links links,
     const std::function<void(std::string_view)>& print) {
   if (!(marks.count() == 0)) print("Read Size " + std::to_string(marks.count()) + "\n");
-  const Huge_String text = QRLFS_Listing(marks);
-  return File_Replace(output, {std::as_bytes(std::span(text))}, "the listing", links);
+  Text_Sink text;
+  QRLFS_Listing(marks, text);
+  return File_Replace(output, {std::as_bytes(std::span(text.text()))}, "the listing", links);
 }

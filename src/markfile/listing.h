@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "io/huge_pages.h"
 #include "io/replace_file.h"
+#include "io/text_sink.h"
 #include "markfile/qrlfs_file.h"
 
-// The listing of marks.
-Huge_String QRLFS_Listing(const Marks& marks);
+// Appends the listing of marks to out.
+void QRLFS_Listing(const Marks& marks, Text_Sink& out);
 
 // Prints "Read Size <n>\n" through print when there are n > 0 marks, and
 // replaces the file at output with their listing (links as File_Replace takes them).

@@ -44,12 +44,12 @@ TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
     marks += static_cast<int>(map.count());
     Diagnostics messages;
     Export_Warnings warnings{messages, "d.qrl"};
-    const Huge_String exported = Export_Ini(map.marks, {"Map"}, warnings);
+    const std::string ini = exported(Export_Ini, map.marks, {"Map"}, warnings);
     EXPECT_EQ(messages.lines(), std::vector<std::string>{});
-    write_file(dir / "e.ini", exported);
+    write_file(dir / "e.ini", ini);
     ASSERT_EQ(image_of(Map_Load(dir / "e.ini")), image) << "file " << file << "\n"
                                                         << text << "\nexported:\n"
-                                                        << exported;
+                                                        << ini;
   }
   // The generator must reach the cases that matter, not only maps of one mark.
   EXPECT_GT(converted, 2000);
@@ -184,7 +184,7 @@ TEST(Export_Ini, WarnsAboutWhatADescriptionCannotHold) {
 TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
-  const Huge_String text = Export_Ini(marks_of({mark(-5, 6, "", "", "")}), {}, warnings);
+  const std::string text = exported(Export_Ini, marks_of({mark(-5, 6, "", "", "")}), {}, warnings);
   EXPECT_EQ(messages.count(Severity::warning), 0u);
   EXPECT_EQ(text,
             "[MapInfo]\r\nMAP_NAME=\r\nB=1\r\nGeoMark=1\r\n\r\n[GeoMark0]\r\nX=-5\r\nY=6\r\n"
@@ -194,10 +194,11 @@ TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
 TEST(Export_Csv, QuotesOnlyWhatNeedsIt) {
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
-  const Huge_String text = Export_Csv(
-      marks_of({mark(-2147483648, 2147483647, "Pier, north", "+44 \"1\"", "Line\r\nbreak"),
-                mark(0, -1, "Caf\xC3\xA9", "1;2", "plain")}),
-      {}, warnings);
+  const std::string text =
+      exported(Export_Csv,
+               marks_of({mark(-2147483648, 2147483647, "Pier, north", "+44 \"1\"", "Line\r\nbreak"),
+                         mark(0, -1, "Caf\xC3\xA9", "1;2", "plain")}),
+               {}, warnings);
   EXPECT_EQ(messages.count(Severity::warning), 0u);
   EXPECT_EQ(text,
             "X,Y,Name,Tel,Info\r\n"
@@ -241,8 +242,8 @@ TEST(Export_Geo, DegreesAreThoseOfPrintf) {
   options.placement = Place_Affine_Placement(Place_Plane::degrees, {200, 0, 0, 0, -400, 0});
   Diagnostics messages;
   Export_Warnings warnings{messages, "m.qrl"};
-  const Huge_String geojson = Export_Geojson(marks, options, warnings);
-  const Huge_String gpx = Export_Gpx(marks, options, warnings);
+  const std::string geojson = exported(Export_Geojson, marks, options, warnings);
+  const std::string gpx = exported(Export_Gpx, marks, options, warnings);
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const auto at = Place_Geo(*options.placement, {static_cast<double>(marks.coords()[i].X),
                                                    static_cast<double>(marks.coords()[i].Y)});
@@ -251,10 +252,10 @@ TEST(Export_Geo, DegreesAreThoseOfPrintf) {
     std::snprintf(lat.data(), lat.size(), "%.7f", at->lat);
     std::snprintf(lon.data(), lon.size(), "%.7f", at->lon);
     const std::string point = "[" + std::string(lon.data()) + ", " + std::string(lat.data()) + "]";
-    EXPECT_NE(geojson.find(point), Huge_String::npos) << point;
+    EXPECT_NE(geojson.find(point), std::string::npos) << point;
     const std::string waypoint =
         "lat=\"" + std::string(lat.data()) + "\" lon=\"" + std::string(lon.data()) + "\"";
-    EXPECT_NE(gpx.find(waypoint), Huge_String::npos) << waypoint;
+    EXPECT_NE(gpx.find(waypoint), std::string::npos) << waypoint;
   }
   EXPECT_EQ(messages.count(Severity::warning), 0U);
 }

@@ -176,9 +176,9 @@ TEST(Json_Text, ExportsMatchTheLibraryByteForByte) {
     Diagnostics messages;
     Export_Warnings warnings{messages, "m.qrl"};
     Export_Options options{round % 3 == 0 ? "" : "Caf\xc3\xa9 <b>&\x01", "m\xff.qrl"};
-    ASSERT_EQ(std::string_view(Export_Json(value, options, warnings)), library_json(marks))
+    ASSERT_EQ((exported(Export_Json, value, options, warnings)), library_json(marks))
         << "round " << round;
-    ASSERT_EQ(std::string_view(Export_Html(value, options, warnings)), library_page(marks, options))
+    ASSERT_EQ((exported(Export_Html, value, options, warnings)), library_page(marks, options))
         << "round " << round;
   }
 }

@@ -402,7 +402,7 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
     ASSERT_EQ(back.status, 0) << back.err;
     Diagnostics messages;
     Export_Warnings none{messages, "m.ini.qrl"};
-    EXPECT_EQ(back.out, std::string_view(Export_Csv(marks_of(expected), {}, none)))
+    EXPECT_EQ(back.out, (exported(Export_Csv, marks_of(expected), {}, none)))
         << "file " << file << "\n"
         << csv;
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/common.h"
+#include "cli/run.h"
 #include "io/console.h"
 #include "io/diagnostics.h"
 #include "io/file.h"
@@ -55,38 +56,38 @@ bool read_back(const std::string& output, const File_Descriptor& written, const 
 }
 
 // Loads the description and says what the user should know of it.
-Map load(const std::string& description, Diagnostics& messages) {
+Map load(Cli_Run& run, const std::string& description) {
   Console_Out("Quarlo FileSystem Convert System v0.1\n");
   Console_Out("Reading " + description + "\n");
-  Map map = Map_Load(File_Path(description), &messages);
-  messages.print();
-  messages.print_summary(description);
+  Map map = Map_Load(File_Path(description), &run.messages());
+  run.summarise();
   return map;
 }
 
 // Writes the mark file and reads its first mark back.
-bool write(const std::string& output, const Map& map, Diagnostics& messages) {
+bool write(Cli_Run& run, const std::string& output, const Map& map) {
   File_Descriptor written;
-  bool done = QRLFS_Write(File_Path(output), map.marks, Console_Out, messages, &written);
+  bool done = QRLFS_Write(File_Path(output), map.marks, Console_Out, run.messages(), &written);
   if (done) {
     Console_Out("Done!\n");
-    done = read_back(output, written, map, messages);
+    done = read_back(output, written, map, run.messages());
   }
-  messages.print();
+  run.print();
   return done;
 }
 
 // Converts one description into output, as a run with that one path does;
 // the exit status. extra_paths warns of the operands that a run without
 // --each ignores.
-int convert_one(const std::string& description, const std::string& output,
-                const Parsed_Options& options, bool extra_paths) {
-  Diagnostics messages;
+int convert_one(Cli_Run& run, const std::string& description, const std::string& output,
+                bool extra_paths) {
+  const Parsed_Options& options = run.options();
+  run.next_file(description);
   if (extra_paths) {
     Cli_Ignore_Extra_Operands(QRLFS_COMMAND, options,
-                              "one description a run; --each converts them all", messages);
+                              "one description a run; --each converts them all", run.messages());
   }
-  const Map map = load(description, messages);
+  const Map map = load(run, description);
   if (map.error) {
     Console_Out("QRLFS Convert System v0.1\nQRLFS <ini>\n");
     return 1;
@@ -96,12 +97,9 @@ int convert_one(const std::string& description, const std::string& output,
   Console_Out_Text("Map Name=" + std::string(name.data(), ::strnlen(name.data(), name.size())) +
                    "\n");
   Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
-  if (messages.fails(options.strict)) {
-    messages.print_strict_failure(description, "no mark file written");
-    return 1;
-  }
+  if (run.fails()) return run.strict_failure("no mark file written", false);
   if (options.check) return 0;
-  return write(output, map, messages) ? 0 : 1;
+  return write(run, output, map) ? 0 : 1;
 }
 
 // Where a description's mark file goes: --output, DIR/<name>.qrl for
@@ -131,7 +129,8 @@ std::string each_summary(const Parsed_Options& options, std::size_t done,
 }
 
 // Converts every description given, going on after a failure.
-int convert_each(const Parsed_Options& options) {
+int convert_each(Cli_Run& run) {
+  const Parsed_Options& options = run.options();
   std::vector<std::string> failed;
   std::map<std::string, std::string> written;  // output file name -> its description
   for (const std::string& description : options.operands) {
@@ -141,46 +140,48 @@ int convert_each(const Parsed_Options& options) {
     if (const auto earlier = written.find(output);
         earlier != written.end() &&
         !std::filesystem::equivalent(File_Path(earlier->second), File_Path(description), ignored)) {
-      Console_Error_Line(description + ": error: its mark file " + output + " is " +
-                         earlier->second +
-                         "'s too, converted in this run; convert it on its own "
-                         "with -o");
+      run.next_file(description);
+      run.messages().add(description, std::nullopt, Severity::error, "output",
+                         "its mark file " + output + " is " + earlier->second +
+                             "'s too, converted in this run; convert it on its own with -o");
+      run.print();
     } else if (!Cli_Output_Is_Input(QRLFS_COMMAND, {{description, "the description"}}, output)) {
-      status = convert_one(description, output, options, false);
+      status = convert_one(run, description, output, false);
     }
     if (status == 0) written.emplace(output, description);
     if (status != 0) failed.push_back(description);
   }
   Console_Error_Line(each_summary(options, options.operands.size() - failed.size(), failed));
-  return Console_Finish("qrlfs", failed.empty() ? 0 : 1);
+  return run.finish(failed.empty() ? 0 : 1);
 }
 
 // The command-line errors of the output options; an exit status when there is one.
-std::optional<int> check_outputs(const Parsed_Options& options) {
+std::optional<int> check_outputs(const Cli_Run& run) {
+  const Parsed_Options& options = run.options();
   if (options.output && options.output_dir) {
-    return Cli_Usage_Error(QRLFS_COMMAND, "--output and --output-dir exclude each other");
+    return run.usage("--output and --output-dir exclude each other");
   }
   if (options.each && options.output && options.operands.size() > 1) {
-    return Cli_Usage_Error(QRLFS_COMMAND, "--output names one mark file, not one for each of " +
-                                              std::to_string(options.operands.size()) +
-                                              " descriptions; --output-dir DIR takes them all");
+    return run.usage("--output names one mark file, not one for each of " +
+                     std::to_string(options.operands.size()) +
+                     " descriptions; --output-dir DIR takes them all");
   }
   std::error_code error;
   if (options.output_dir && !std::filesystem::is_directory(File_Path(*options.output_dir), error)) {
-    return Cli_Usage_Error(QRLFS_COMMAND, "--output-dir " + *options.output_dir +
-                                              " is no directory" +
-                                              (error ? ": " + error.message() : std::string()));
+    return run.usage("--output-dir " + *options.output_dir + " is no directory" +
+                     (error ? ": " + error.message() : std::string()));
   }
   return std::nullopt;
 }
 
 // qrlfs --recover DIR...: what a pulled card or a killed run left, finished
 // or removed, with a line for each directory.
-int recover(const Parsed_Options& options) {
+int recover(Cli_Run& run) {
+  const Parsed_Options& options = run.options();
   for (const std::string& dir : options.operands) {
     std::error_code error;
     if (!std::filesystem::is_directory(File_Path(dir), error)) {
-      return Cli_Usage_Error(QRLFS_COMMAND, "--recover takes directories; " + dir + " is none");
+      return run.usage("--recover takes directories; " + dir + " is none");
     }
   }
   for (const std::string& dir : options.operands) {
@@ -189,14 +190,16 @@ int recover(const Parsed_Options& options) {
                        " finished, " + Diagnostics_Count(swept.removed, "hidden file") +
                        " removed");
   }
-  return Console_Finish("qrlfs", 0);
+  return run.finish(0);
 }
 
 int convert(int argc, char** argv) {
-  Parsed_Options options;
-  if (const auto done = Cli_Parse_Command_Line(QRLFS_COMMAND, argc, argv, options)) return *done;
-  if (options.recover) return recover(options);
-  if (const auto wrong = check_outputs(options)) return *wrong;
+  Parsed_Options parsed;
+  if (const auto done = Cli_Parse_Command_Line(QRLFS_COMMAND, argc, argv, parsed)) return *done;
+  Cli_Run run(QRLFS_COMMAND, std::move(parsed));
+  const Parsed_Options& options = run.options();
+  if (options.recover) return recover(run);
+  if (const auto wrong = check_outputs(run)) return *wrong;
   const std::string description = options.operands.front();
   const std::string output = output_of(options, description);
   if (!options.each &&
@@ -205,12 +208,13 @@ int convert(int argc, char** argv) {
   }
   // Standard output as the output carries the mark file alone, never the report.
   if (File_Names_Stdout(output) && !Console_Take_Stdout()) {
-    Console_Error_Line(output + ": error: cannot write the mark file: " + std::strerror(errno));
-    return 1;
+    run.messages().add(output, std::nullopt, Severity::error, "write",
+                       std::string("cannot write the mark file: ") + std::strerror(errno));
+    return run.finish(1);
   }
   if (options.quiet) Console_Quiet();
-  if (options.each) return convert_each(options);
-  return Console_Finish("qrlfs", convert_one(description, output, options, true));
+  if (options.each) return convert_each(run);
+  return run.finish(convert_one(run, description, output, true));
 }
 
 }  // namespace

@@ -43,16 +43,17 @@ std::optional<double> number(std::string_view text) {
 
 // Reads the map picture the options name into picture. An exit status when
 // the options are wrong (2) or the picture is refused (1, with its message).
-std::optional<int> read_background(const Parsed_Options& options, bool html,
-                                   std::optional<Export_Picture>& picture, Diagnostics& messages) {
+std::optional<int> read_background(Cli_Run& run, bool html,
+                                   std::optional<Export_Picture>& picture) {
+  const Parsed_Options& options = run.options();
+  Diagnostics& messages = run.messages();
   const auto& file = options.background;
   if (!file) {
     if (!options.background_at && !options.background_scale) return std::nullopt;
-    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
-                           "--background-at and --background-scale need --background");
+    return run.usage("--background-at and --background-scale need --background");
   }
   if (!html) {
-    return Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--background is for --format html");
+    return run.usage("--background is for --format html");
   }
   Export_Picture read;
   const std::string at = options.background_at.value_or("0,0");
@@ -62,19 +63,16 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
       comma == std::string::npos ? std::nullopt : number(std::string_view(at).substr(comma + 1));
   const auto scale = number(options.background_scale.value_or("1"));
   if (!x || !y) {
-    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
-                           "--background-at takes X,Y (two numbers), not '" + at + "'");
+    return run.usage("--background-at takes X,Y (two numbers), not '" + at + "'");
   }
   if (!scale || *scale <= 0) {
     const std::string given = options.background_scale.value_or("");
     const bool decimal_comma = given.find(',') != std::string::npos && !number(given) &&
                                number(std::string(given).replace(given.find(','), 1, "."));
-    return Cli_Usage_Error(
-        QRLFS_DUMP_COMMAND,
-        "--background-scale takes a number above 0, not '" + given + "'" +
-            (decimal_comma
-                 ? ": write a decimal point, " + std::string(given).replace(given.find(','), 1, ".")
-                 : std::string()));
+    return run.usage("--background-scale takes a number above 0, not '" + given + "'" +
+                     (decimal_comma ? ": write a decimal point, " +
+                                          std::string(given).replace(given.find(','), 1, ".")
+                                    : std::string()));
   }
   std::string bytes;
   std::optional<std::string> type;
@@ -89,9 +87,11 @@ std::optional<int> read_background(const Parsed_Options& options, bool html,
 // Reads where the picture lies for the formats that need it, and the
 // control points the html page draws. An exit status when the options are
 // wrong (2) or the file is refused (1).
-std::optional<int> read_placement(const Parsed_Options& options, std::string_view format,
+std::optional<int> read_placement(Cli_Run& run, std::string_view format,
                                   std::optional<Placement>& placement,
-                                  std::optional<Export_Control>& control, Diagnostics& messages) {
+                                  std::optional<Export_Control>& control) {
+  const Parsed_Options& options = run.options();
+  Diagnostics& messages = run.messages();
   const bool geographic = format == "geojson" || format == "gpx";
   const bool given = options.control || options.world;
   if (format == "html" && options.control) {
@@ -107,28 +107,23 @@ std::optional<int> read_placement(const Parsed_Options& options, std::string_vie
     return std::nullopt;
   }
   if (geographic != given) {
-    return Cli_Usage_Error(QRLFS_DUMP_COMMAND,
-                           geographic ? "--format " + std::string(format) +
-                                            " needs --control or --world: where the map picture "
-                                            "lies on the earth"
-                                      : std::string("--control is for --format geojson, gpx and "
-                                                    "html, --world for geojson and gpx"));
+    return run.usage(geographic ? "--format " + std::string(format) +
+                                      " needs --control or --world: where the map picture "
+                                      "lies on the earth"
+                                : std::string("--control is for --format geojson, gpx and "
+                                              "html, --world for geojson and gpx"));
   }
   return Cli_Read_Placement(QRLFS_DUMP_COMMAND, options, placement, messages);
 }
 
 // Reads the map picture and where it lies, for the formats that take them.
 // An exit status when the options are wrong (2) or a file is refused (1).
-std::optional<int> read_picture_and_placement(const Parsed_Options& options,
-                                              std::string_view format,
+std::optional<int> read_picture_and_placement(Cli_Run& run, std::string_view format,
                                               std::optional<Export_Picture>& background,
                                               std::optional<Placement>& placement,
-                                              std::optional<Export_Control>& control,
-                                              Diagnostics& messages) {
-  if (const auto refused = read_background(options, format == "html", background, messages)) {
-    return refused;
-  }
-  return read_placement(options, format, placement, control, messages);
+                                              std::optional<Export_Control>& control) {
+  if (const auto refused = read_background(run, format == "html", background)) return refused;
+  return read_placement(run, format, placement, control);
 }
 
 // Writes text to output, or to standard output for any name of it ("-", /dev/stdout, ...).
@@ -160,31 +155,29 @@ char delimiter_of(const Parsed_Options& options) {
 
 // The format --format names; null, after a line on standard error, when the
 // command line is wrong.
-const Export_Format* chosen_format(const Parsed_Options& options) {
+const Export_Format* chosen_format(const Cli_Run& run) {
+  const Parsed_Options& options = run.options();
   const std::string format_name = options.format.value_or("log");
   const Export_Format* format = Export_Find_Format(format_name);
   if (format_name.empty()) {
-    Cli_Usage_Error(QRLFS_DUMP_COMMAND,
-                    "--format is empty; see 'qrlfs-dump --help' for the formats");
+    run.usage("--format is empty; see 'qrlfs-dump --help' for the formats");
     return nullptr;
   }
   if (format == nullptr) {
-    Cli_Usage_Error(QRLFS_DUMP_COMMAND,
-                    "unknown format '" + format_name + "'; see 'qrlfs-dump --help'");
+    run.usage("unknown format '" + format_name + "'; see 'qrlfs-dump --help'");
     return nullptr;
   }
   if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
-    Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--map-name must be one line");
+    run.usage("--map-name must be one line");
     return nullptr;
   }
   const std::string delimiter = options.delimiter.value_or(",");
   if (delimiter != "," && delimiter != ";" && delimiter != "tab" && delimiter != "\t") {
-    Cli_Usage_Error(QRLFS_DUMP_COMMAND,
-                    "--delimiter takes ',', ';' or 'tab', not '" + delimiter + "'");
+    run.usage("--delimiter takes ',', ';' or 'tab', not '" + delimiter + "'");
     return nullptr;
   }
   if ((options.delimiter || options.bom) && format->name != "csv") {
-    Cli_Usage_Error(QRLFS_DUMP_COMMAND, "--delimiter and --bom are for --format csv");
+    run.usage("--delimiter and --bom are for --format csv");
     return nullptr;
   }
   return format;
@@ -212,7 +205,7 @@ int diff(Cli_Run& run) {
   }
   Diagnostics& messages = run.messages();
   std::optional<Export_Picture> background;
-  if (read_background(options, format == "html", background, messages)) return run.finish(2);
+  if (read_background(run, format == "html", background)) return run.finish(2);
   std::optional<Marks> old_marks = Cli_Read_Diff_Side(options.operands[0], messages);
   std::optional<Marks> new_marks = Cli_Read_Diff_Side(options.operands[1], messages);
   if (!old_marks || !new_marks) return run.finish(2);
@@ -243,7 +236,7 @@ int dump(int argc, char** argv) {
   Cli_Run run(QRLFS_DUMP_COMMAND, std::move(parsed));
   const Parsed_Options& options = run.options();
   if (options.diff) return diff(run);
-  const Export_Format* format = chosen_format(options);
+  const Export_Format* format = chosen_format(run);
   if (format == nullptr) return 2;
   const bool listing = format->name == "log";
   const std::string output = options.output.value_or(listing ? "output.log" : "-");
@@ -262,8 +255,8 @@ int dump(int argc, char** argv) {
   std::optional<Export_Picture> background;
   std::optional<Placement> placement;
   std::optional<Export_Control> control;
-  if (const auto refused = read_picture_and_placement(options, format->name, background, placement,
-                                                      control, messages)) {
+  if (const auto refused =
+          read_picture_and_placement(run, format->name, background, placement, control)) {
     return run.finish(*refused, *refused == 1);
   }
 
@@ -286,8 +279,7 @@ int dump(int argc, char** argv) {
   Text_Sink text;
   format->write(loaded.marks, export_options, warnings, text);
   if (run.fails()) return run.strict_failure("nothing written");
-  run.print();
-  messages.print_summary(path);
+  run.summarise();
   return run.finish(write_output(run, output, text.text()) ? 0 : 1);
 }
 

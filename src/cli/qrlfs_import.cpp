@@ -128,14 +128,14 @@ int write_description(Cli_Run& run, const Imported& imported, const std::string&
 }
 
 // The command line's own mistakes: an exit status of 2 when there is one.
-std::optional<int> wrong_options(const Parsed_Options& options, const std::string& path) {
+std::optional<int> wrong_options(const Cli_Run& run, const std::string& path) {
+  const Parsed_Options& options = run.options();
   if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
-    return Cli_Usage_Error(QRLFS_IMPORT_COMMAND, "--map-name must be one line");
+    return run.usage("--map-name must be one line");
   }
   const std::string encoding = options.encoding.value_or("");
   if (options.encoding && !Encoding_Known(encoding)) {
-    return Cli_Usage_Error(QRLFS_IMPORT_COMMAND, "unknown encoding '" + encoding +
-                                                     "'; known: " + Encoding_Names_Said(","));
+    return run.usage("unknown encoding '" + encoding + "'; known: " + Encoding_Names_Said(","));
   }
   if (Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND,
                           {{path, "the file of marks"},
@@ -157,7 +157,7 @@ int import(int argc, char** argv) {
   Cli_Run run(QRLFS_IMPORT_COMMAND, std::move(parsed));
   const Parsed_Options& options = run.options();
   const std::string path = options.operands.front();
-  if (const auto wrong = wrong_options(options, path)) return *wrong;
+  if (const auto wrong = wrong_options(run, path)) return *wrong;
   run.about(path);
   Diagnostics& messages = run.messages();
   Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one file of marks a run", messages);
@@ -176,8 +176,7 @@ int import(int argc, char** argv) {
   const Imported imported = into.finish();
   const std::string map_name = run.failed() ? "" : map_name_of(imported, options, path, messages);
   if (run.failed()) return run.finish(1, true);
-  run.print();
-  messages.print_summary(path);
+  run.summarise();
   return write_description(run, imported, map_name, path);
 }
 

@@ -14,15 +14,20 @@ void Cli_Run::write_failed(std::string_view where, const Replace_Failure& failur
                 failure.what + ": " + std::strerror(failure.error));
 }
 
-int Cli_Run::finish(int status, bool summary) {
+void Cli_Run::summarise() {
   messages_.print();
-  if (summary) messages_.print_summary(about_);
+  if (!summarised_) messages_.print_summary(about_);
+  summarised_ = true;
+}
+
+int Cli_Run::finish(int status, bool summary) {
+  if (summary) summarise();
+  messages_.print();
   return Console_Finish(command_.name, status);
 }
 
-int Cli_Run::strict_failure(std::string_view consequence) {
-  messages_.print();
-  messages_.print_summary(about_);
+int Cli_Run::strict_failure(std::string_view consequence, bool last_word) {
+  summarise();
   messages_.print_strict_failure(about_, consequence);
-  return Console_Finish(command_.name, 1);
+  return last_word ? Console_Finish(command_.name, 1) : 1;
 }

@@ -26,6 +26,13 @@ class Cli_Run {
 
   // The file the run is about: the summary line counts its messages under its name.
   void about(std::string path) { about_ = std::move(path); }
+  // Starts the part of a run about the next of its files (a description of
+  // --each), whose messages and summary line are its own.
+  void next_file(std::string path) {
+    messages_ = Diagnostics();
+    summarised_ = false;
+    about(std::move(path));
+  }
 
   // A mistake of the command line (exit status 2), said with the usage hint.
   int usage(std::string_view text) const;
@@ -38,17 +45,22 @@ class Cli_Run {
 
   // Prints the messages not printed yet, now, for a step's output to follow them.
   void print() { messages_.print(); }
+  // The same, and then the summary line of the file the run is about, which
+  // a run says once.
+  void summarise();
   // Ends the run with status: the messages not printed yet, the summary
-  // line of the file it is about when asked, and then the command's own
-  // last word on standard output's fate (Console_Finish).
+  // line when asked, and then the command's own last word on standard
+  // output's fate (Console_Finish).
   int finish(int status, bool summary = false);
-  // Ends a run that --strict fails: the messages, the summary line, the
-  // line that says what --strict kept from happening; status 1.
-  int strict_failure(std::string_view consequence);
+  // Ends a run (or a file of one) that --strict fails: the messages, the
+  // summary line, the line that says what --strict kept from happening;
+  // status 1. last_word: Console_Finish's, which a file of several leaves to the run.
+  int strict_failure(std::string_view consequence, bool last_word = true);
 
  private:
   const Command& command_;
   Parsed_Options options_;
   Diagnostics messages_;
   std::string about_;
+  bool summarised_ = false;
 };

@@ -50,16 +50,16 @@ std::size_t column_of(std::string_view name) {
 // Reads cells as they come, a row a mark, and says what is off at its line.
 // Of a row it keeps only the five cells it reads, so that no line, however
 // many cells it has, takes more memory than its longest cell.
-class Importer {
+class Importer final : public Csv_Visitor {
  public:
   explicit Importer(Import_Builder& into)
       : messages_(into.messages().sink), where_(into.messages().where), into_(into) {}
 
   // Called for every cell and every row's end that the parser finds, the header first.
-  void cell(std::string_view text, std::size_t line);
-  void row_end();
+  void cell(std::string_view text, std::size_t line) override;
+  void row_end() override;
   // True once no further row can matter (a missing column, too many rows).
-  bool done() const { return done_; }
+  bool done() const override { return done_; }
   // After the last row: what needs them all.
   void finish();
 
@@ -259,152 +259,6 @@ void Importer::finish() {
   }
 }
 
-// What the parser's callbacks need: where the parser stands, and who takes the cells.
-struct Parse_State {
-  Importer* importer;
-  std::size_t line = 1;             // the line being fed to the parser
-  std::size_t next_field_line = 1;  // where the cell being read started
-};
-
-extern "C" void on_cell(void* data, std::size_t size, void* user) {
-  auto& state = *static_cast<Parse_State*>(user);
-  state.importer->cell(
-      data == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(data), size),
-      state.next_field_line);
-  state.next_field_line = state.line;
-}
-
-extern "C" void on_row_end(int, void* user) {
-  auto& state = *static_cast<Parse_State*>(user);
-  state.importer->row_end();
-  state.next_field_line = state.line + 1;
-}
-
-// Nothing counts as a blank to trim: RFC 4180 keeps spaces in cells.
-extern "C" int no_space(unsigned char) {
-  return 0;
-}
-
-bool quick_plain_lines = true;  // see Import_Csv_Plain_Lines
-
-// Gives the cells of line (which ends in LF) to the callbacks as libcsv
-// would, when the line is plain: no row open in the parser, no CR but one
-// before the LF, and each cell either without quotes or quoted whole with
-// no quote inside ("a, b"). Nearly every line a spreadsheet writes is
-// plain, and splitting it here spares the parser's byte-by-byte state
-// machine. False, with nothing given, for any other line, and for a line of
-// more than kPlainCells cells, whose cells would take more room than the
-// line. cells is room for the line's cells, kept from line to line.
-bool plain_line(std::string_view line, char delimiter, const csv_parser& parser, Parse_State& state,
-                std::vector<std::string_view>& cells) {
-  constexpr int kRowNotBegun = 0;
-  if (!quick_plain_lines || parser.pstate != kRowNotBegun || !line.ends_with('\n')) return false;
-  line.remove_suffix(line.ends_with("\r\n") ? 2 : 1);
-  if (line.find('\r') != std::string_view::npos) return false;
-  if (line.empty()) return true;  // libcsv skips an empty line
-  constexpr std::size_t kPlainCells = 256;
-  cells.clear();
-  for (std::size_t start = 0;;) {
-    if (cells.size() == kPlainCells) return false;
-    std::size_t end = 0;
-    if (line[start] == '"') {
-      const std::size_t close = line.find('"', start + 1);
-      end = close + 1;
-      if (close == std::string_view::npos || (end < line.size() && line[end] != delimiter)) {
-        return false;
-      }
-      cells.push_back(line.substr(start + 1, close - start - 1));
-    } else {
-      end = std::min(line.find(delimiter, start), line.size());
-      const std::string_view cell = line.substr(start, end - start);
-      if (cell.find('"') != std::string_view::npos) return false;
-      cells.push_back(cell);
-    }
-    if (end == line.size()) break;
-    start = end + 1;
-    if (start == line.size()) {  // a delimiter at the end leaves one more, empty cell
-      cells.emplace_back();
-      break;
-    }
-  }
-  for (const std::string_view cell : cells)
-    on_cell(const_cast<char*>(cell.data()), cell.size(), &state);
-  on_row_end('\n', &state);
-  return true;
-}
-
-// Feeds a text to libcsv piece by piece and one line at a time, so that
-// every cell knows its line and no piece need be held beyond its turn.
-class Line_Feeder {
- public:
-  explicit Line_Feeder(Importer& importer) : importer_(importer), state_{&importer, 1, 1} {
-    if (csv_init(&parser_, 0) != 0) {
-      importer_.error(1, "memory", "out of memory");
-      parsed_ = false;
-      ready_ = false;
-    }
-    csv_set_space_func(&parser_, no_space);
-  }
-  ~Line_Feeder() {
-    if (ready_) csv_free(&parser_);
-  }
-  Line_Feeder(const Line_Feeder&) = delete;
-  Line_Feeder& operator=(const Line_Feeder&) = delete;
-
-  // Feeds the next piece; false once nothing further can matter. The
-  // delimiter is taken from the first piece's first line.
-  bool feed(std::string_view text);
-  // After the last piece: a quote never closed, or the last row.
-  void finish();
-
- private:
-  Importer& importer_;
-  csv_parser parser_{};
-  Parse_State state_;
-  std::vector<std::string_view> cells_;  // room for a plain line's cells
-  char delimiter_ = ',';
-  bool ready_ = true;       // the parser was made
-  bool started_ = false;    // the delimiter is set
-  bool parsed_ = true;      // the parser took everything so far
-  bool line_open_ = false;  // the last piece ended inside a line
-};
-
-bool Line_Feeder::feed(std::string_view text) {
-  if (!started_) {
-    delimiter_ = Csv_Delimiter(text.substr(0, text.find('\n')));
-    csv_set_delim(&parser_, static_cast<unsigned char>(delimiter_));
-    started_ = true;
-  }
-  while (!text.empty() && parsed_ && !importer_.done()) {
-    const std::size_t newline = text.find('\n');
-    const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-    const std::string_view line = text.substr(0, end);
-    parsed_ = (!line_open_ && plain_line(line, delimiter_, parser_, state_, cells_)) ||
-              Csv_Parse_Linear(parser_, line, on_cell, on_row_end, &state_);
-    text.remove_prefix(end);
-    line_open_ = newline == std::string_view::npos;
-    if (parsed_ && !line_open_) ++state_.line;
-  }
-  return parsed_ && !importer_.done();
-}
-
-void Line_Feeder::finish() {
-  // A quoted cell still open at the end (the parser's public state: a field
-  // begun, quoted) is a quote never closed, not one long cell.
-  constexpr int kFieldBegun = 2;
-  if (!ready_ || importer_.done()) return;
-  if (!parsed_) {
-    importer_.unreadable(state_.line, "unreadable",
-                         std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser_)));
-  } else if (parser_.pstate == kFieldBegun && parser_.quoted != 0) {
-    importer_.unreadable(state_.next_field_line, "unclosed quotes",
-                         "a quote opens a cell here and is never closed, so the rest of the file "
-                         "would be one cell: close it with another \"");
-  } else {
-    csv_fini(&parser_, on_cell, on_row_end, &state_);
-  }
-}
-
 // The line of the byte at offset.
 std::size_t line_at(std::string_view bytes, std::size_t offset) {
   return 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
@@ -434,12 +288,12 @@ void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view e
   Diagnostics& messages = into.messages().sink;
   const std::string_view where = into.messages().where;
   Importer importer(into);
-  Line_Feeder feeder(importer);
+  Csv_Reader reader(importer);
   bool first = true;
   const auto feed = [&](std::string_view text) {
     if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     first = false;
-    return feeder.feed(text);
+    return reader.feed(text);
   };
   const Import_Encoding chosen = Import_Choose_Encoding(bytes, encoding);
   if (chosen.error) {
@@ -455,10 +309,20 @@ void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view e
     importer.error(line_at(bytes, bad), "unreadable", undecodable(bytes, bad, encoding));
     return;
   }
-  feeder.finish();
+  if (const auto failure = reader.finish()) {
+    switch (failure->kind) {
+      case Csv_Failure::Kind::memory:
+        importer.error(1, "memory", "out of memory");
+        break;
+      case Csv_Failure::Kind::unreadable:
+        importer.unreadable(failure->line, "unreadable", "cannot read the CSV: " + failure->why);
+        break;
+      case Csv_Failure::Kind::unclosed_quote:
+        importer.unreadable(failure->line, "unclosed quotes",
+                            "a quote opens a cell here and is never closed, so the rest of the "
+                            "file would be one cell: close it with another \"");
+        break;
+    }
+  }
   importer.finish();
-}
-
-void Import_Csv_Plain_Lines(bool quick) {
-  quick_plain_lines = quick;
 }

@@ -33,7 +33,3 @@
 // messages each at its line counted from 1. A file with an error is
 // refused: the run writes nothing.
 void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding = "");
-
-// With false, every line goes through the CSV parser itself, not the quick
-// way for plain lines: for a test that holds the one against the other.
-void Import_Csv_Plain_Lines(bool quick);

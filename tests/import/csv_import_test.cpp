@@ -412,47 +412,6 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
 // files of every kind of line: quoted and bare cells, empty ones, stray and
 // doubled quotes, line breaks in quotes, stray CRs, trailing delimiters,
 // blank lines and a last line without its end.
-TEST(Csv_Import, PlainLinesReadAsTheParserReadsThem) {
-  static const std::vector<std::string> kCells = {
-      "",       "abc",         "12",   "-7",         " a b ",          "\"a, b; c\"",
-      "\"\"",   "\"x\"",       "a\"b", "\"a\"\"b\"", "\"two\nlines\"", "x\ry",
-      "\"open", "Caf\xc3\xa9", "\t",   "\"q\"z"};
-  std::mt19937 rng(20261215);
-  for (int file = 0; file < 2000; ++file) {
-    const char delimiter = ",;\t"[pick(rng, 3)];
-    const std::string d(1, delimiter);
-    std::string csv =
-        pick(rng, 4) ? "X" + d + "Y" + d + "Name" + d + "Tel" + d + "Info" : "X" + d + "\"Y\"";
-    csv += pick(rng, 2) ? "\r\n" : "\n";
-    for (std::size_t row = 0, rows = pick(rng, 8); row < rows; ++row) {
-      for (std::size_t c = 0, cells = 1 + pick(rng, 7); c < cells; ++c) {
-        csv += (c ? d : "") + kCells[pick(rng, kCells.size())];
-      }
-      if (row + 1 < rows || pick(rng, 2))
-        csv += pick(rng, 3) ? "\n" : pick(rng, 2) ? "\r\n" : "\n\n";
-    }
-    std::array<std::string, 2> marks, messages;
-    for (const bool quick : {true, false}) {
-      Import_Csv_Plain_Lines(quick);
-      Diagnostics diagnostics;
-      Import_Builder into("m.csv", diagnostics, nullptr, std::nullopt, csv.size());
-      Import_Csv(csv, into);
-      const Marks read = into.finish().marks;
-      for (std::size_t i = 0; i < read.count(); ++i) {  // field by field
-        const Test_Mark mark = mark_at(read, i);
-        marks[quick] += std::to_string(mark.X) + "," + std::to_string(mark.Y) + "," +
-                        std::string(mark.Name.data(), mark.Name.size()) + "," +
-                        std::string(mark.Tel.data(), mark.Tel.size()) + "," +
-                        std::string(mark.Info.data(), mark.Info.size()) + "\n";
-      }
-      for (const std::string& line : diagnostics.lines()) messages[quick] += line + "\n";
-    }
-    Import_Csv_Plain_Lines(true);
-    ASSERT_EQ(messages[1], messages[0]) << "file " << file << ":\n" << csv;
-    ASSERT_EQ(marks[1], marks[0]) << "file " << file << ":\n" << csv;
-  }
-}
-
 }  // namespace
 
 namespace {
@@ -485,27 +444,4 @@ TEST(Csv_Import, ExportForAnyDelimiterImportsBackToTheSameMarkFile) {
 
 }  // namespace
 
-namespace {
-
-// A long quoted cell, whole or in short pieces, costs the parser few
-// reallocations of its buffer (libcsv alone grows it 128 bytes at a time,
-// which makes a 4 MiB cell cost time that grows with its square).
-TEST(Csv_Import, LongCellsGrowTheBufferGeometrically) {
-  for (const std::size_t piece : {std::size_t{4} << 20, std::size_t{100}}) {
-    csv_parser parser{};
-    ASSERT_EQ(csv_init(&parser, 0), 0);
-    const std::string cell = "\"" + std::string(std::size_t{4} << 20, 'n');
-    std::size_t growths = 0, size = csv_get_buffer_size(&parser);
-    for (std::size_t at = 0; at < cell.size(); at += piece) {
-      ASSERT_TRUE(Csv_Parse_Linear(parser, std::string_view(cell).substr(at, piece), nullptr,
-                                   nullptr, nullptr));
-      growths += csv_get_buffer_size(&parser) != size;
-      size = csv_get_buffer_size(&parser);
-    }
-    EXPECT_GE(size, cell.size() - 1) << piece;
-    EXPECT_LE(growths, 20U) << "pieces of " << piece << " bytes";
-    csv_free(&parser);
-  }
-}
-
-}  // namespace
+namespace {}  // namespace

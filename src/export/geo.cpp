@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "export/json_text.h"
+#include "export/markup_text.h"
 #include "export/text_fields.h"
 #include "io/utf8.h"
 
@@ -34,43 +35,6 @@ void append_degrees(Text_Sink& out, double value) {
   const auto result =
       std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 7);
   out += std::string_view(text.data(), result.ptr);
-}
-
-// Appends text as XML character data or an attribute value: markup escaped,
-// a byte that cannot continue valid UTF-8 and a control character XML
-// cannot hold written as U+FFFD.
-void append_xml(Text_Sink& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (c >= 0x80) {
-      const bool valid = i + length <= text.size() && Utf8_Valid(text.substr(i, length));
-      out.append(valid ? text.substr(i, length) : "\xEF\xBF\xBD");
-      i += valid ? length : 1;
-      continue;
-    }
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
 }
 
 }  // namespace
@@ -119,13 +83,13 @@ void Export_Gpx(const Marks& marks, const Export_Options& options, Export_Warnin
     out += "\" lon=\"";
     append_degrees(out, point->lon);
     out += "\">\n    <name>";
-    append_xml(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
+    Export_Append_Markup(out, Export_Utf8_Field(m.Name, i, "Name", warnings), Markup::xml);
     out += "</name>\n    <desc>";
-    append_xml(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
+    Export_Append_Markup(out, Export_Utf8_Field(m.Info, i, "Info", warnings), Markup::xml);
     out += "</desc>\n    <extensions><qrlfs:index>";
     out.append_integer(static_cast<std::int64_t>(i));
     out += "</qrlfs:index><qrlfs:phone>";
-    append_xml(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings));
+    Export_Append_Markup(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings), Markup::xml);
     out += "</qrlfs:phone></extensions>\n  </wpt>\n";
   }
   out += "</gpx>\n";

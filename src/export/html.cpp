@@ -9,6 +9,7 @@
 
 #include "export/html_page.h"
 #include "export/json_text.h"
+#include "export/markup_text.h"
 #include "export/text_fields.h"
 #include "io/utf8.h"
 #include "map/shared_marks.h"
@@ -131,28 +132,6 @@ void append_control(Text_Sink& out, const Export_Control& control) {
   out += "]}";
 }
 
-// Appends text as HTML text: '&', '<', '>' and '"' as references.
-void append_html_text(Text_Sink& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 // Appends the page's head with its title in the markup, so that the page
 // names itself before (and without) its script.
 void append_head(Text_Sink& out, std::string_view title) {
@@ -160,7 +139,7 @@ void append_head(Text_Sink& out, std::string_view title) {
   std::string_view head = HTML_PAGE_HEAD;
   for (std::size_t at = head.find(kTitle); at != std::string_view::npos; at = head.find(kTitle)) {
     out += head.substr(0, at);
-    append_html_text(out, title);
+    Export_Append_Markup(out, title, Markup::html);
     head.remove_prefix(at + kTitle.size());
   }
   out += head;

@@ -300,13 +300,15 @@ const Command QRLFS_DUMP_COMMAND{
 
 const Command QRLFS_IMPORT_COMMAND{
     "qrlfs-import",
-    "<marks>",
+    "<marks>...",
     "*.@(csv|txt|geojson|json|gpx|kml)",
     "build a map description from a spreadsheet's CSV export, a GPS unit's GPX or a web map's "
     "GeoJSON or KML",
     "qrlfs-import reads marks from a CSV file, one row a mark, or from a GeoJSON, GPX or KML "
     "file, one point a mark (the kind is told by the content), and writes a map description that "
-    "qrlfs converts: [MapInfo] with MAP_NAME, B=1 and GeoMark=1, then [GeoMark0], [GeoMark1] ... "
+    "qrlfs converts. Several files, of any kinds, are read in turn into one map, their marks in "
+    "the order given, each message at its own file and line: [MapInfo] with MAP_NAME, B=1 and "
+    "GeoMark=1, then [GeoMark0], [GeoMark1] ... "
     "in row order, each with X, Y, Name, Info and Tel, with CRLF line ends and the bytes of the "
     "cells in UTF-8.\n\n"
     "The first line is the header. The columns X, Y, Name, Tel and Info are found by name: "
@@ -344,5 +346,7 @@ const Command QRLFS_IMPORT_COMMAND{
     "FILE\nThe description, when --output names it; replaced safely, and left as it was on any "
     "error.",
     "# Build a description from a spreadsheet and convert it\n"
-    "qrlfs-import --map-name \"Port Aldwick\" -o harbour.ini marks.csv && qrlfs harbour.ini",
+    "qrlfs-import --map-name \"Port Aldwick\" -o harbour.ini marks.csv && qrlfs harbour.ini\n\n"
+    "# A walk's waypoints and a web map's places on one picture\n"
+    "qrlfs-import --control control.csv -o town.ini walk.gpx places.kml",
 };

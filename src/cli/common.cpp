@@ -68,7 +68,7 @@ void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& par
   messages.print();
 }
 
-bool Cli_Output_Is_Input(const Command& command, std::initializer_list<Cli_Input> inputs,
+bool Cli_Output_Is_Input(const Command& command, const std::vector<Cli_Input>& inputs,
                          const std::optional<std::string>& output) {
   const bool to_stdout = !output || File_Names_Stdout(*output);
   for (const Cli_Input& input : inputs) {

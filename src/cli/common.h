@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/options.h"
 #include "io/diagnostics.h"
@@ -41,7 +42,7 @@ struct Cli_Input {
 // inputs: output (nullopt, or a name of standard output, when the command
 // writes there) names the same file (File_Same: through any path or link,
 // or a spelling a card's file system folds), or standard output is one.
-bool Cli_Output_Is_Input(const Command& command, std::initializer_list<Cli_Input> inputs,
+bool Cli_Output_Is_Input(const Command& command, const std::vector<Cli_Input>& inputs,
                          const std::optional<std::string>& output);
 
 // Reads the map picture at path (PNG or JPEG, at most 32 MiB) into bytes,

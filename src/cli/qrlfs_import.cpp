@@ -1,7 +1,7 @@
 // qrlfs-import - builds a map description from a spreadsheet's CSV export, or
-// from the points of a GeoJSON, GPX or KML file.
+// from the points of a GeoJSON, GPX or KML file; several files in turn into one map.
 //
-//   qrlfs-import [OPTIONS] <marks>
+//   qrlfs-import [OPTIONS] <marks>...
 //
 // Writes the description to standard output, or to the --output file, which
 // it replaces safely. Any error writes nothing. Options and exit statuses:
@@ -88,7 +88,7 @@ std::optional<Picture_Size> read_picture_size(const std::string& file, Diagnosti
 // map as one line that MAP_NAME holds (control characters as blanks, cut to
 // its 255 bytes), with a note that says where it came from.
 std::string map_name_of(const Imported& imported, const Parsed_Options& options,
-                        const std::string& path, Diagnostics& messages) {
+                        Diagnostics& messages) {
   if (options.map_name) return *options.map_name;
   std::string name = imported.map_name;
   std::replace_if(
@@ -99,7 +99,7 @@ std::string map_name_of(const Imported& imported, const Parsed_Options& options,
   constexpr std::size_t kMapNameMost = sizeof(Map_Settings::MapName) - 1;  // and its NUL
   const bool cut = name.size() > kMapNameMost;
   name.resize(Utf8_Fit(name, kMapNameMost));
-  messages.add(path, std::nullopt, Severity::note, "map name",
+  messages.add(imported.files[imported.map_name_file], std::nullopt, Severity::note, "map name",
                "MAP_NAME is the file's own name for the map, " + Console_Quote(name) +
                    (cut ? " (cut to the 255 bytes MAP_NAME holds)" : "") +
                    "; --map-name gives another");
@@ -107,12 +107,11 @@ std::string map_name_of(const Imported& imported, const Parsed_Options& options,
 }
 
 // Writes the description to the --output file, or to standard output.
-int write_description(Cli_Run& run, const Imported& imported, const std::string& map_name,
-                      const std::string& path) {
+int write_description(Cli_Run& run, const Imported& imported, const std::string& map_name) {
   // The import has refused everything a description cannot hold: no warning comes.
-  Export_Warnings warnings{run.messages(), path};
+  Export_Warnings warnings{run.messages(), imported.files.front()};
   Text_Sink sink;
-  Export_Ini(imported.marks, {map_name, path}, warnings, sink);
+  Export_Ini(imported.marks, {map_name, imported.files.front()}, warnings, sink);
   const std::string_view text = sink.text();
   const auto& output = run.options().output;
   if (!output || File_Names_Stdout(*output)) {
@@ -128,7 +127,7 @@ int write_description(Cli_Run& run, const Imported& imported, const std::string&
 }
 
 // The command line's own mistakes: an exit status of 2 when there is one.
-std::optional<int> wrong_options(const Cli_Run& run, const std::string& path) {
+std::optional<int> wrong_options(const Cli_Run& run) {
   const Parsed_Options& options = run.options();
   if (options.map_name.value_or("").find_first_of("\r\n") != std::string::npos) {
     return run.usage("--map-name must be one line");
@@ -137,15 +136,12 @@ std::optional<int> wrong_options(const Cli_Run& run, const std::string& path) {
   if (options.encoding && !Encoding_Known(encoding)) {
     return run.usage("unknown encoding '" + encoding + "'; known: " + Encoding_Names_Said(","));
   }
-  if (Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND,
-                          {{path, "the file of marks"},
-                           {options.control.value_or(""), "the control file"},
-                           {options.world.value_or(""), "the world file"},
-                           {options.picture.value_or(""), "the map picture"},
-                           {Cli_World_Beside(options).value_or(""), "the world file"}},
-                          options.output)) {
-    return 2;
-  }
+  std::vector<Cli_Input> inputs{{options.control.value_or(""), "the control file"},
+                                {options.world.value_or(""), "the world file"},
+                                {options.picture.value_or(""), "the map picture"},
+                                {Cli_World_Beside(options).value_or(""), "the world file"}};
+  for (const std::string& path : options.operands) inputs.push_back({path, "the file of marks"});
+  if (Cli_Output_Is_Input(QRLFS_IMPORT_COMMAND, inputs, options.output)) return 2;
   return std::nullopt;
 }
 
@@ -156,28 +152,38 @@ int import(int argc, char** argv) {
   }
   Cli_Run run(QRLFS_IMPORT_COMMAND, std::move(parsed));
   const Parsed_Options& options = run.options();
-  const std::string path = options.operands.front();
-  if (const auto wrong = wrong_options(run, path)) return *wrong;
-  run.about(path);
+  const std::vector<std::string>& paths = options.operands;
+  if (const auto wrong = wrong_options(run)) return *wrong;
+  // The summary counts the messages of every file: it names the one, or the command.
+  run.about(paths.size() == 1 ? paths.front() : std::string(QRLFS_IMPORT_COMMAND.name));
   Diagnostics& messages = run.messages();
-  Cli_Ignore_Extra_Operands(QRLFS_IMPORT_COMMAND, options, "one file of marks a run", messages);
   std::optional<Placement> placement;
   if (Cli_Read_Placement(QRLFS_IMPORT_COMMAND, options, placement, messages) == 2) return 2;
   const auto picture =
       options.picture ? read_picture_size(*options.picture, messages) : std::nullopt;
-  const auto bytes = Cli_Read_Input(path);
-  if (!bytes) {
-    messages.add(path, std::nullopt, Severity::error, "unreadable",
-                 std::string("cannot read: ") + std::strerror(errno));
+  std::vector<Huge_String> inputs;
+  std::size_t input_bytes = 0;
+  for (const std::string& path : paths) {
+    auto bytes = Cli_Read_Input(path);
+    if (!bytes) {
+      messages.add(path, std::nullopt, Severity::error, "unreadable",
+                   std::string("cannot read: ") + std::strerror(errno));
+    }
+    input_bytes += bytes ? bytes->size() : 0;
+    inputs.push_back(std::move(bytes).value_or(Huge_String()));
   }
-  if (!bytes || run.failed()) return run.finish(1, true);
-  Import_Builder into(path, messages, placement ? &*placement : nullptr, picture, bytes->size());
-  read_marks(*bytes, path, options, into);
+  if (run.failed()) return run.finish(1, true);
+  Import_Builder into(paths.front(), messages, placement ? &*placement : nullptr, picture,
+                      input_bytes);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) into.next_file(paths[i]);
+    read_marks(inputs[i], paths[i], options, into);
+  }
   const Imported imported = into.finish();
-  const std::string map_name = run.failed() ? "" : map_name_of(imported, options, path, messages);
+  const std::string map_name = run.failed() ? "" : map_name_of(imported, options, messages);
   if (run.failed()) return run.finish(1, true);
   run.summarise();
-  return write_description(run, imported, map_name, path);
+  return write_description(run, imported, map_name);
 }
 
 }  // namespace

@@ -1,24 +1,35 @@
 #include "import/builder.h"
 
+#include <algorithm>
+
 #include "import/placing.h"
 
 Import_Builder::Import_Builder(std::string_view where, Diagnostics& sink,
                                const Placement* placement, std::optional<Picture_Size> picture,
                                std::size_t source_bytes)
-    : messages_{where, sink}, placement_(placement), picture_(picture), imported_(source_bytes) {}
+    : messages_{where, sink}, placement_(placement), picture_(picture), imported_(source_bytes) {
+  imported_.files.emplace_back(where);
+}
+
+void Import_Builder::next_file(std::string_view where) {
+  messages_.where = where;
+  imported_.files.emplace_back(where);
+}
 
 void Import_Builder::name_map(std::string_view name) {
-  if (imported_.map_name.empty()) imported_.map_name = name;
+  if (!imported_.map_name.empty()) return;
+  imported_.map_name = name;
+  imported_.map_name_file = static_cast<std::uint32_t>(imported_.files.size() - 1);
 }
 
 void Import_Builder::add(std::size_t line, Mark_Coord at, const Mark_Text& texts, bool name_cut) {
   if (name_cut) imported_.cut_names.push_back(count());
-  imported_.lines.push_back(line);
+  const auto file = static_cast<std::uint32_t>(imported_.files.size() - 1);
+  imported_.sources.push_back({file, line, std::nullopt});
   imported_.marks.push_back(at, texts);
 }
 
 void Import_Builder::add(std::size_t line, Geo_Point at, const Mark_Text& texts, bool name_cut) {
-  imported_.geo.push_back(at);
   Mark_Coord pixel{};
   if (placement_ != nullptr) {
     const std::size_t before = messages_.sink.count(Severity::error);
@@ -26,26 +37,29 @@ void Import_Builder::add(std::size_t line, Geo_Point at, const Mark_Text& texts,
     placing_errors_ += messages_.sink.count(Severity::error) - before;
   }
   add(line, pixel, texts, name_cut);
+  imported_.sources.back().point = at;
 }
 
 Imported Import_Builder::finish() {
   Diagnostics& sink = messages_.sink;
   // A source refused says only why; the placement's own errors do not stop the checks.
   if (sink.count(Severity::error) > placing_errors_) return std::move(imported_);
-  const std::string_view where = messages_.where;
-  if (!imported_.geo.empty() && placement_ == nullptr) {
-    sink.add(where, std::nullopt, Severity::error, "no placement",
+  const auto& sources = imported_.sources;
+  const auto geo = std::find_if(sources.begin(), sources.end(),
+                                [](const Imported::Source& s) { return s.point.has_value(); });
+  if (geo != sources.end() && placement_ == nullptr) {
+    sink.add(imported_.files[geo->file], std::nullopt, Severity::error, "no placement",
              "the marks are given by latitude and longitude: name the map picture's control "
              "points with --control, or its world file with --world, to place them on it");
     return std::move(imported_);
   }
-  if (imported_.geo.empty() && placement_ != nullptr) {
-    sink.add(where, std::nullopt, Severity::warning, "no placement",
+  if (geo == sources.end() && placement_ != nullptr) {
+    sink.add(imported_.files.front(), std::nullopt, Severity::warning, "no placement",
              "the marks are given as X and Y: --control or --world places nothing");
   }
   if (picture_ && !sink.fails(false)) {
-    Import_Check_Picture(imported_, placement_, *picture_, where, sink);
+    Import_Check_Picture(imported_, placement_, *picture_, sink);
   }
-  Import_Check_Cut_Names(imported_, where, sink);
+  Import_Check_Cut_Names(imported_, sink);
   return std::move(imported_);
 }

@@ -3,9 +3,10 @@
 // Every reader (CSV, GeoJSON, GPX, KML) hands each mark here as its source
 // gives it: its line, a pixel or a point of latitude and longitude, and its
 // texts fitted as a description holds them (mark_texts.h). A point is put
-// on the picture as it comes, so that no mark is kept half made; at the
-// end the marks are checked against the picture, and for names their cut
-// made alike (placing.h).
+// on the picture as it comes, so that no mark is kept half made. Several
+// files are read into one builder in turn (next_file), each mark's
+// messages at its own file. At the end the marks are checked against the
+// picture, and for names their cut made alike (placing.h).
 #pragma once
 
 #include <cstddef>
@@ -21,12 +22,16 @@
 
 class Import_Builder {
  public:
-  // Marks of the source named where, its messages into sink; placement:
+  // Marks of the file named where, its messages into sink; placement:
   // where its points land (null when none was given), picture: the map
-  // picture's size, when it was given; source_bytes: the source's size,
-  // which sets the kind of pages for the marks (see Imported).
+  // picture's size, when it was given; source_bytes: the size of all the
+  // files, which sets the kind of pages for the marks (see Imported).
   Import_Builder(std::string_view where, Diagnostics& sink, const Placement* placement,
                  std::optional<Picture_Size> picture, std::size_t source_bytes);
+
+  // The marks that follow come from the file named where (which outlives
+  // the builder's use of it, as the first one's does).
+  void next_file(std::string_view where);
 
   const Import_Messages& messages() const { return messages_; }
   std::size_t count() const { return imported_.marks.count(); }

@@ -40,7 +40,7 @@ Mark_Coord Import_Place_Point(Geo_Point at, const Placement& placement, std::siz
 }
 
 void Import_Check_Picture(const Imported& imported, const Placement* placement,
-                          Picture_Size picture, std::string_view where, Diagnostics& messages) {
+                          Picture_Size picture, Diagnostics& messages) {
   const auto inside = [&picture](std::int32_t x, std::int32_t y) {
     return x >= 0 && y >= 0 && static_cast<std::uint32_t>(x) < picture.width &&
            static_cast<std::uint32_t>(y) < picture.height;
@@ -50,14 +50,15 @@ void Import_Check_Picture(const Imported& imported, const Placement* placement,
     const Mark_Coord at = coords[i];
     if (inside(at.X, at.Y)) continue;
     messages.add_lazily(
-        where, imported.lines[i], Severity::warning, "marks outside the picture", [&] {
+        imported.file_of(i), imported.sources[i].line, Severity::warning,
+        "marks outside the picture", [&] {
           std::string text = "the mark lands at X=" + std::to_string(at.X) +
                              ", Y=" + std::to_string(at.Y) + ", outside the picture (" +
                              std::to_string(picture.width) + " x " +
                              std::to_string(picture.height) + " pixels)";
           // The slip that most often throws a mark off the map.
-          if (placement != nullptr && i < imported.geo.size()) {
-            const Geo_Point swapped{imported.geo[i].lon, imported.geo[i].lat};
+          if (const auto& point = imported.sources[i].point; placement != nullptr && point) {
+            const Geo_Point swapped{point->lon, point->lat};
             const auto pixel = Place_Geo_Holds(swapped)
                                    ? Place_Nearest_Pixel(Place_Pixel(*placement, swapped))
                                    : std::nullopt;
@@ -71,8 +72,7 @@ void Import_Check_Picture(const Imported& imported, const Placement* placement,
   }
 }
 
-void Import_Check_Cut_Names(const Imported& imported, std::string_view where,
-                            Diagnostics& messages) {
+void Import_Check_Cut_Names(const Imported& imported, Diagnostics& messages) {
   if (imported.cut_names.empty()) return;
   const auto texts = imported.marks.texts();
   std::map<std::string_view, std::vector<std::size_t>> by_name;  // the marks of each name
@@ -84,9 +84,13 @@ void Import_Check_Cut_Names(const Imported& imported, std::string_view where,
     const std::vector<std::size_t>& alike = by_name.at(name);
     const std::size_t other = alike.front() != i ? alike.front() : alike.back();
     if (other == i) continue;
-    messages.add(where, imported.lines[i], Severity::note, "names cut alike",
+    const std::string at = "line " + std::to_string(imported.sources[other].line) +
+                           (imported.sources[other].file == imported.sources[i].file
+                                ? std::string()
+                                : " of " + std::string(imported.file_of(other)));
+    messages.add(imported.file_of(i), imported.sources[i].line, Severity::note, "names cut alike",
                  "cut to fit its field, the name reads " + Console_Quote(name) +
-                     ", as the name of the mark at line " + std::to_string(imported.lines[other]) +
+                     ", as the name of the mark at " + at +
                      " does: shorten one of them so that they can be told apart");
   }
 }

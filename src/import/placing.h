@@ -21,9 +21,8 @@ Mark_Coord Import_Place_Point(Geo_Point at, const Placement& placement, std::siz
 // also where it would land with latitude and longitude swapped, when that
 // is inside.
 void Import_Check_Picture(const Imported& imported, const Placement* placement,
-                          Picture_Size picture, std::string_view where, Diagnostics& messages);
+                          Picture_Size picture, Diagnostics& messages);
 
 // A note for each mark whose name was cut to its field and then equals
 // another mark's: the cut, not the source, made them one.
-void Import_Check_Cut_Names(const Imported& imported, std::string_view where,
-                            Diagnostics& messages);
+void Import_Check_Cut_Names(const Imported& imported, Diagnostics& messages);

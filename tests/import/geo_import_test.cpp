@@ -120,6 +120,65 @@ TEST(Geo_Import, PlacesMarksThroughEachKindOfPlacement) {
   EXPECT_NE(world.out.find("Name=Rathaus M\xC3\xBCnchen\r\n"), std::string::npos);
 }
 
+// Several files of any kinds into one map: the marks in the order given, a
+// pixel source beside the placed ones, each message at its own file and
+// line, the map's name from the first file that has one, and an error in
+// any file writing nothing.
+TEST(Geo_Import, SeveralFilesOfAnyKindsIntoOneMap) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  const Geo_Point a = kMarks[0], b = kMarks[1], c = kMarks[2];
+  write_file(dir / "walk.gpx",
+             "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<metadata><name>Walk</name>"
+             "</metadata>\n<wpt lat=\"" +
+                 number(a.lat) + "\" lon=\"" + number(a.lon) +
+                 "\"><name>Rathaus</name><desc>d</desc></wpt>\n</gpx>\n");
+  write_file(dir / "places.kml",
+             "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Places</name>\n"
+             "<Placemark><name>Markt</name><description>m</description>\n"
+             "<Point><coordinates>" +
+                 number(b.lon) + "," + number(b.lat) +
+                 "</coordinates></Point></Placemark>\n</Document></kml>\n");
+  write_file(dir / "pixels.csv", "X,Y,Name,Tel,Info\n5,6,Pier,1,p\n");
+  write_file(dir / "more.csv",
+             "Lat,Lon,Name,Tel,Info\n" + number(c.lat) + "," + number(c.lon) + ",Kirche,2,\n");
+  const std::string control = (dir / "control.csv").string();
+  const auto file = [&dir](const char* name) { return (dir / name).string(); };
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", control, file("walk.gpx"),
+                            file("places.kml"), file("pixels.csv"), file("more.csv")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto got = places(r.out);
+  ASSERT_EQ(got.size(), 4U) << r.out;
+  for (const auto& [i, at] : {std::pair<std::size_t, Geo_Point>{0, a}, {1, b}, {3, c}}) {
+    EXPECT_NEAR(static_cast<double>(got[i][0]), truth(at).x, 1.0) << i;
+    EXPECT_NEAR(static_cast<double>(got[i][1]), truth(at).y, 1.0) << i;
+  }
+  EXPECT_EQ(got[2], (std::array<long, 2>{5, 6}));
+  for (const char* name : {"Rathaus", "Markt", "Pier", "Kirche"}) {
+    EXPECT_NE(r.out.find(std::string("Name=") + name + "\r\n"), std::string::npos) << name;
+  }
+  EXPECT_NE(r.out.find("MAP_NAME=Walk\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("walk.gpx: note: MAP_NAME is the file's own name for the map, \"Walk\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("more.csv:2: warning: Info is empty"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nqrlfs-import: 3 warnings, 7 notes\n"), std::string::npos) << r.err;
+
+  // An error in the third file is its own, at its line, and nothing is written.
+  write_file(dir / "pixels.csv", "X,Y,Name,Tel,Info\n5,6,Pier,1,p\n7,x,Quay,1,q\n");
+  const std::string out = file("out.ini");
+  const Run_Result bad = run({QRLFS_IMPORT_BIN, "--control", control, "-o", out, file("walk.gpx"),
+                              file("places.kml"), file("pixels.csv")});
+  EXPECT_EQ(bad.status, 1) << bad.err;
+  EXPECT_NE(bad.err.find("pixels.csv:3: error: Y is \"x\""), std::string::npos) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  // A file of marks named as the output is refused, whichever it is.
+  const Run_Result over =
+      run({QRLFS_IMPORT_BIN, "-o", file("more.csv"), file("pixels.csv"), file("more.csv")});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_NE(over.err.find("is the file of marks itself"), std::string::npos) << over.err;
+}
+
 TEST(Geo_Import, ResidualsAndTheOnePointOff) {
   Temp_Dir dir;
   write_file(dir / "marks.csv", "Lat,Lon,Name,Tel,Info\n48.1374,11.5755,Hall,1,i\n");

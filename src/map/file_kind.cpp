@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "io/packed_file.h"
 
@@ -48,11 +50,9 @@ std::string utf16_first_line(std::string_view head) {
   return line;
 }
 
-// True when the first line is a CSV header naming X, Y and Name between delimiters.
-bool looks_like_csv(std::string_view first_line) {
-  if (first_line.starts_with("\xEF\xBB\xBF")) first_line.remove_prefix(3);
-  if (first_line.starts_with('[') || first_line.find('=') != std::string_view::npos) return false;
-  std::size_t named = 0;
+// The lower-case cells of a header line, quotes and blanks removed.
+std::vector<std::string> header_cells(std::string_view first_line) {
+  std::vector<std::string> cells;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= first_line.size(); ++i) {
     if (i < first_line.size() && first_line[i] != ',' && first_line[i] != ';' &&
@@ -63,10 +63,56 @@ bool looks_like_csv(std::string_view first_line) {
     std::erase_if(cell, [](char c) { return c == ' ' || c == '"'; });
     std::transform(cell.begin(), cell.end(), cell.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    named += cell == "x" || cell == "y" || cell == "name" ? 1U : 0U;
+    cells.push_back(std::move(cell));
     start = i + 1;
   }
-  return named == 3;
+  return cells;
+}
+
+// The kind of file of marks whose head this is, as a message names it, when
+// it holds latitude and longitude: a GPX or KML file by its root element, a
+// GeoJSON by its opening and its "type", a CSV by Lat and Lon columns.
+struct Geographic_Kind {
+  std::string_view what;     // as a message names it
+  std::string_view example;  // a file name of the kind, for the command shown
+};
+std::optional<Geographic_Kind> geographic_kind(std::string_view head) {
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  head.remove_prefix(std::min(head.find_first_not_of(" \t\r\n"), head.size()));
+  if (head.starts_with('<')) {
+    // The root element: the first that is no declaration, comment or document type.
+    for (std::size_t at = head.find('<'); at != std::string_view::npos;
+         at = head.find('<', at + 1)) {
+      const std::string_view tag = head.substr(at + 1);
+      if (tag.starts_with('?') || tag.starts_with('!')) continue;
+      std::string name(tag.substr(0, tag.find_first_of(" \t\r\n>/")));
+      name = name.substr(name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
+      if (name == "gpx") return Geographic_Kind{"a GPX file (a GPS unit's waypoints)", "walk.gpx"};
+      if (name == "kml") return Geographic_Kind{"a KML file (a web map's places)", "places.kml"};
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  if (head.starts_with('{') && head.find("\"type\"") != std::string_view::npos) {
+    return Geographic_Kind{"a GeoJSON file", "places.geojson"};
+  }
+  bool lat = false, lon = false;
+  for (const std::string& cell : header_cells(head.substr(0, head.find('\n')))) {
+    lat = lat || cell == "lat" || cell == "latitude";
+    lon = lon || cell == "lon" || cell == "lng" || cell == "long" || cell == "longitude";
+  }
+  if (lat && lon) return Geographic_Kind{"a CSV file of latitudes and longitudes", "places.csv"};
+  return std::nullopt;
+}
+
+// True when the first line is a CSV header naming X, Y and Name between delimiters.
+bool looks_like_csv(std::string_view first_line) {
+  if (first_line.starts_with("\xEF\xBB\xBF")) first_line.remove_prefix(3);
+  if (first_line.starts_with('[') || first_line.find('=') != std::string_view::npos) return false;
+  const std::vector<std::string> cells = header_cells(first_line);
+  return std::count_if(cells.begin(), cells.end(), [](const std::string& cell) {
+           return cell == "x" || cell == "y" || cell == "name";
+         }) == 3;
 }
 
 }  // namespace
@@ -118,6 +164,12 @@ std::optional<std::string> Map_Not_A_Description(std::string_view bytes) {
     return std::string(
         "this looks like a CSV file (a spreadsheet's export), not a description: "
         "qrlfs-import turns it into one (qrlfs-import -o map.ini marks.csv)");
+  }
+  if (const auto kind = geographic_kind(bytes.substr(0, 4096))) {
+    return "this is " + std::string(kind->what) +
+           ", not a description: qrlfs-import turns it into one, placing each mark on the map "
+           "picture through its control points (qrlfs-import --control control.csv -o map.ini " +
+           std::string(kind->example) + ")";
   }
   if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != bytes.rfind('\r')) {
     return std::string(

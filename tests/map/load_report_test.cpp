@@ -132,6 +132,29 @@ const Report_Case kCases[] = {
      "m.ini: error: this looks like a CSV file (a spreadsheet's export), not a description: "
      "qrlfs-import turns it into one (qrlfs-import -o map.ini marks.csv)\n",
      1},
+    {"a GPS unit's GPX file",
+     "<?xml version=\"1.0\"?>\n<!-- from the unit -->\n<gpx version=\"1.1\">\n<wpt lat=\"1\" "
+     "lon=\"2\"/></gpx>\n",
+     "m.ini: error: this is a GPX file (a GPS unit's waypoints), not a description: qrlfs-import "
+     "turns it into one, placing each mark on the map picture through its control points "
+     "(qrlfs-import --control control.csv -o map.ini walk.gpx)\n",
+     1},
+    {"a web map's KML",
+     "<kml:kml xmlns:kml=\"http://www.opengis.net/kml/2.2\"><Document/></kml:kml>",
+     "m.ini: error: this is a KML file (a web map's places), not a description: qrlfs-import turns "
+     "it into one, placing each mark on the map picture through its control points (qrlfs-import "
+     "--control control.csv -o map.ini places.kml)\n",
+     1},
+    {"a GeoJSON file", "\xEF\xBB\xBF {\"type\": \"FeatureCollection\", \"features\": []}\n",
+     "m.ini: error: this is a GeoJSON file, not a description: qrlfs-import turns it into one, "
+     "placing each mark on the map picture through its control points (qrlfs-import --control "
+     "control.csv -o map.ini places.geojson)\n",
+     1},
+    {"a CSV of latitudes and longitudes", "Name;Breitengrad;Lat;Lon\nA;1;48.1;11.5\n",
+     "m.ini: error: this is a CSV file of latitudes and longitudes, not a description: "
+     "qrlfs-import turns it into one, placing each mark on the map picture through its control "
+     "points (qrlfs-import --control control.csv -o map.ini places.csv)\n",
+     1},
     {"random bytes with NULs", std::string("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\x00 text\n", 15),
      "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
     {"a spreadsheet saved as Unicode text",

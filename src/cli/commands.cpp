@@ -14,7 +14,8 @@ constexpr std::array kQrlfsOptions{
     Option{'o', "output", "FILE", "write the mark file to FILE instead of <ini>.qrl", nullptr,
            &Parsed_Options::output},
     Option{0, "each", "",
-           "convert every description given, one after the other, going on after a failure",
+           "convert every description given, one after the other, going on after a failure; a "
+           "folder given stands for the .ini files in it, in name order",
            &Parsed_Options::each},
     Option{0, "output-dir", "DIR",
            "write each mark file into DIR, named as the description with .qrl added", nullptr,

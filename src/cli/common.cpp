@@ -35,6 +35,11 @@ std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char
                                           Parsed_Options& parsed) {
   const std::string name(command.name);
   parsed = Cli_Parse_Options(command, argc, argv);
+  std::vector<std::string> operands;
+  for (const std::string& operand : parsed.operands) {
+    for (std::string& named : File_Operands(operand)) operands.push_back(std::move(named));
+  }
+  parsed.operands = std::move(operands);
   if (!parsed.error.empty()) {
     return Cli_Usage_Error(command, parsed.error + "; see '" + name + " --help'");
   }

@@ -128,30 +128,78 @@ std::string each_summary(const Parsed_Options& options, std::size_t done,
   return line;
 }
 
+// Whether name ends in ".ini", in any case.
+bool ini_named(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string end(name.substr(name.size() - 4));
+  for (char& c : end) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return end == ".ini";
+}
+
+// What --each converts, in turn: each operand, and for a folder every .ini
+// file in it, sorted by name, each spelt with the folder as typed; a
+// folder without one stands for itself (empty), to be said as failed.
+struct Each_Item {
+  std::string path;
+  bool empty_folder = false;
+};
+std::vector<Each_Item> each_items(const Parsed_Options& options) {
+  std::vector<Each_Item> items;
+  for (const std::string& operand : options.operands) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(File_Path(operand), error)) {
+      items.push_back({operand});
+      continue;
+    }
+    const bool separated = operand.ends_with('/') || operand.ends_with('\\');
+    std::vector<std::string> found;
+    for (std::filesystem::directory_iterator it(File_Path(operand), error), end;
+         !error && it != end; it.increment(error)) {
+      const std::string name = File_Name(it->path().filename());
+      if (ini_named(name) && it->is_regular_file(error)) {
+        found.push_back(operand + (separated ? "" : "/") + name);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    if (found.empty()) items.push_back({operand, true});
+    for (std::string& path : found) items.push_back({std::move(path)});
+  }
+  return items;
+}
+
 // Converts every description given, going on after a failure.
 int convert_each(Cli_Run& run) {
   const Parsed_Options& options = run.options();
   std::vector<std::string> failed;
   std::map<std::string, std::string> written;  // output file name -> its description
-  for (const std::string& description : options.operands) {
+  std::size_t converted = 0;
+  for (const auto& [description, empty_folder] : each_items(options)) {
     const std::string output = output_of(options, description);
     std::error_code ignored;
     int status = 1;
-    if (const auto earlier = written.find(output);
-        earlier != written.end() &&
-        !std::filesystem::equivalent(File_Path(earlier->second), File_Path(description), ignored)) {
+    const auto earlier = written.find(output);
+    if (empty_folder || (earlier != written.end() &&
+                         !std::filesystem::equivalent(File_Path(earlier->second),
+                                                      File_Path(description), ignored))) {
       run.next_file(description);
-      run.messages().add(description, std::nullopt, Severity::error, "output",
-                         "its mark file " + output + " is " + earlier->second +
-                             "'s too, converted in this run; convert it on its own with -o");
+      run.messages().add(
+          description, std::nullopt, Severity::error, empty_folder ? "folder" : "output",
+          empty_folder ? std::string("the folder holds no description (no .ini file)")
+                       : "its mark file " + output + " is " + earlier->second +
+                             "'s too, converted in this run; convert it on its own "
+                             "with -o");
       run.print();
     } else if (!Cli_Output_Is_Input(QRLFS_COMMAND, {{description, "the description"}}, output)) {
       status = convert_one(run, description, output, false);
     }
-    if (status == 0) written.emplace(output, description);
-    if (status != 0) failed.push_back(description);
+    if (status == 0) {
+      written.emplace(output, description);
+      ++converted;
+    } else {
+      failed.push_back(description);
+    }
   }
-  Console_Error_Line(each_summary(options, options.operands.size() - failed.size(), failed));
+  Console_Error_Line(each_summary(options, converted, failed));
   return run.finish(failed.empty() ? 0 : 1);
 }
 

@@ -25,6 +25,39 @@ bool lists(const std::filesystem::path& dir, const std::filesystem::path& name) 
   return false;
 }
 
+#ifdef _WIN32
+// Whether name matches pattern, '*' any run of characters and '?' one, in
+// any ASCII case (as the system's own names are matched); each UTF-8
+// character counts as one.
+bool matches(std::string_view pattern, std::string_view name) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  const auto length = [](std::string_view text, std::size_t at) {
+    std::size_t n = 1;
+    while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
+    return n;
+  };
+  // The usual walk with one star to go back to: linear in practice.
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = ++p;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      const std::size_t step = pattern[p] == '?' ? length(name, n) : 1;
+      ++p;
+      n += step;
+    } else if (star != std::string_view::npos) {
+      p = star;
+      n = resume += length(name, resume);
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+#endif
+
 std::filesystem::path parent_of(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
@@ -45,6 +78,28 @@ std::string File_Name(const std::filesystem::path& path) {
   return std::string(name.begin(), name.end());
 #else
   return path.string();
+#endif
+}
+
+std::vector<std::string> File_Operands(const std::string& operand) {
+#ifdef _WIN32
+  const std::size_t slash = operand.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view pattern = std::string_view(operand).substr(start);
+  if (pattern.find_first_of("*?") == std::string_view::npos) return {operand};
+  const std::string folder = operand.substr(0, start);
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(File_Path(folder.empty() ? "." : folder), error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string name = File_Name(it->path().filename());
+    if (matches(pattern, name)) names.push_back(folder + name);
+  }
+  if (names.empty()) return {operand};
+  std::sort(names.begin(), names.end());
+  return names;
+#else
+  return {operand};
 #endif
 }
 

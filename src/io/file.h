@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A file handle that closes itself.
 struct File_Closer {
@@ -25,6 +26,14 @@ std::filesystem::path File_Path(std::string_view name);
 
 // A path as UTF-8, for messages and for names built from it.
 std::string File_Name(const std::filesystem::path& path);
+
+// What a command-line operand names. On Windows, where no shell expands
+// wildcards, an operand whose last part holds '*' or '?' names the entries
+// of its folder that match it (in any case, '*' any run of characters, '?'
+// one), sorted by name, each spelt with the folder as the operand typed it;
+// one that matches nothing, and any other operand, names itself. Elsewhere
+// the shell has done this, and every operand names itself.
+std::vector<std::string> File_Operands(const std::string& operand);
 
 // Opens path with an fopen mode; null when it cannot be opened (errno says why).
 File File_Open(const std::filesystem::path& path, const char* mode);

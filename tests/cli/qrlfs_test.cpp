@@ -189,7 +189,7 @@ TEST(Each, ConvertsEveryDescriptionAsItsOwnRunWould) {
   std::filesystem::create_directories(dir / "out");
   std::filesystem::create_directories(dir / "alone");
   const std::map<int, std::string> failing{
-      {7, "missing"}, {15, "no switch"}, {23, "directory"}, {31, "unreadable"}, {42, "warning"}};
+      {7, "missing"}, {15, "no switch"}, {23, "empty"}, {31, "unreadable"}, {42, "warning"}};
   std::vector<std::string> paths, failed;
   for (int i = 0; i < 50; ++i) {
     const std::string name = "m" + std::to_string(i) + ".ini";
@@ -210,7 +210,7 @@ TEST(Each, ConvertsEveryDescriptionAsItsOwnRunWould) {
     }
     failed.push_back(path.string());
     if (kind->second == "no switch") write_file(path, crlf("[MapInfo]\nB=1\n" + marks));
-    if (kind->second == "directory") std::filesystem::create_directories(path);
+    if (kind->second == "empty") write_file(path, "");  // a folder is read for its descriptions
 #ifdef _WIN32
     if (kind->second == "unreadable") write_file(path, std::string("\0\1\2 binary", 9));
 #else
@@ -265,4 +265,34 @@ TEST(Each, ConvertsEveryDescriptionAsItsOwnRunWould) {
   EXPECT_EQ(all.out, "");
   EXPECT_TRUE(all.err.ends_with("qrlfs: 46 converted, 0 failed\n")) << all.err;
   EXPECT_EQ(all.status, 0);
+}
+
+// A folder given to --each: every .ini in it (in any case), in name order,
+// nothing else in it and nothing below it; a folder without one fails.
+TEST(Qrlfs, EachTakesTheDescriptionsOfAFolder) {
+  Temp_Dir dir;
+  const std::string example = read_file(EXAMPLES_DIR "/harbour.ini");
+  std::filesystem::create_directories(dir / "maps" / "old");
+  std::filesystem::create_directories(dir / "empty");
+  std::filesystem::create_directories(dir / "out");
+  for (const char* name : {"b.ini", "A.INI", "c.ini", "old/d.ini"})
+    write_file(dir / "maps" / name, example);
+  write_file(dir / "maps" / "notes.txt", "not a map\n");
+  const std::string maps = (dir / "maps").string(), empty = (dir / "empty").string();
+  const Run_Result r =
+      run({QRLFS_BIN, "--each", "-q", "--output-dir", (dir / "out").string(), maps, empty});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, empty +
+                       ": error: the folder holds no description (no .ini file)\n"
+                       "qrlfs: 3 converted, 1 failed: \"" +
+                       empty + "\"\n");
+  EXPECT_EQ(list_dir(dir / "out"),
+            (std::vector<std::string>{"A.INI.qrl", "b.ini.qrl", "c.ini.qrl"}));
+  // Converted in name order, each named with the folder as typed.
+  const Run_Result loud = run({QRLFS_BIN, "--each", "--check", maps + "/"});
+  EXPECT_EQ(loud.status, 0) << loud.err;
+  const std::size_t a = loud.out.find("Reading " + maps + "/A.INI\n"),
+                    b = loud.out.find("Reading " + maps + "/b.ini\n"),
+                    c = loud.out.find("Reading " + maps + "/c.ini\n");
+  EXPECT_TRUE(a < b && b < c && c != std::string::npos) << loud.out;
 }

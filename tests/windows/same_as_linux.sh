@@ -32,7 +32,12 @@ both() {
   (cd "$work/win" && set +e; "$wine" "$windows/$command.exe" "$@" >"../$name.win.out" \
      2>"../$name.win.err" </dev/null
    echo $? >"../$name.win.status")
-  local part
+  compare "$name"
+}
+
+# Compares what the two runs of case $1 printed and returned.
+compare() {
+  local name=$1 part
   for part in out err status; do
     if ! cmp -s "$work/$name.lin.$part" "$work/$name.win.$part"; then
       echo "FAIL $name: standard ${part/status/exit status} differs (Linux, then Windows):" >&2
@@ -124,6 +129,17 @@ same_file "card/Nord.ini.qrl"
 for format in text json html; do
   both "diff-$format" qrlfs-dump --diff --format "$format" card/Süd.ini.qrl maps/Nord.ini
 done
+
+# Wildcards, which the shell expands on Linux and the command itself on
+# Windows (where no shell does), and a folder given whole.
+(cd "$work/lin" && set +e; LC_ALL=C "$linux/qrlfs" --each --check maps/*.ini >../glob.lin.out \
+   2>../glob.lin.err; echo $? >../glob.lin.status)
+(cd "$work/win" && set +e; "$wine" "$windows/qrlfs.exe" --each --check 'maps/*.ini' \
+   >../glob.win.out 2>../glob.win.err </dev/null; echo $? >../glob.win.status)
+compare glob
+grep -q 'Reading maps/Nord.ini' "$work/glob.win.out" ||
+  { echo "FAIL: maps/*.ini expanded to nothing on Windows" >&2; failures=$((failures + 1)); }
+both folder qrlfs --each --check maps
 
 # What goes wrong is said the same way.
 both missing qrlfs nowhere.ini

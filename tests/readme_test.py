@@ -10,10 +10,12 @@ commands on the PATH, from BUILD_DIR) and must print the lines after it
 line that starts with what stands before; a line "..." alone matches all
 that follows. A command whose lines show no error must exit 0. The
 sessions share one directory, which holds a copy of the examples (also as
-harbour.ini, converted) and the build directory as build/.
+harbour.ini, converted) and the build directory as build/. The
+Prerequisites name every package scripts/install-deps installs.
 """
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -49,9 +51,24 @@ def matches(expected, actual):
     return len(actual) == len(expected)
 
 
+def unnamed_packages(readme_text, install_deps):
+    """The packages install-deps installs that the README's Prerequisites do not name."""
+    section = readme_text.split("## Prerequisites", 1)[1].split("\n## ", 1)[0]
+    named = set(re.findall(r"[a-z0-9][a-z0-9.+-]+", " ".join(re.findall(r"`([^`]*)`", section))))
+    packages = []
+    for array in re.findall(r"^(?:build|all|windows)\+?=\(([^)]*)\)", install_deps, re.M):
+        packages += [word for word in array.split() if not word.startswith(("$", '"'))]
+    return [p for p in packages if p not in named]
+
+
 def main():
     readme, build, examples = sys.argv[1:4]
     failures = 0
+    text = pathlib.Path(readme).read_text()
+    deps = pathlib.Path(readme).parent / "scripts" / "install-deps"
+    for package in unnamed_packages(text, deps.read_text()):
+        failures += 1
+        print(f"FAILED: the Prerequisites do not name {package}, which scripts/install-deps installs")
     with tempfile.TemporaryDirectory() as work:
         shutil.copytree(examples, os.path.join(work, "examples"))
         shutil.copy(os.path.join(examples, "harbour.ini"), work)

@@ -37,6 +37,12 @@ void append_degrees(Text_Sink& out, double value) {
   out += std::string_view(text.data(), result.ptr);
 }
 
+// A text as the way back gives it: the one blank a description holds for
+// an empty Tel or Info (it would end the marks there) is no text to a map tool.
+std::string_view given(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos ? std::string_view() : text;
+}
+
 }  // namespace
 
 void Export_Geojson(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
@@ -59,9 +65,9 @@ void Export_Geojson(const Marks& marks, const Export_Options& options, Export_Wa
     out += ", \"name\": ";
     Json_Append_String(out, Export_Utf8_Field(m.Name, i, "Name", warnings));
     out += ", \"tel\": ";
-    Json_Append_String(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings));
+    Json_Append_String(out, given(Export_Utf8_Field(m.Tel, i, "Tel", warnings)));
     out += ", \"info\": ";
-    Json_Append_String(out, Export_Utf8_Field(m.Info, i, "Info", warnings));
+    Json_Append_String(out, given(Export_Utf8_Field(m.Info, i, "Info", warnings)));
     out += "}}";
   }
   out += "\n]}\n";
@@ -84,13 +90,21 @@ void Export_Gpx(const Marks& marks, const Export_Options& options, Export_Warnin
     append_degrees(out, point->lon);
     out += "\">\n    <name>";
     Export_Append_Markup(out, Export_Utf8_Field(m.Name, i, "Name", warnings), Markup::xml);
-    out += "</name>\n    <desc>";
-    Export_Append_Markup(out, Export_Utf8_Field(m.Info, i, "Info", warnings), Markup::xml);
-    out += "</desc>\n    <extensions><qrlfs:index>";
+    out += "</name>\n";
+    if (const auto info = given(Export_Utf8_Field(m.Info, i, "Info", warnings)); !info.empty()) {
+      out += "    <desc>";
+      Export_Append_Markup(out, info, Markup::xml);
+      out += "</desc>\n";
+    }
+    out += "    <extensions><qrlfs:index>";
     out.append_integer(static_cast<std::int64_t>(i));
-    out += "</qrlfs:index><qrlfs:phone>";
-    Export_Append_Markup(out, Export_Utf8_Field(m.Tel, i, "Tel", warnings), Markup::xml);
-    out += "</qrlfs:phone></extensions>\n  </wpt>\n";
+    out += "</qrlfs:index>";
+    if (const auto tel = given(Export_Utf8_Field(m.Tel, i, "Tel", warnings)); !tel.empty()) {
+      out += "<qrlfs:phone>";
+      Export_Append_Markup(out, tel, Markup::xml);
+      out += "</qrlfs:phone>";
+    }
+    out += "</extensions>\n  </wpt>\n";
   }
   out += "</gpx>\n";
 }

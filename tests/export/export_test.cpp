@@ -261,3 +261,31 @@ TEST(Export_Geo, DegreesAreThoseOfPrintf) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one blank a description holds for an empty Tel or Info is no text on
+// the way back: a GPX waypoint without phone and desc, GeoJSON's empty texts.
+TEST(Export_Geo, ThePlaceholderBlankIsNoText) {
+  const Marks marks =
+      marks_of({mark(1, 2, "Bench", " ", " "), mark(3, 4, "Inn", "+49 1", "Rooms")});
+  Export_Options options;
+  options.placement = Place_Affine_Placement(Place_Plane::degrees, {200, 0, 0, 0, -400, 0});
+  Diagnostics messages;
+  Export_Warnings warnings{messages, "m.qrl"};
+  const std::string gpx = exported(Export_Gpx, marks, options, warnings);
+  const std::string geojson = exported(Export_Geojson, marks, options, warnings);
+  EXPECT_NE(gpx.find("<name>Bench</name>\n    <extensions><qrlfs:index>0</qrlfs:index>"
+                     "</extensions>\n"),
+            std::string::npos)
+      << gpx;
+  EXPECT_NE(gpx.find("<desc>Rooms</desc>\n    <extensions><qrlfs:index>1</qrlfs:index>"
+                     "<qrlfs:phone>+49 1</qrlfs:phone></extensions>"),
+            std::string::npos)
+      << gpx;
+  EXPECT_NE(geojson.find("\"name\": \"Bench\", \"tel\": \"\", \"info\": \"\""), std::string::npos)
+      << geojson;
+  EXPECT_NE(geojson.find("\"tel\": \"+49 1\", \"info\": \"Rooms\""), std::string::npos) << geojson;
+}
+
+}  // namespace

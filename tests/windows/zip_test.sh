@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows .zip with cpack, checks that it holds the three commands
-# (stripped), the README and the example, and converts the example with the
-# unpacked qrlfs.exe under Wine.
+# (stripped), the README and the examples, converts the example with the
+# unpacked qrlfs.exe under Wine, and imports the geographic one as the
+# README does.
 #
 #   tests/windows/zip_test.sh WINDOWS_BUILD
 set -euo pipefail
@@ -12,7 +13,8 @@ trap 'rm -rf "$work"' EXIT
 zip=$(ls "$work"/qrlfs-*-windows-x86_64.zip)
 folder=$(basename "$zip" .zip)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-expected=$(for file in README.md harbour.ini qrlfs-dump.exe qrlfs-import.exe qrlfs.exe; do
+expected=$(for file in README.md harbour.ini qrlfs-dump.exe qrlfs-import.exe qrlfs.exe \
+    examples/geo/altstadt.gpx examples/geo/control.csv examples/geo/plan.png; do
   echo "$folder/$file"; done | sort)
 if [[ $listed != "$expected" ]]; then
   printf 'zip test: %s holds\n%s\nnot\n%s\n' "$zip" "$listed" "$expected" >&2
@@ -25,4 +27,8 @@ if x86_64-w64-mingw32-objdump -h "$work/$folder/qrlfs.exe" | grep -q '\.debug_in
 fi
 (cd "$work/$folder" && WINEDEBUG=-all /usr/lib/wine/wine64 ./qrlfs.exe -q harbour.ini </dev/null)
 [[ -s $work/$folder/harbour.ini.qrl ]]
-echo "zip: $(basename "$zip") holds the commands, README and example, and converts it"
+(cd "$work/$folder" && WINEDEBUG=-all /usr/lib/wine/wine64 ./qrlfs-import.exe --control \
+   examples/geo/control.csv --picture examples/geo/plan.png -o altstadt.ini \
+   examples/geo/altstadt.gpx </dev/null 2>/dev/null)
+grep -q '^Name=' "$work/$folder/altstadt.ini"
+echo "zip: $(basename "$zip") holds the commands, README and examples, and converts and imports them"

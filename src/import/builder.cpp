@@ -12,8 +12,39 @@ Import_Builder::Import_Builder(std::string_view where, Diagnostics& sink,
 }
 
 void Import_Builder::next_file(std::string_view where) {
+  say_empty_texts();
   messages_.where = where;
   imported_.files.emplace_back(where);
+  one_ = "mark";
+  many_ = "marks";
+}
+
+void Import_Builder::call_marks(std::string_view one, std::string_view many) {
+  one_ = one;
+  many_ = many;
+}
+
+void Import_Builder::say_empty_texts() {
+  // What each text is to a reader, in the order of MARK_FIELDS.
+  constexpr std::array<std::string_view, MARK_FIELDS.size()> kWhat{"name", "telephone",
+                                                                   "information text"};
+  for (std::size_t k = 0; k < MARK_FIELDS.size(); ++k) {
+    std::vector<std::size_t>& lines = empty_lines_[k];
+    if (lines.empty()) continue;
+    std::string text = std::to_string(lines.size()) + " " +
+                       (lines.size() == 1 ? one_ + " has" : many_ + " have") + " no " +
+                       std::string(kWhat[k]) + " (" + std::string(MARK_FIELDS[k].name) +
+                       "): written as one blank, as the device needs a text there";
+    if (list_lines_) {
+      text += "; line" + std::string(lines.size() == 1 ? " " : "s ");
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+      }
+    }
+    messages_.sink.add(messages_.where, std::nullopt, Severity::note, "empty texts",
+                       std::move(text));
+    lines.clear();
+  }
 }
 
 void Import_Builder::name_map(std::string_view name) {
@@ -22,25 +53,31 @@ void Import_Builder::name_map(std::string_view name) {
   imported_.map_name_file = static_cast<std::uint32_t>(imported_.files.size() - 1);
 }
 
-void Import_Builder::add(std::size_t line, Mark_Coord at, const Mark_Text& texts, bool name_cut) {
-  if (name_cut) imported_.cut_names.push_back(count());
+void Import_Builder::add(std::size_t line, Mark_Coord at, const Mark_Text& texts,
+                         const Import_Fitting& fitting) {
+  if (fitting[0].cut) imported_.cut_names.push_back(count());
+  for (std::size_t k = 0; k < fitting.size(); ++k) {
+    if (fitting[k].empty) empty_lines_[k].push_back(line);
+  }
   const auto file = static_cast<std::uint32_t>(imported_.files.size() - 1);
   imported_.sources.push_back({file, line, std::nullopt});
   imported_.marks.push_back(at, texts);
 }
 
-void Import_Builder::add(std::size_t line, Geo_Point at, const Mark_Text& texts, bool name_cut) {
+void Import_Builder::add(std::size_t line, Geo_Point at, const Mark_Text& texts,
+                         const Import_Fitting& fitting) {
   Mark_Coord pixel{};
   if (placement_ != nullptr) {
     const std::size_t before = messages_.sink.count(Severity::error);
     pixel = Import_Place_Point(at, *placement_, line, messages_);
     placing_errors_ += messages_.sink.count(Severity::error) - before;
   }
-  add(line, pixel, texts, name_cut);
+  add(line, pixel, texts, fitting);
   imported_.sources.back().point = at;
 }
 
 Imported Import_Builder::finish() {
+  say_empty_texts();
   Diagnostics& sink = messages_.sink;
   // A source refused says only why; the placement's own errors do not stop the checks.
   if (sink.count(Severity::error) > placing_errors_) return std::move(imported_);

@@ -9,16 +9,21 @@
 // picture, and for names their cut made alike (placing.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/imported.h"
 #include "import/mark_texts.h"
 #include "io/diagnostics.h"
 #include "place/picture.h"
 #include "place/place.h"
+
+// What fitting each text of a mark changed, in the order of MARK_FIELDS.
+using Import_Fitting = std::array<Import_Fitted, MARK_FIELDS.size()>;
 
 class Import_Builder {
  public:
@@ -40,11 +45,17 @@ class Import_Builder {
   void name_map(std::string_view name);
   const std::string& map_name() const { return imported_.map_name; }
 
+  // What the file's marks are in messages: "row" and "rows", "waypoint"
+  // and "waypoints", as its reader calls them.
+  void call_marks(std::string_view one, std::string_view many);
+  // Whether the note on the marks without a text lists their lines.
+  void list_lines(bool each) { list_lines_ = each; }
+
   // Adds a mark at a pixel, or at a point placed at once (an error at line
-  // for a point beyond what a map picture shows or a pixel can hold).
-  // name_cut: its Name was cut to its field. Not for a full map.
-  void add(std::size_t line, Mark_Coord at, const Mark_Text& texts, bool name_cut);
-  void add(std::size_t line, Geo_Point at, const Mark_Text& texts, bool name_cut);
+  // for a point beyond what a map picture shows or a pixel can hold), with
+  // what fitting its texts changed. Not for a full map.
+  void add(std::size_t line, Mark_Coord at, const Mark_Text& texts, const Import_Fitting& fitting);
+  void add(std::size_t line, Geo_Point at, const Mark_Text& texts, const Import_Fitting& fitting);
 
   // The marks, checked: when the source was read without error, an error
   // for points without a placement, a warning for a placement of pixels,
@@ -52,6 +63,13 @@ class Import_Builder {
   Imported finish();
 
  private:
+  // One note of each file for each text its marks lack, all of them at once:
+  // "30 waypoints have no telephone: written as one blank, ...".
+  void say_empty_texts();
+
+  std::string one_ = "mark", many_ = "marks";
+  bool list_lines_ = false;
+  std::array<std::vector<std::size_t>, MARK_FIELDS.size()> empty_lines_;  // this file's
   Import_Messages messages_;
   const Placement* placement_;
   std::optional<Picture_Size> picture_;

@@ -84,8 +84,8 @@ class Importer final : public Csv_Visitor {
   void header_cell(std::string_view text);
   bool end_header();
   void read_row();
-  // Fits cell into field; true when it was cut.
-  bool text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
+  // Fits cell into field, and says what that changed.
+  Import_Fitted text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
   // The row's place: a pixel, or a point to place.
   void read_place(Mark_Coord& at, Geo_Point& point);
 
@@ -187,14 +187,14 @@ void Importer::row_end() {
   row_longer_ = false;
 }
 
-bool Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
+Import_Fitted Importer::text(const Csv_Cell& cell, std::string_view column, std::span<char> field) {
   // The cell's kept beginning stands for the whole, which holds what its flags say.
   if (cell.nul || !cell.utf8) {
     error(cell.line, cell.nul ? "NUL bytes" : "texts not UTF-8",
           *Import_Text_Refused(column, cell.nul ? std::string_view("\0", 1) : cell.text,
                                ": save the CSV as \"CSV UTF-8\", or name its character set with "
                                "--encoding (windows-1252 for most spreadsheets on Windows)"));
-    return false;
+    return {};
   }
   return Import_Fit_Text(column, cell.text, cell.size, field, cell.line, {where_, messages_},
                          scratch_);
@@ -236,13 +236,12 @@ void Importer::read_row() {
   Geo_Point point{};
   Mark_Text mark{};
   read_place(at, point);
-  const bool name_cut = text(row_[2], "Name", mark.Name);
-  text(row_[3], "Tel", mark.Tel);
-  text(row_[4], "Info", mark.Info);
+  const Import_Fitting fitting{text(row_[2], "Name", mark.Name), text(row_[3], "Tel", mark.Tel),
+                               text(row_[4], "Info", mark.Info)};
   if (geo_) {
-    into_.add(row_line_, point, mark, name_cut);
+    into_.add(row_line_, point, mark, fitting);
   } else {
-    into_.add(row_line_, at, mark, name_cut);
+    into_.add(row_line_, at, mark, fitting);
   }
 }
 
@@ -283,6 +282,7 @@ std::string undecodable(std::string_view bytes, std::size_t bad, std::string_vie
 }  // namespace
 
 void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding) {
+  into.call_marks("row", "rows");
   // Text in another character set is turned into UTF-8 a piece at a time, never held twice.
   constexpr std::size_t kPiece = std::size_t{256} << 10;
   Diagnostics& messages = into.messages().sink;

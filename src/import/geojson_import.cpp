@@ -338,6 +338,7 @@ void Geojson_Reader::finish() {
 }  // namespace
 
 void Import_Geojson(std::string_view bytes, Import_Builder& into) {
+  into.call_marks("feature", "features");
   Geojson_Reader reader(bytes, into);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   Counting_Iterator first(bytes.data(), reader.furthest());

@@ -125,6 +125,7 @@ void Gpx_Reader::finish() {
 }  // namespace
 
 void Import_Gpx(std::string_view bytes, Import_Builder& into) {
+  into.call_marks("waypoint", "waypoints");
   Gpx_Reader reader(into);
   if (Xml_Read(bytes, into.messages().where, reader, into.messages().sink)) reader.finish();
 }

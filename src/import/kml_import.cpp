@@ -224,6 +224,7 @@ std::string Import_Without_Markup(std::string_view html) {
 }
 
 void Import_Kml(std::string_view bytes, Import_Builder& into) {
+  into.call_marks("placemark", "placemarks");
   Kml_Reader reader(into);
   if (Xml_Read(bytes, into.messages().where, reader, into.messages().sink)) reader.finish();
 }

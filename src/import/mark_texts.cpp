@@ -21,14 +21,13 @@ std::optional<std::string> Import_Text_Refused(std::string_view column, std::str
   return std::nullopt;
 }
 
-bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t whole_size,
-                     std::span<char> field, std::size_t line, const Import_Messages& messages,
-                     std::string& scratch) {
+Import_Fitted Import_Fit_Text(std::string_view column, std::string_view text,
+                              std::size_t whole_size, std::span<char> field, std::size_t line,
+                              const Import_Messages& messages, std::string& scratch) {
   const Rules_Text fitted = Rules_Fit_Text(text, field.size(), scratch);
   const auto warn = [&](std::string_view kind, std::string message) {
     messages.sink.add(messages.where, line, Severity::warning, kind, std::move(message));
   };
-  if (fitted.empty) warn("empty texts", std::string(column) + std::string(RULES_EMPTY_TEXT));
   if (fitted.line_break) warn("line breaks", std::string(column) + std::string(RULES_LINE_BREAK));
   if (fitted.cut) {
     warn("texts cut", std::string(column) + " is " + std::to_string(whole_size) +
@@ -36,7 +35,7 @@ bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t
                           " that fit its field");
   }
   std::copy(fitted.text.begin(), fitted.text.end(), field.begin());
-  return fitted.cut;
+  return {fitted.cut, fitted.empty};
 }
 
 bool Import_Add_Geo_Mark(Import_Builder& into, const Geo_Point& point, const Import_Texts& texts,
@@ -49,17 +48,18 @@ bool Import_Add_Geo_Mark(Import_Builder& into, const Geo_Point& point, const Imp
     return false;
   }
   Mark_Text mark{};
-  const auto fit = [&](std::string_view column, std::string_view text, std::span<char> field) {
-    if (const auto refused = Import_Text_Refused(column, text)) {
+  const std::array<std::string_view, MARK_FIELDS.size()> given{texts.name, texts.tel, texts.info};
+  Import_Fitting fitting{};
+  for (std::size_t k = 0; k < MARK_FIELDS.size(); ++k) {
+    const std::string_view column = MARK_FIELDS[k].name;
+    if (const auto refused = Import_Text_Refused(column, given[k])) {
       messages.sink.add(messages.where, line, Severity::error, "texts refused", *refused);
-      return false;
+      continue;
     }
-    return Import_Fit_Text(column, text, text.size(), field, line, messages, scratch);
-  };
-  const bool name_cut = fit("Name", texts.name, mark.Name);
-  fit("Tel", texts.tel, mark.Tel);
-  fit("Info", texts.info, mark.Info);
-  into.add(line, point, mark, name_cut);
+    fitting[k] = Import_Fit_Text(column, given[k], given[k].size(), MARK_FIELDS[k].of(mark), line,
+                                 messages, scratch);
+  }
+  into.add(line, point, mark, fitting);
   return true;
 }
 

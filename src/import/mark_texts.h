@@ -26,12 +26,18 @@ struct Import_Messages {
 std::optional<std::string> Import_Text_Refused(std::string_view column, std::string_view text,
                                                std::string_view hint = "");
 
+// What fitting a text changed that the builder sums up.
+struct Import_Fitted {
+  bool cut = false;    // to its field
+  bool empty = false;  // written as one blank (builder.h says it, once for all)
+};
+
 // Fits text (the first bytes of a text of whole_size bytes) into field, with
-// a warning at line for each change; true when it was cut. scratch is room
-// the caller keeps from text to text.
-bool Import_Fit_Text(std::string_view column, std::string_view text, std::size_t whole_size,
-                     std::span<char> field, std::size_t line, const Import_Messages& messages,
-                     std::string& scratch);
+// a warning at line for a line break and for a cut. scratch is room the
+// caller keeps from text to text.
+Import_Fitted Import_Fit_Text(std::string_view column, std::string_view text,
+                              std::size_t whole_size, std::span<char> field, std::size_t line,
+                              const Import_Messages& messages, std::string& scratch);
 
 // The point that the decimal degrees lat and lon of a GPX or KML file
 // give, named in messages as whose ("the waypoint's") and by names

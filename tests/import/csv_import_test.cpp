@@ -102,8 +102,10 @@ const Csv_Case kCases[] = {
      "m\\.csv:2: error: X is \"850206\", which a description cannot hold.*\n", 1},
     {"empty texts are written as one blank", kHeader + "1,2,,t,i\n1,2,n,t,\n",
      description({{"1", "2", " ", "t", "i"}, {"1", "2", "n", "t", " "}}),
-     "m\\.csv:2: warning: Name is empty, which would end the marks there: written as one blank\n"
-     "m\\.csv:3: warning: Info is empty, which would end the marks there: written as one blank\n",
+     "m\\.csv: note: 1 row has no name \\(Name\\): written as one blank, as the device needs a "
+     "text there\n"
+     "m\\.csv: note: 1 row has no information text \\(Info\\): written as one blank, as the "
+     "device needs a text there\n",
      0},
     {"a line break in a cell becomes a blank",
      kHeader + "1,2,n,t,i\n3,4,\"two\nlines\",t,i\n5,6,n,t,i\n",
@@ -124,8 +126,10 @@ const Csv_Case kCases[] = {
      0},
     {"a short row reads its missing cells as empty", kHeader + "1,2,n,t,i\n3,4,n\n",
      description({{"1", "2", "n", "t", "i"}, {"3", "4", "n", " ", " "}}),
-     "m\\.csv:3: warning: Tel is empty, which would end the marks there: written as one blank\n"
-     "m\\.csv:3: warning: Info is empty, which would end the marks there: written as one blank\n",
+     "m\\.csv: note: 1 row has no telephone \\(Tel\\): written as one blank, as the device needs "
+     "a text there\n"
+     "m\\.csv: note: 1 row has no information text \\(Info\\): written as one blank, as the "
+     "device needs a text there\n",
      0},
     {"a row that lacks only an ignored trailing column", "X,Y,Name,Tel,Info,Note\n1,2,n,t,i\n",
      description({{"1", "2", "n", "t", "i"}}),
@@ -319,25 +323,35 @@ TEST(Csv_Import, OtherCharacterSets) {
   EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--encoding", "ebcdic", "w.csv"}, in_dir).status, 2);
 }
 
-// As qrlfs does: 20 messages of a kind, how many more there were, and a summary.
+// As qrlfs does: 20 messages of a kind, how many more there were, and a
+// summary; and the marks without a text summed up in one note, their lines
+// listed with --verbose.
 TEST(Csv_Import, MessagesAreCappedAndSummedUp) {
   Temp_Dir dir;
   std::string csv = kHeader;
-  for (int i = 0; i < 5000; ++i) csv += "1,2,,t,i\n";
+  for (int i = 0; i < 5000; ++i) csv += "1,2,\"a\nb\",t,\n";
   csv += "1,2," + kLong + ",t,i\n";
   write_file(dir / "m.csv", csv);
   const Run_Result r = run({QRLFS_IMPORT_BIN, "m.csv"}, {.cwd = dir.path()});
-  std::string expected;
-  for (int line = 2; line < 22; ++line) {
+  std::string expected =
+      "m.csv: note: 5000 rows have no information text (Info): written as one blank, as the "
+      "device needs a text there\n";
+  for (int line = 2; line < 42; line += 2) {
     expected += "m.csv:" + std::to_string(line) +
-                ": warning: Name is empty, which would end the marks there: written as one blank\n";
+                ": warning: Name holds a line break, which a description cannot hold: written as "
+                "a blank\n";
   }
   expected +=
-      "m.csv:5002: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
-      "m.csv: warning: and 4980 more empty texts not shown\n"
-      "m.csv: 5001 warnings\n";
+      "m.csv:10002: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
+      "m.csv: warning: and 4980 more line breaks not shown\n"
+      "m.csv: 5001 warnings, 1 note\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(r.status, 0);
+  const Run_Result listed = run({QRLFS_IMPORT_BIN, "--verbose", "m.csv"}, {.cwd = dir.path()});
+  std::string lines;
+  for (int line = 2; line < 10002; line += 2)
+    lines += (line == 2 ? "" : ", ") + std::to_string(line);
+  EXPECT_NE(listed.err.find("there; lines " + lines + "\n"), std::string::npos) << listed.err;
 }
 
 // A cell as a spreadsheet might write it: quoted when it must be, now and then when it need not.

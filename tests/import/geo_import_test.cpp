@@ -161,8 +161,16 @@ TEST(Geo_Import, SeveralFilesOfAnyKindsIntoOneMap) {
   EXPECT_NE(r.err.find("walk.gpx: note: MAP_NAME is the file's own name for the map, \"Walk\""),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("more.csv:2: warning: Info is empty"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\nqrlfs-import: 3 warnings, 7 notes\n"), std::string::npos) << r.err;
+  // The marks without a text, once a file, their lines with --verbose.
+  EXPECT_NE(r.err.find("walk.gpx: note: 1 waypoint has no telephone (Tel): written as one blank, "
+                       "as the device needs a text there\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("places.kml: note: 1 placemark has no telephone (Tel)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("more.csv: note: 1 row has no information text (Info)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\nqrlfs-import: 10 notes\n"), std::string::npos) << r.err;
 
   // An error in the third file is its own, at its line, and nothing is written.
   write_file(dir / "pixels.csv", "X,Y,Name,Tel,Info\n5,6,Pier,1,p\n7,x,Quay,1,q\n");
@@ -718,7 +726,7 @@ std::vector<Hostile> hostile_files() {
          for (int i = 0; i < 4000000; ++i) text += ",\"k" + std::to_string(i) + "\":1";
          return text + "},\n\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.57,48.13]}}";
        },
-       "keys\\.geojson:1: warning: Tel is empty"},
+       "keys\\.geojson: note: 1 feature has no telephone \\(Tel\\)"},
       {"sixty megabytes of points", "many.geojson", many_points,
        "many\\.geojson:8162: error: more than 8160 points"},
       {"sixty megabytes in one text", "long.kml", long_text, "long\\.kml:1: warning: Info is"},
@@ -767,7 +775,8 @@ TEST(Geo_Import, HostileFilesAreRefusedAtTheirLineInBoundedMemory) {
     }
     const Run_Result r = run(
         {QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(), (dir / h.file).string()});
-    const bool accepted = h.err.find("warning") != std::string::npos;
+    const bool accepted =
+        h.err.find("warning") != std::string::npos || h.err.find("note") != std::string::npos;
     EXPECT_EQ(r.status, accepted ? 0 : 1) << h.what << "\n" << r.err.substr(0, 2000);
     if (!accepted) {
       EXPECT_EQ(r.out, "") << h.what;

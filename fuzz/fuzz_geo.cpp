@@ -33,14 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (messages.fails(false)) return 0;
   const std::size_t count = imported.marks.count();
   if (count == 0 || count > MAX_GEOMARK) finding("a count out of range");
-  if (imported.geo.size() != count || imported.lines.size() != count) {
-    finding("marks without their point or line");
-  }
-  for (std::size_t i = 0; i < imported.geo.size(); ++i) {
-    if (!std::isfinite(imported.geo[i].lat) || !std::isfinite(imported.geo[i].lon)) {
+  if (imported.sources.size() != count) finding("marks without their source");
+  for (std::size_t i = 0; i < count; ++i) {
+    const Imported::Source& source = imported.sources[i];
+    if (!source.point || !std::isfinite(source.point->lat) || !std::isfinite(source.point->lon)) {
       finding("a point that is no number");
     }
-    if (imported.lines[i] == 0 || (i > 0 && imported.lines[i] < imported.lines[i - 1])) {
+    if (source.line == 0 || (i > 0 && source.line < imported.sources[i - 1].line)) {
       finding("a mark's line out of order");
     }
   }

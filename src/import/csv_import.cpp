@@ -12,6 +12,7 @@
 #include "import/builder.h"
 #include "import/csv_cells.h"
 #include "import/csv_rows.h"
+#include "import/field_names.h"
 #include "import/mark_texts.h"
 #include "import/text_encoding.h"
 #include "ini/io_ini.h"
@@ -22,29 +23,17 @@
 
 namespace {
 
-// The columns read, and the names each may have in the header.
-constexpr std::array<std::string_view, 7> kColumns{"X", "Y", "Name", "Tel", "Info", "Lat", "Lon"};
+// The columns read, in the order of Import_Field, as messages name them.
+constexpr std::size_t kColumnCount = 7;
 constexpr std::size_t kLat = 5, kLon = 6;
-constexpr std::array<std::pair<std::string_view, std::size_t>, 11> kColumnNames{
-    {{"x", 0},
-     {"y", 1},
-     {"name", 2},
-     {"tel", 3},
-     {"info", 4},
-     {"lat", kLat},
-     {"latitude", kLat},
-     {"lon", kLon},
-     {"lng", kLon},
-     {"long", kLon},
-     {"longitude", kLon}}};
+std::string_view column_name(std::size_t c) {
+  return Import_Fields()[c].column;
+}
 
-// The column (in kColumns) a header cell names, or kColumns.size().
+// The column (in Import_Field's order) a header cell names, or kColumnCount.
 std::size_t column_of(std::string_view name) {
-  const std::string key = Text_Ascii_Lower(name);
-  for (const auto& [spelling, column] : kColumnNames) {
-    if (spelling == key) return column;
-  }
-  return kColumns.size();
+  const auto match = Import_Field_Of(name);
+  return match ? static_cast<std::size_t>(match->field) : kColumnCount;
 }
 
 // Reads cells as they come, a row a mark, and says what is off at its line.
@@ -96,15 +85,15 @@ class Importer final : public Csv_Visitor {
   bool header_read_ = false;
   bool done_ = false;
   bool unreadable_ = false;
-  std::string scratch_;                               // room for a text fitted with changes
-  std::size_t column_ = 0;                            // of the next cell in the row
-  std::array<std::size_t, kColumns.size()> index_{};  // the column of each of kColumns
-  std::array<bool, kColumns.size()> found_{};         // in the header
-  std::string ignored_;                               // the first ignored column names
+  std::string scratch_;                            // room for a text fitted with changes
+  std::size_t column_ = 0;                         // of the next cell in the row
+  std::array<std::size_t, kColumnCount> index_{};  // the cell of each column read
+  std::array<bool, kColumnCount> found_{};         // in the header
+  std::string ignored_;                            // the first ignored column names
   std::size_t ignored_count_ = 0;
   std::size_t header_cells_ = 0;  // up to the last named one
   // The row being read: its five cells, where it starts, whether it has anything.
-  std::array<Csv_Cell, kColumns.size()> row_{};
+  std::array<Csv_Cell, kColumnCount> row_{};
   std::size_t row_line_ = 0;
   bool row_blank_ = true;
   bool row_longer_ = false;
@@ -117,7 +106,7 @@ void Importer::header_cell(std::string_view text) {
   if (name.empty()) return;  // an empty header cell is no column
   header_cells_ = column_ + 1;
   const std::size_t c = column_of(name);
-  if (c == kColumns.size() || found_[c]) {
+  if (c == kColumnCount || found_[c]) {
     if (ignored_count_++ < kIgnoredShown) {
       ignored_ += (ignored_.empty() ? "" : ", ") + Console_Quote(text);
     }
@@ -132,11 +121,12 @@ bool Importer::end_header() {
   const bool pixels = found_[0] && found_[1];
   geo_ = !pixels && (found_[kLat] || found_[kLon]);
   std::string missing;
-  for (std::size_t c = 0; c < kColumns.size(); ++c) {
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
     const bool wanted = c < 2 ? !geo_ : (c < kLat || geo_);
-    if (wanted && !found_[c]) missing += (missing.empty() ? "" : ", ") + std::string(kColumns[c]);
+    if (wanted && !found_[c])
+      missing += (missing.empty() ? "" : ", ") + std::string(column_name(c));
     if (!wanted && found_[c] && ignored_count_++ < kIgnoredShown) {
-      ignored_ += (ignored_.empty() ? "" : ", ") + std::string(kColumns[c]);
+      ignored_ += (ignored_.empty() ? "" : ", ") + std::string(column_name(c));
     }
   }
   if (!missing.empty()) {
@@ -163,7 +153,7 @@ void Importer::cell(std::string_view text, std::size_t line) {
     const bool blank = Text_Trimmed(text).empty();
     row_blank_ = row_blank_ && blank;
     row_longer_ = row_longer_ || (column_ >= header_cells_ && !blank);
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
       if (index_[c] == column_) {
         row_[c].keep(text, line);
       }
@@ -203,7 +193,7 @@ Import_Fitted Importer::text(const Csv_Cell& cell, std::string_view column, std:
 void Importer::read_place(Mark_Coord& at, Geo_Point& point) {
   if (!geo_) {
     for (const std::size_t c : {std::size_t{0}, std::size_t{1}}) {
-      const Csv_Number number = Csv_Coordinate(kColumns[c], row_[c].text, c == 0 ? at.X : at.Y);
+      const Csv_Number number = Csv_Coordinate(column_name(c), row_[c].text, c == 0 ? at.X : at.Y);
       if (number.error) error(row_[c].line, "bad coordinates", *number.error);
       if (number.note) note(row_[c].line, "whole numbers written with a point", *number.note);
     }
@@ -211,7 +201,7 @@ void Importer::read_place(Mark_Coord& at, Geo_Point& point) {
   }
   for (const std::size_t c : {kLat, kLon}) {
     const Csv_Number number =
-        Csv_Degrees(kColumns[c], row_[c].text, c == kLat ? PLACE_MAX_LATITUDE : 180.0,
+        Csv_Degrees(column_name(c), row_[c].text, c == kLat ? PLACE_MAX_LATITUDE : 180.0,
                     c == kLat ? point.lat : point.lon);
     if (number.error) error(row_[c].line, "bad coordinates", *number.error);
   }

@@ -1,11 +1,11 @@
 // csv_import.h - marks from a spreadsheet's CSV export.
 //
 // The first line is the header. The columns X, Y, Name, Tel and Info are
-// found by name (case-insensitive, blanks around the name ignored, in any
-// order); other columns are ignored with a warning, and empty header cells
-// are no columns. Without X and Y, the columns Lat (or Latitude) and Lon
-// (or Lng, Long, Longitude) give each mark's place in decimal degrees (a
-// decimal comma taken), to be placed on the picture (imported.h). The delimiter is the one of
+// found by name, by any of the names field_names.h lists for them, in any
+// order; other columns are ignored with a warning, and empty header cells
+// are no columns. Without X and Y, the columns Lat and Lon (by their names
+// there too) give each mark's place in decimal degrees (a decimal comma
+// taken), to be placed on the picture (imported.h). The delimiter is the one of
 // comma, semicolon and tab that the header line uses most. Cells follow RFC 4180 quoting; nothing
 // in them is trimmed, except blanks around X and Y. The text is UTF-8 (a byte-order mark is
 // skipped), UTF-16 with a byte-order mark, or in the character set named by encoding

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/builder.h"
+#include "import/field_names.h"
 #include "import/mark_texts.h"
 #include "io/console.h"
 #include "io/utf8.h"
@@ -46,18 +47,6 @@ class Counting_Iterator {
   const char** furthest_;
 };
 
-// The properties a mark's Name, Tel and Info are taken from, the first
-// found of each; no other is kept, so a feature's keys cost no memory.
-constexpr std::array<std::array<std::string_view, 3>, 3> kPropertyKeys{
-    {{"name", "title", ""}, {"tel", "phone", "telephone"}, {"info", "description", "desc"}}};
-
-bool kept_property(std::string_view key) {
-  return !key.empty() &&
-         std::any_of(kPropertyKeys.begin(), kPropertyKeys.end(), [&](const auto& keys) {
-           return std::find(keys.begin(), keys.end(), key) != keys.end();
-         });
-}
-
 // What the JSON parser's report of a fault means, in this program's words,
 // told by the phrase the report holds: the first that matches.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kJsonFaults{{
@@ -88,9 +77,16 @@ struct Draft {
   std::size_t line = 0;
   std::string type, geometry_type;
   std::vector<double> coordinates;
-  bool nested = false;                            // coordinates hold arrays: no Point
-  bool not_numbers = false;                       // coordinates hold strings, null, true or false
-  std::map<std::string, std::string> properties;  // by lower-case key
+  bool nested = false;       // coordinates hold arrays: no Point
+  bool not_numbers = false;  // coordinates hold strings, null, true or false
+  // The properties a mark's Name, Tel and Info are taken from: of those
+  // that name each (field_names.h), the most wanted; no other is kept, so a
+  // feature's keys cost no memory.
+  struct Text {
+    std::size_t rank = SIZE_MAX;
+    std::string value;
+  };
+  std::array<Text, 3> texts;  // Name, Tel, Info
 };
 
 struct Frame {
@@ -253,8 +249,13 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
       draft.not_numbers |= !number;
       break;
     case Role::properties:
-      if (std::string key = Text_Ascii_Lower(frame.key); kept_property(key)) {
-        draft.properties.emplace(std::move(key), text);
+      if (const auto match = Import_Field_Of(frame.key)) {
+        const auto field = static_cast<std::size_t>(match->field);
+        const auto name = static_cast<std::size_t>(Import_Field::name);
+        if (field >= name && field - name < draft.texts.size() &&
+            match->rank < draft.texts[field - name].rank) {
+          draft.texts[field - name] = {match->rank, std::string(text)};
+        }
       }
       break;
     default:
@@ -293,14 +294,7 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
     ++skipped_[what];
     return;
   }
-  const auto property = [&draft](std::size_t field) -> std::string_view {
-    for (const std::string_view key : kPropertyKeys[field]) {
-      if (const auto it = draft.properties.find(std::string(key)); it != draft.properties.end())
-        return it->second;
-    }
-    return {};
-  };
-  const Import_Texts texts{property(0), property(1), property(2)};
+  const Import_Texts texts{draft.texts[0].value, draft.texts[1].value, draft.texts[2].value};
   // RFC 7946 puts longitude first.
   const Geo_Point at{draft.coordinates[1], draft.coordinates[0]};
   full_ = !Import_Add_Geo_Mark(into_, at, texts, draft.line, scratch_);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "import/builder.h"
+#include "import/field_names.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
 #include "import/xml_paths.h"
@@ -57,8 +58,15 @@ class Kml_Reader final : public Xml_Handler {
 
  private:
   struct Placemark {
-    std::string name, description, tel, coordinates;
+    std::string name, description, coordinates;
     std::string field;  // the name of the ExtendedData field being read
+    // The ExtendedData fields that name a Name, Tel or Info (field_names.h),
+    // the most wanted of each; the elements name and description come first.
+    struct Field {
+      std::size_t rank = SIZE_MAX;
+      std::string value;
+    };
+    std::array<Field, 3> fields;
     bool point = false;
     std::size_t line = 0;
     std::size_t depth = 0;
@@ -90,7 +98,7 @@ void Kml_Reader::start(std::string_view element,
     if (role == point) placemark_->point = true;
     if (role == field) {
       for (const auto& [key, value] : attributes) {
-        if (key == "name") placemark_->field = Text_Ascii_Lower(value);
+        if (key == "name") placemark_->field = value;
       }
     }
   }
@@ -110,8 +118,13 @@ void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
     if (role == name && depth == p.depth + 1) p.name = text;
     if (role == description && depth == p.depth + 1) p.description = text;
     if (role == coordinates && p.point && p.coordinates.empty()) p.coordinates = text;
-    const bool tel_field = p.field == "tel" || p.field == "phone" || p.field == "telephone";
-    if (role == field_value && tel_field && p.tel.empty()) p.tel = text;
+    if (const auto match = role == field_value ? Import_Field_Of(p.field) : std::nullopt) {
+      const auto k =
+          static_cast<std::size_t>(match->field) - static_cast<std::size_t>(Import_Field::name);
+      if (k < p.fields.size() && match->rank < p.fields[k].rank) {
+        p.fields[k] = {match->rank, std::string(text)};
+      }
+    }
     if (role == field) p.field.clear();
     if (role == placemark && depth == p.depth) end_placemark();
   }
@@ -143,9 +156,13 @@ void Kml_Reader::end_placemark() {
   }
   const auto at =
       Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"}, p.line, messages_);
-  const std::string info = Import_Without_Markup(p.description);
+  const std::string_view name = Text_Trimmed(p.name);
+  const std::string info = Import_Without_Markup(
+      Text_Trimmed(p.description).empty() ? p.fields[2].value : p.description);
   full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}),
-                               {Text_Trimmed(p.name), Text_Trimmed(p.tel), info}, p.line, scratch_);
+                               {name.empty() ? Text_Trimmed(p.fields[0].value) : name,
+                                Text_Trimmed(p.fields[1].value), info},
+                               p.line, scratch_);
 }
 
 void Kml_Reader::finish() {

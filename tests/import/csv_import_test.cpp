@@ -159,7 +159,7 @@ const Csv_Case kCases[] = {
      "CSV as \"CSV UTF-8\", or name its character set with --encoding \\(windows-1252 for most "
      "spreadsheets in western Europe\\)\n",
      1},
-    {"missing columns", "X,Y,Name,Comment\n1,2,n,c\n", "",
+    {"missing columns", "X,Y,Name,Colour\n1,2,n,c\n", "",
      "m\\.csv:1: error: missing the columns Tel, Info: the header must name X and Y \\(or Lat and "
      "Lon\\), Name, Tel and Info \\(in any order, any case\\)\n",
      1},
@@ -374,7 +374,7 @@ TEST(Csv_Import, RoundTripGivesBackTheColumns) {
     const std::size_t rows = file == 0 ? MAX_GEOMARK : 1 + pick(rng, 40);
     const char delimiter = ",;\t"[pick(rng, 3)];
     // The five columns in a random order, with an extra one among them.
-    std::vector<std::string> columns{"X", "Y", "Name", "Tel", "Info", "Note"};
+    std::vector<std::string> columns{"X", "Y", "Name", "Tel", "Info", "Colour"};
     std::shuffle(columns.begin(), columns.end(), rng);
     std::string csv;
     for (std::size_t c = 0; c < columns.size(); ++c)

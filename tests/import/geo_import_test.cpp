@@ -187,6 +187,49 @@ TEST(Geo_Import, SeveralFilesOfAnyKindsIntoOneMap) {
   EXPECT_NE(over.err.find("is the file of marks itself"), std::string::npos) << over.err;
 }
 
+// The names files in the field give a mark's texts, in English and German,
+// from a web map's KML, OpenStreetMap's GeoJSON and spreadsheets.
+TEST(Geo_Import, FieldsAsFilesInTheFieldNameThem) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  const Geo_Point a = kMarks[0];
+  const std::string lat = number(a.lat), lon = number(a.lon);
+  const struct {
+    const char* what;
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"a KML's ExtendedData in German", "p.kml",
+       "<kml><Document><Placemark><name>Rathaus</name><ExtendedData>"
+       "<Data name=\"Telefon\"><value>+49 89 1</value></Data>"
+       "<Data name=\"Beschreibung\"><value>Am Marienplatz</value></Data></ExtendedData>"
+       "<Point><coordinates>" +
+           lon + "," + lat + "</coordinates></Point></Placemark></Document></kml>\n"},
+      {"an OpenStreetMap GeoJSON", "p.geojson",
+       "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
+       "{\"contact:phone\":\"+49 89 1\",\"name\":\"Rathaus\",\"description\":\"Am "
+       "Marienplatz\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[" +
+           lon + "," + lat + "]}}]}\n"},
+      {"a spreadsheet with Phone and Description", "p.csv",
+       "Lat,Lon,Title,Phone,Description\n" + lat + "," + lon +
+           ",Rathaus,+49 89 1,Am Marienplatz\n"},
+      {"a German spreadsheet", "p.csv",
+       "Breitengrad;L\xC3\xA4ngengrad;Name;Telefon;Beschreibung\n" + lat + ";" + lon +
+           ";Rathaus;+49 89 1;Am Marienplatz\n"},
+  };
+  for (const auto& c : cases) {
+    write_file(dir / c.file, c.text);
+    const Run_Result r = run(
+        {QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(), (dir / c.file).string()});
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_NE(r.out.find("Name=Rathaus\r\nInfo=Am Marienplatz\r\nTel=+49 89 1\r\n"),
+              std::string::npos)
+        << c.what << "\n"
+        << r.out;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << c.what << "\n" << r.err;
+  }
+}
+
 TEST(Geo_Import, ResidualsAndTheOnePointOff) {
   Temp_Dir dir;
   write_file(dir / "marks.csv", "Lat,Lon,Name,Tel,Info\n48.1374,11.5755,Hall,1,i\n");

@@ -179,6 +179,10 @@ const std::array kImportOptions{
            "warning; without --control and --world, a world file beside it (plan.pgw, "
            "plan.pngw or plan.wld for plan.png; .jgw, .jpgw or .wld for a JPEG) places the marks",
            nullptr, &Parsed_Options::picture},
+    Option{0, "skip-unnamed", "",
+           "leave out the marks without a name (a bench or a toilet among a town's points), with "
+           "a note that counts them",
+           &Parsed_Options::skip_unnamed},
     Option{'v', "verbose", "",
            "list the lines of the marks that a note sums up (those without a name, a telephone "
            "or an information text, each written as one blank)",

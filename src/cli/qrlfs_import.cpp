@@ -176,6 +176,7 @@ int import(int argc, char** argv) {
   Import_Builder into(paths.front(), messages, placement ? &*placement : nullptr, picture,
                       input_bytes);
   into.list_lines(options.verbose);
+  into.skip_unnamed(options.skip_unnamed);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i > 0) into.next_file(paths[i]);
     read_marks(inputs[i], paths[i], options, into);

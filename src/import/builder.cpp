@@ -45,6 +45,13 @@ void Import_Builder::say_empty_texts() {
                        std::move(text));
     lines.clear();
   }
+  if (!skipped_lines_.empty()) {
+    const std::size_t n = skipped_lines_.size();
+    messages_.sink.add(messages_.where, skipped_lines_.front(), Severity::note, "unnamed",
+                       std::to_string(n) + " " + (n == 1 ? one_ : many_) +
+                           " without a name left out (--skip-unnamed), the first here");
+    skipped_lines_.clear();
+  }
 }
 
 void Import_Builder::name_map(std::string_view name) {
@@ -55,6 +62,10 @@ void Import_Builder::name_map(std::string_view name) {
 
 void Import_Builder::add(std::size_t line, Mark_Coord at, const Mark_Text& texts,
                          const Import_Fitting& fitting) {
+  if (skip_unnamed_ && fitting[0].empty) {
+    skipped_lines_.push_back(line);
+    return;
+  }
   if (fitting[0].cut) imported_.cut_names.push_back(count());
   for (std::size_t k = 0; k < fitting.size(); ++k) {
     if (fitting[k].empty) empty_lines_[k].push_back(line);
@@ -66,6 +77,10 @@ void Import_Builder::add(std::size_t line, Mark_Coord at, const Mark_Text& texts
 
 void Import_Builder::add(std::size_t line, Geo_Point at, const Mark_Text& texts,
                          const Import_Fitting& fitting) {
+  if (skip_unnamed_ && fitting[0].empty) {
+    skipped_lines_.push_back(line);
+    return;
+  }
   Mark_Coord pixel{};
   if (placement_ != nullptr) {
     const std::size_t before = messages_.sink.count(Severity::error);

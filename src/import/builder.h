@@ -50,6 +50,9 @@ class Import_Builder {
   void call_marks(std::string_view one, std::string_view many);
   // Whether the note on the marks without a text lists their lines.
   void list_lines(bool each) { list_lines_ = each; }
+  // Whether marks without a name are left out (a bench, a toilet among a
+  // town's points), with a note that counts them.
+  void skip_unnamed(bool skip) { skip_unnamed_ = skip; }
 
   // Adds a mark at a pixel, or at a point placed at once (an error at line
   // for a point beyond what a map picture shows or a pixel can hold), with
@@ -69,6 +72,8 @@ class Import_Builder {
 
   std::string one_ = "mark", many_ = "marks";
   bool list_lines_ = false;
+  bool skip_unnamed_ = false;
+  std::vector<std::size_t> skipped_lines_;  // this file's marks left out without a name
   std::array<std::vector<std::size_t>, MARK_FIELDS.size()> empty_lines_;  // this file's
   Import_Messages messages_;
   const Placement* placement_;

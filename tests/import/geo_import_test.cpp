@@ -230,6 +230,41 @@ TEST(Geo_Import, FieldsAsFilesInTheFieldNameThem) {
   }
 }
 
+// OpenStreetMap's unnamed nodes (a bench, a toilet) left out when asked, and counted.
+TEST(Geo_Import, UnnamedFeaturesLeftOutWhenAsked) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  std::string features;
+  for (std::size_t i = 0; i < kMarks.size(); ++i) {
+    const std::string name = i == 1 ? "Markt" : "";
+    features += std::string(i ? "," : "") + "\n{\"type\":\"Feature\",\"properties\":{" +
+                (name.empty() ? "\"amenity\":\"bench\"" : "\"name\":\"" + name + "\"") +
+                "},\"geometry\":{\"type\":\"Point\",\"coordinates\":[" + number(kMarks[i].lon) +
+                "," + number(kMarks[i].lat) + "]}}";
+  }
+  write_file(dir / "osm.geojson",
+             "{\"type\":\"FeatureCollection\",\"features\":[" + features + "\n]}\n");
+  const std::vector<std::string> command{QRLFS_IMPORT_BIN, "--control",
+                                         (dir / "control.csv").string(),
+                                         (dir / "osm.geojson").string()};
+  const Run_Result all = run(command);
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(places(all.out).size(), 3U);
+  EXPECT_NE(all.err.find("osm.geojson: note: 2 features have no name (Name)"), std::string::npos)
+      << all.err;
+  std::vector<std::string> skipping = command;
+  skipping.insert(skipping.begin() + 1, "--skip-unnamed");
+  const Run_Result named = run(skipping);
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(places(named.out).size(), 1U);
+  EXPECT_NE(named.out.find("Name=Markt\r\n"), std::string::npos);
+  EXPECT_NE(named.err.find("osm.geojson:2: note: 2 features without a name left out "
+                           "(--skip-unnamed), the first here\n"),
+            std::string::npos)
+      << named.err;
+  EXPECT_EQ(named.err.find("have no name"), std::string::npos) << named.err;
+}
+
 TEST(Geo_Import, ResidualsAndTheOnePointOff) {
   Temp_Dir dir;
   write_file(dir / "marks.csv", "Lat,Lon,Name,Tel,Info\n48.1374,11.5755,Hall,1,i\n");

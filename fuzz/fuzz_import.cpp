@@ -47,7 +47,7 @@ void check_reader(std::string_view bytes) {
   if (csv_init(&parser, 0) != 0) return;
   csv_set_space_func(&parser, oracle_no_blank);
   csv_set_delim(&parser,
-                static_cast<unsigned char>(Csv_Delimiter(bytes.substr(0, bytes.find('\n')))));
+                static_cast<unsigned char>(Csv_Delimiter(*Csv_Delimiter_Line(bytes, true))));
   std::string expected;
   const bool parsed = csv_parse(&parser, bytes.data(), bytes.size(), oracle_cell, oracle_row,
                                 &expected) == bytes.size();

@@ -69,9 +69,14 @@ class Importer final : public Csv_Visitor {
 
  private:
   static constexpr std::size_t kIgnoredShown = 10;  // ignored column names named in full
+  // Rows a sheet may have above its header: a title, a date, a blank row.
+  static constexpr std::size_t kTitleRows = 10;
 
   void header_cell(std::string_view text);
-  bool end_header();
+  // Why the row just read is not the header (the columns it lacks); nullopt when it is.
+  std::optional<std::string> header_missing();
+  // Forgets what a row that was not the header named.
+  void forget_header();
   void read_row();
   // Fits cell into field, and says what that changed.
   Import_Fitted text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
@@ -83,6 +88,8 @@ class Importer final : public Csv_Visitor {
   Import_Builder& into_;
   bool geo_ = false;  // the rows give Lat and Lon, not X and Y
   bool header_read_ = false;
+  std::size_t header_tries_ = 0;              // rows that were not the header
+  std::optional<std::string> first_missing_;  // what the first of them lacked
   bool done_ = false;
   bool unreadable_ = false;
   std::string scratch_;                            // room for a text fitted with changes
@@ -116,7 +123,7 @@ void Importer::header_cell(std::string_view text) {
   index_[c] = column_;
 }
 
-bool Importer::end_header() {
+std::optional<std::string> Importer::header_missing() {
   // The place comes from X and Y, or from Lat and Lon when X and Y are not both there.
   const bool pixels = found_[0] && found_[1];
   geo_ = !pixels && (found_[kLat] || found_[kLon]);
@@ -130,18 +137,25 @@ bool Importer::end_header() {
     }
   }
   if (!missing.empty()) {
-    error(1, "missing columns",
-          "missing the column" + std::string(missing.find(',') == std::string::npos ? " " : "s ") +
-              missing +
-              ": the header must name X and Y (or Lat and Lon), Name, Tel and Info (in any "
-              "order, any case)");
-    return false;
+    return "missing the column" + std::string(missing.find(',') == std::string::npos ? " " : "s ") +
+           missing +
+           ": the header must name X and Y (or Lat and Lon), Name, Tel and Info (in any order, "
+           "any case)";
   }
   if (ignored_count_ > kIgnoredShown) {
     ignored_ += " and " + std::to_string(ignored_count_ - kIgnoredShown) + " more";
   }
-  if (!ignored_.empty()) warning(1, "ignored columns", "ignoring the columns " + ignored_);
-  return true;
+  if (!ignored_.empty()) warning(row_line_, "ignored columns", "ignoring the columns " + ignored_);
+  return std::nullopt;
+}
+
+void Importer::forget_header() {
+  geo_ = false;
+  index_ = {};
+  found_ = {};
+  ignored_.clear();
+  ignored_count_ = 0;
+  header_cells_ = 0;
 }
 
 void Importer::cell(std::string_view text, std::size_t line) {
@@ -166,9 +180,21 @@ void Importer::row_end() {
   if (!done_ && column_ > 0) {
     if (header_read_) {
       read_row();
+    } else if (const auto missing = header_missing()) {
+      // The header is the first row that names the columns: those above are the sheet's titles.
+      if (!first_missing_) first_missing_ = *missing;
+      forget_header();
+      if (++header_tries_ == kTitleRows) {
+        error(1, "missing columns", *first_missing_);
+        header_read_ = done_ = true;
+      }
     } else {
       header_read_ = true;
-      done_ = !end_header();
+      if (header_tries_ > 0) {
+        note(row_line_, "header below titles",
+             "the header stands here, at line " + std::to_string(row_line_) +
+                 ": the rows above it are taken as the sheet's titles");
+      }
     }
   }
   column_ = 0;
@@ -237,7 +263,13 @@ void Importer::read_row() {
 
 void Importer::finish() {
   // A file whose first cell opens a quote that never closes is that one slip, not also empty.
-  if (!header_read_ && !unreadable_) error(1, "no rows", "no header line: the file is empty");
+  if (!header_read_ && !unreadable_) {
+    if (first_missing_) {
+      error(1, "missing columns", *first_missing_);
+    } else {
+      error(1, "no rows", "no header line: the file is empty");
+    }
+  }
   if (header_read_ && !done_ && into_.count() == 0) {
     error(1, "no rows", "no rows after the header: there is nothing to import");
   }

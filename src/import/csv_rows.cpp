@@ -37,7 +37,7 @@ struct Csv_Reader::State {
   std::size_t line = 1;                 // the line being read
   std::size_t cell_line = 1;            // where the cell being read started
   std::vector<std::string_view> cells;  // room for a plain line's cells
-  std::string first_line;               // the text before the first line's end, held
+  std::string held;                     // the text before the line that chooses the delimiter
 };
 
 namespace {
@@ -72,13 +72,20 @@ Csv_Reader::~Csv_Reader() = default;
 bool Csv_Reader::feed(std::string_view text) {
   State& s = *state_;
   if (!s.started) {
-    // The first line chooses the delimiter: what comes of it before its end is held.
-    const std::size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) {
-      s.first_line += text;
+    // What comes before the line that chooses the delimiter is held.
+    const bool holding = !s.held.empty();
+    const std::string_view look = holding ? std::string_view(s.held.append(text)) : text;
+    const auto line = Csv_Delimiter_Line(look, false);
+    if (!line) {
+      if (!holding) s.held = std::string(text);
       return s.parsed;
     }
-    start(text.substr(0, newline));
+    start(*line);
+    if (holding) {
+      const std::string held = std::move(s.held);
+      s.held.clear();
+      return feed(held);
+    }
   }
   // Each piece fed ends where a row would end outside quotes: at a LF, or at
   // a CR that no LF follows (files with CR alone for line ends), so that a
@@ -120,20 +127,36 @@ bool Csv_Reader::feed(std::string_view text) {
   return s.parsed && !s.visitor.done();
 }
 
-void Csv_Reader::start(std::string_view rest) {
+std::optional<std::string_view> Csv_Delimiter_Line(std::string_view text, bool whole) {
+  constexpr std::size_t kLooked = 10;
+  std::string_view first;
+  for (std::size_t n = 0; n < kLooked; ++n) {
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos && !whole) return std::nullopt;
+    const std::string_view line = text.substr(0, newline);
+    if (n == 0) first = line;
+    if (line.find_first_of(",;\t") != std::string_view::npos) return line;
+    if (newline == std::string_view::npos) break;
+    text.remove_prefix(newline + 1);
+  }
+  return first;
+}
+
+void Csv_Reader::start(std::string_view line) {
   State& s = *state_;
-  const std::string held = std::move(s.first_line);
-  std::string line = held;
-  line.append(rest);
   s.delimiter = Csv_Delimiter(line);
   if (s.ready) csv_set_delim(&s.parser, static_cast<unsigned char>(s.delimiter));
   s.started = true;
-  feed(held);
 }
 
 std::optional<Csv_Failure> Csv_Reader::finish() {
   State& s = *state_;
-  if (!s.started) start({});
+  if (!s.started) {
+    start(*Csv_Delimiter_Line(s.held, true));
+    const std::string held = std::move(s.held);
+    s.held.clear();
+    feed(held);
+  }
   if (!s.ready) return Csv_Failure{Csv_Failure::Kind::memory, 1, "out of memory"};
   if (s.visitor.done()) return std::nullopt;
   if (!s.parsed) {

@@ -55,9 +55,10 @@ class Csv_Reader {
   Csv_Reader(const Csv_Reader&) = delete;
   Csv_Reader& operator=(const Csv_Reader&) = delete;
 
-  // Reads the next piece; the first line chooses the delimiter (and is
-  // held until it is whole). False once the text cannot be read further or
-  // the visitor is done.
+  // Reads the next piece; the first line that holds a comma, a semicolon or
+  // a tab (among the first ten; a sheet's title rows may hold none) chooses
+  // the delimiter, the text before it held until then. False once the text
+  // cannot be read further or the visitor is done.
   bool feed(std::string_view text);
   // After the last piece: gives the last row, or says why the text could not be read.
   std::optional<Csv_Failure> finish();
@@ -65,9 +66,8 @@ class Csv_Reader {
   struct State;  // csv_rows.cpp
 
  private:
-  // Chooses the delimiter from the first line (what was held of it, then
-  // rest), and reads what was held.
-  void start(std::string_view rest);
+  // Chooses the delimiter from line.
+  void start(std::string_view line);
   std::unique_ptr<State> state_;
 };
 
@@ -88,6 +88,12 @@ bool Csv_Rows(std::string_view text, std::size_t first_line,
 
 // The delimiter the header line uses most, comma on a tie; quoted parts do not count.
 char Csv_Delimiter(std::string_view header);
+
+// The line of text that chooses the delimiter (Csv_Delimiter): the first of
+// its first ten lines that holds a comma, a semicolon or a tab (a sheet's
+// title rows above its header may hold none), else its first; nullopt
+// while text, not whole, may not hold that line yet.
+std::optional<std::string_view> Csv_Delimiter_Line(std::string_view text, bool whole);
 
 // Hands bytes to libcsv's parser as csv_parse does, with the callbacks and
 // data it takes; true when it took them all. A cell costs time linear in

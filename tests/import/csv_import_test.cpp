@@ -100,6 +100,28 @@ const Csv_Case kCases[] = {
      1},
     {"the number that means no value", kHeader + "850206,1,a,b,c\n", "",
      "m\\.csv:2: error: X is \"850206\", which a description cannot hold.*\n", 1},
+    {"a header below the sheet's title rows, which hold no delimiter",
+     "Museen der Stadt\n\nStand: 2026\nX;Y;Name;Tel;Info\n1;2;n;t;i\n",
+     description({{"1", "2", "n", "t", "i"}}),
+     "m\\.csv:4: note: the header stands here, at line 4: the rows above it are taken as the "
+     "sheet's titles\n",
+     0},
+    {"a header below a title row padded with delimiters",
+     "Museen;;;;\nX;Y;Name;Tel;Info\n1;2;n;t;i\n", description({{"1", "2", "n", "t", "i"}}),
+     "m\\.csv:2: note: the header stands here, at line 2: the rows above it are taken as the "
+     "sheet's titles\n",
+     0},
+    {"no header among the first ten rows",
+     [] {
+       std::string titles;
+       for (int i = 0; i < 10; ++i) titles += "a title\n";
+       return titles;
+     }() +
+         "X,Y,Name,Tel,Info\n1,2,n,t,i\n",
+     "",
+     "m\\.csv:1: error: missing the columns X, Y, Name, Tel, Info: the header must name X and Y "
+     "\\(or Lat and Lon\\), Name, Tel and Info \\(in any order, any case\\)\n",
+     1},
     {"empty texts are written as one blank", kHeader + "1,2,,t,i\n1,2,n,t,\n",
      description({{"1", "2", " ", "t", "i"}, {"1", "2", "n", "t", " "}}),
      "m\\.csv: note: 1 row has no name \\(Name\\): written as one blank, as the device needs a "

@@ -123,6 +123,29 @@ TEST(Csv_Reader, EachRowAndEachUnclosedQuoteAtItsOwnLine) {
   EXPECT_EQ(lines, (std::vector<std::size_t>{2, 5, 7}));
 }
 
+// The delimiter is the one the first line that holds any uses (a sheet's
+// title rows above its header may hold none), however the text comes in pieces.
+TEST(Csv_Reader, TitleRowsLeaveTheDelimiterToTheHeader) {
+  const struct {
+    std::string text, cells;
+  } cases[] = {
+      {"Museen\n\nStand 2026\nX;Y;Z,W\n1;2;3,4\n", "Museen|\nStand 2026|\nX|Y|Z,W|\n1|2|3,4|\n"},
+      {"Museen, Galerien;;\nX;Y\n", "Museen, Galerien|||\nX|Y|\n"},
+      {"only\ntitles", "only|\ntitles|\n"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {c.text.size(), std::size_t{1}, std::size_t{3}}) {
+      Collected got;
+      Csv_Reader reader(got);
+      for (std::size_t at = 0; at < c.text.size(); at += piece) {
+        reader.feed(std::string_view(c.text).substr(at, piece));
+      }
+      EXPECT_FALSE(reader.finish());
+      EXPECT_EQ(got.seen, c.cells) << c.text << " in pieces of " << piece;
+    }
+  }
+}
+
 // A long quoted cell, whole or in short pieces, costs the parser few
 // reallocations of its buffer (libcsv alone grows it 128 bytes at a time,
 // which makes a 4 MiB cell cost time that grows with its square).

@@ -18,6 +18,7 @@
 #include "import/builder.h"
 #include "import/control_points.h"
 #include "import/csv_import.h"
+#include "import/description_import.h"
 #include "import/geojson_import.h"
 #include "import/placing.h"
 #include "import/source_kind.h"
@@ -65,6 +66,8 @@ void read_marks(std::string_view bytes, const std::string& path, const Parsed_Op
       return Import_Gpx(bytes, into);
     case Import_Kind::kml:
       return Import_Kml(bytes, into);
+    case Import_Kind::description:
+      return Import_Description(bytes, into);
     case Import_Kind::csv:
       break;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "import/description_import.h"
 #include "io/packed_file.h"
 
 namespace {
@@ -32,6 +33,7 @@ std::string_view root_element(std::string_view text) {
 }  // namespace
 
 Import_Kind Import_Kind_Of(std::string_view bytes, std::string_view path) {
+  if (Import_Is_Description(bytes)) return Import_Kind::description;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   const std::size_t first = bytes.find_first_not_of(" \t\r\n");
   const char c = first == std::string_view::npos ? '\0' : bytes[first];
@@ -83,6 +85,8 @@ std::string_view Import_Kind_Name(Import_Kind kind) {
       return "GPX";
     case Import_Kind::kml:
       return "KML";
+    case Import_Kind::description:
+      return "map description";
   }
   return "CSV";
 }

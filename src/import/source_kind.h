@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
-enum class Import_Kind { csv, geojson, gpx, kml };
+enum class Import_Kind { csv, geojson, gpx, kml, description };
 
-// The kind of the file at path whose bytes these are: JSON is GeoJSON, XML
-// is GPX or KML by its root element, anything else a CSV. The extension
+// The kind of the file at path whose bytes these are: a text that starts
+// with a section header is a map description, JSON is GeoJSON, XML is GPX
+// or KML by its root element, anything else a CSV. The extension
 // (.geojson, .json, .gpx, .kml) decides only what the content leaves open:
 // an XML file whose root is neither.
 Import_Kind Import_Kind_Of(std::string_view bytes, std::string_view path);

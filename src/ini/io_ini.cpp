@@ -144,6 +144,16 @@ std::optional<std::string> find_value(const std::filesystem::path& path, std::st
 
 }  // namespace
 
+void Ini_For_Each_Line(std::string_view bytes,
+                       const std::function<void(const Ini_Text_Line&)>& visit) {
+  Ini_Line_Reader reader(bytes);
+  while (const auto line = reader.next()) {
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::nothing) continue;
+    visit({parsed.kind == Ini_Line_Kind::header, parsed.name, parsed.value, reader.line_number()});
+  }
+}
+
 void Ini_Lookup_Integer(const std::filesystem::path& path, std::string_view section,
                         std::string_view key, std::int32_t& out) {
   const auto value = find_value(path, section, key);

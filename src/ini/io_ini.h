@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ini/ini_entry.h"
 #include "io/file.h"
 
 // The integer answer that means "no usable integer": the file cannot be
@@ -63,6 +65,12 @@ void Ini_Lookup_Integer(const std::filesystem::path& path, std::string_view sect
 // missing one. Does nothing when dst is empty.
 void Ini_Lookup_Text(const std::filesystem::path& path, std::string_view section,
                      std::string_view key, std::span<char> dst);
+
+// Calls visit for every header and entry line of a description held in
+// bytes, in file order, as the rules above read them (the lines Ini_View
+// reads), each with its number.
+void Ini_For_Each_Line(std::string_view bytes,
+                       const std::function<void(const Ini_Text_Line&)>& visit);
 
 // Stores a found value into dst the way Ini_Lookup_Text does.
 void Ini_Store_Text(std::string_view value, std::span<char> dst);

@@ -411,9 +411,11 @@ void report_never_read(const Report& r) {
   // The lowest number, and of headers that repeat it the first in the file.
   std::optional<Ini_View::Header> first;
   std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
+  std::set<std::uint64_t> past;                  // the marks past the end, within the capacity
   r.view.for_each_named_header([&](std::string_view name, std::size_t where) {
     const auto number = Description_Mark_Of(name);
     if (!number) return leading_zeros(r, name, where);
+    if (*number > last && *number < MAX_GEOMARK) past.insert(*number);
     if (*number <= last || (first && std::pair(*number, where) >= lowest)) return;
     const std::size_t line = r.view.line_at(where);
     if (std::binary_search(substitutes.begin(), substitutes.end(), line)) return;
@@ -427,9 +429,15 @@ void report_never_read(const Report& r) {
           name + " and any later mark sections are never read: a map holds at most " +
               std::to_string(MAX_GEOMARK) + " marks");
   } else {
+    // Past a gap, the description read as a source is written again numbered without it.
+    const bool gap = !r.view.exact_header_line(Description_Mark_Section(last));
     r.say(first->line, Severity::warning, "never read",
           name + " is never read: the marks end at [GeoMark" + std::to_string(last) +
-              "], which is missing or incomplete");
+              "], which is missing or incomplete" +
+              (gap ? "; qrlfs-import renumbers the sections from 0, keeping the " +
+                         Diagnostics_Count(past.size(), "mark") +
+                         " after it (qrlfs-import -o renumbered.ini " + std::string(r.file) + ")"
+                   : std::string()));
   }
 }
 

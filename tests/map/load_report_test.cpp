@@ -92,7 +92,8 @@ const Report_Case kCases[] = {
      "numbered from [GeoMark0], so rename [GeoMark1] to [GeoMark0], [GeoMark2] to [GeoMark1], and "
      "so on\n"
      "m.ini:5: warning: [GeoMark1] is never read: the marks end at [GeoMark0], which is missing or "
-     "incomplete\n",
+     "incomplete; qrlfs-import renumbers the sections from 0, keeping the 2 marks after it "
+     "(qrlfs-import -o renumbered.ini m.ini)\n",
      0},
     {"a leading zero", kHead + mark(0) + "[GeoMark01]\nX=1\nY=2\nName=A\nInfo=I\nTel=T\n",
      "m.ini:11: warning: [GeoMark01] is never read: mark numbers have no leading zeros, write "
@@ -202,7 +203,8 @@ const Report_Case kCases[] = {
      0},
     {"gap", kHead + mark(0) + mark(1) + mark(3),
      "m.ini:17: warning: [GeoMark3] is never read: the marks end at [GeoMark2], which is missing "
-     "or incomplete\n",
+     "or incomplete; qrlfs-import renumbers the sections from 0, keeping the 1 mark after it "
+     "(qrlfs-import -o renumbered.ini m.ini)\n",
      0},
     {"section answers by prefix", kHead + mark(0) + mark(10) + mark(2),
      "m.ini:11: warning: [GeoMark10] answers for [GeoMark1]: section names match by their "

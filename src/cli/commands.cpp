@@ -116,14 +116,15 @@ const std::array kDumpOptions{
            "names right",
            &Parsed_Options::bom},
     Option{0, "control", "FILE",
-           "with --format geojson or gpx: the map picture's control points (as qrlfs-import "
+           "with --format geojson, gpx or kml: the map picture's control points (as qrlfs-import "
            "takes them), which turn each mark's pixel back into latitude and longitude; with "
            "--format html: drawn over the picture, each with an arrow to where the fit puts it",
            nullptr, &Parsed_Options::control},
     kTransformOption,
     kMaxRmsOption,
     Option{0, "world", "FILE",
-           "with --format geojson or gpx: the map picture's world file, in place of --control",
+           "with --format geojson, gpx or kml: the map picture's world file, in place of "
+           "--control",
            nullptr, &Parsed_Options::world},
     Option{0, "world-crs", "CRS",
            "the reference of the --world file: EPSG:3857 (the default) or EPSG:4326", nullptr,
@@ -318,7 +319,8 @@ const Command QRLFS_IMPORT_COMMAND{
     "qrlfs converts. Several files, of any kinds, are read in turn into one map, their marks in "
     "the order given, each message at its own file and line. A map description given is read as "
     "a source too: its [GeoMarkN] sections in the order of their numbers, whatever their order "
-    "in the file and with any numbers missing, written renumbered from 0: [MapInfo] with MAP_NAME, B=1 and "
+    "in the file and with any numbers missing, written renumbered from 0: [MapInfo] with MAP_NAME, "
+    "B=1 and "
     "GeoMark=1, then [GeoMark0], [GeoMark1] ... "
     "in row order, each with X, Y, Name, Info and Tel, with CRLF line ends and the bytes of the "
     "cells in UTF-8.\n\n"

@@ -92,7 +92,8 @@ std::optional<int> read_placement(Cli_Run& run, std::string_view format,
                                   std::optional<Export_Control>& control) {
   const Parsed_Options& options = run.options();
   Diagnostics& messages = run.messages();
-  const bool geographic = format == "geojson" || format == "gpx";
+  const Export_Format* found = Export_Find_Format(format);
+  const bool geographic = found != nullptr && found->on_the_earth;
   const bool given = options.control || options.world;
   if (format == "html" && options.control) {
     std::vector<Control_Judged> judged;
@@ -110,8 +111,8 @@ std::optional<int> read_placement(Cli_Run& run, std::string_view format,
     return run.usage(geographic ? "--format " + std::string(format) +
                                       " needs --control or --world: where the map picture "
                                       "lies on the earth"
-                                : std::string("--control is for --format geojson, gpx and "
-                                              "html, --world for geojson and gpx"));
+                                : std::string("--control is for --format geojson, gpx, kml "
+                                              "and html, --world for geojson, gpx and kml"));
   }
   return Cli_Read_Placement(QRLFS_DUMP_COMMAND, options, placement, messages);
 }

@@ -22,8 +22,11 @@ constexpr std::array kFormats{
     Export_Format{"csv", "", Export_Csv},
     Export_Format{"json", "", Export_Json},
     Export_Format{"html", "a map to look at", Export_Html},
-    Export_Format{"geojson", "points on the earth, with --control or --world", Export_Geojson},
-    Export_Format{"gpx", "waypoints for a GPS unit, with --control or --world", Export_Gpx},
+    Export_Format{"geojson", "points on the earth, with --control or --world", Export_Geojson,
+                  true},
+    Export_Format{"gpx", "waypoints for a GPS unit, with --control or --world", Export_Gpx, true},
+    Export_Format{"kml", "placemarks for web maps and viewers, with --control or --world",
+                  Export_Kml, true},
 };
 
 }  // namespace

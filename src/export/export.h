@@ -61,7 +61,7 @@ struct Export_Options {
   std::string map_name;  // the description's MAP_NAME (a mark file holds none)
   std::string source;    // the mark file's name, for the page's caption
   std::optional<Export_Picture> background = std::nullopt;  // html only
-  // Where the map picture lies on the earth: geojson and gpx only, which need it.
+  // Where the map picture lies on the earth: the formats on the earth only, which need it.
   std::optional<Placement> placement = std::nullopt;
   // csv only: the delimiter (',', ';' or a tab), and a UTF-8 byte-order mark
   // first, which a spreadsheet in a semicolon language needs to open it right.
@@ -91,6 +91,7 @@ struct Export_Format {
   // Appends the marks in this format to out.
   void (*write)(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
                 Text_Sink& out);
+  bool on_the_earth = false;  // writes latitude and longitude: needs the placement
 };
 
 // Every format, the listing first.

@@ -108,3 +108,40 @@ void Export_Gpx(const Marks& marks, const Export_Options& options, Export_Warnin
   }
   out += "</gpx>\n";
 }
+
+void Export_Kml(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out) {
+  out.expect(256 + marks.count() * (QRLFS_RECORD_SIZE + 260));
+  out +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n  <name>";
+  Export_Append_Markup(out, options.map_name, Markup::xml);
+  out += "</name>\n";
+  for (std::size_t i = 0; i < marks.count(); ++i) {
+    const auto point = point_of(marks, i, options, warnings);
+    if (!point) continue;
+    const Mark_Text& m = marks.texts()[i];
+    out += "  <Placemark>\n    <name>";
+    Export_Append_Markup(out, Export_Utf8_Field(m.Name, i, "Name", warnings), Markup::xml);
+    out += "</name>\n";
+    if (const auto info = given(Export_Utf8_Field(m.Info, i, "Info", warnings)); !info.empty()) {
+      out += "    <description>";
+      Export_Append_Markup(out, info, Markup::xml);
+      out += "</description>\n";
+    }
+    out += "    <ExtendedData><Data name=\"index\"><value>";
+    out.append_integer(static_cast<std::int64_t>(i));
+    out += "</value></Data>";
+    if (const auto tel = given(Export_Utf8_Field(m.Tel, i, "Tel", warnings)); !tel.empty()) {
+      out += "<Data name=\"tel\"><value>";
+      Export_Append_Markup(out, tel, Markup::xml);
+      out += "</value></Data>";
+    }
+    out += "</ExtendedData>\n    <Point><coordinates>";
+    append_degrees(out, point->lon);
+    out += ",";
+    append_degrees(out, point->lat);
+    out += "</coordinates></Point>\n  </Placemark>\n";
+  }
+  out += "</Document>\n</kml>\n";
+}

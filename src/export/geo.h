@@ -16,3 +16,8 @@ void Export_Geojson(const Marks& marks, const Export_Options& options, Export_Wa
 // index and tel in its extensions.
 void Export_Gpx(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
                 Text_Sink& out);
+
+// A KML 2.2 file: a Placemark a mark, its name, its info as description,
+// its tel and index as ExtendedData, under a Document named as the map.
+void Export_Kml(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
+                Text_Sink& out);

@@ -874,10 +874,12 @@ TEST(Geo_Import, HostileFilesAreRefusedAtTheirLineInBoundedMemory) {
 namespace {
 
 // The points of a GeoJSON or GPX file qrlfs-dump wrote, in order.
-std::vector<Geo_Point> exported_points(const std::string& text, bool gpx) {
+std::vector<Geo_Point> exported_points(const std::string& text, std::string_view format) {
   std::vector<Geo_Point> out;
-  const std::regex point(gpx ? "<wpt lat=\"(-?[0-9.]+)\" lon=\"(-?[0-9.]+)\">"
-                             : "\"coordinates\": \\[(-?[0-9.]+), (-?[0-9.]+)\\]");
+  const bool gpx = format == "gpx";
+  const std::regex point(gpx               ? "<wpt lat=\"(-?[0-9.]+)\" lon=\"(-?[0-9.]+)\">"
+                         : format == "kml" ? "<coordinates>(-?[0-9.]+),(-?[0-9.]+)</coordinates>"
+                                           : "\"coordinates\": \\[(-?[0-9.]+), (-?[0-9.]+)\\]");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), point);
        it != std::sregex_iterator(); ++it) {
     const double a = std::stod((*it)[1]), b = std::stod((*it)[2]);
@@ -896,12 +898,12 @@ TEST(Geo_Import, TheWayBackReturnsEachPointWithinAPixel) {
     ASSERT_EQ(run({QRLFS_IMPORT_BIN, "--control", control, "-o", ini, source}).status, 0);
     ASSERT_EQ(run({QRLFS_BIN, "-q", ini, "-o", qrl}).status, 0) << fixture;
     const auto first = read_marks(read_file(ini));
-    for (const char* format : {"geojson", "gpx"}) {
+    for (const char* format : {"geojson", "gpx", "kml"}) {
       const std::string out = (dir / (std::string("back.") + format)).string();
       const Run_Result dumped =
           run({QRLFS_DUMP_BIN, "--format", format, "--control", control, "-o", out, qrl});
       ASSERT_EQ(dumped.status, 0) << fixture << " " << format << "\n" << dumped.err;
-      const auto points = exported_points(read_file(out), format == std::string("gpx"));
+      const auto points = exported_points(read_file(out), format);
       ASSERT_EQ(points.size(), first.size()) << fixture << " " << format;
       for (std::size_t i = 0; i < points.size(); ++i) {
         const Plane_Point p = truth(points[i]);

@@ -180,6 +180,16 @@ const std::array kImportOptions{
            "warning; without --control and --world, a world file beside it (plan.pgw, "
            "plan.pngw or plan.wld for plan.png; .jgw, .jpgw or .wld for a JPEG) places the marks",
            nullptr, &Parsed_Options::picture},
+    Option{0, "name", "FIELD",
+           "take each mark's Name from FIELD (a CSV column, a GeoJSON property, a KML "
+           "ExtendedData field or element), or from a template of several: '{name} ({ref})'",
+           nullptr, &Parsed_Options::name_field},
+    Option{0, "tel", "FIELD", "take each mark's Tel from FIELD, or a template, as --name does",
+           nullptr, &Parsed_Options::tel_field},
+    Option{0, "info", "FIELD",
+           "take each mark's Info from FIELD, or a template: '{opening_hours} · {website}' (a "
+           "field without a value leaves out its part and the text before it)",
+           nullptr, &Parsed_Options::info_field},
     Option{0, "skip-unnamed", "",
            "leave out the marks without a name (a bench or a toilet among a town's points), with "
            "a note that counts them",

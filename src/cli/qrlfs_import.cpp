@@ -157,6 +157,17 @@ int import(int argc, char** argv) {
   const Parsed_Options& options = run.options();
   const std::vector<std::string>& paths = options.operands;
   if (const auto wrong = wrong_options(run)) return *wrong;
+  // The fields the author chose for the texts: a template that cannot be read is a usage error.
+  const std::array<std::optional<std::string>, 3> given{options.name_field, options.tel_field,
+                                                        options.info_field};
+  std::string why;
+  std::size_t which = 0;
+  const auto chosen = Import_Text_Choice::parse(given, why, which);
+  if (!chosen) {
+    constexpr std::array<std::string_view, 3> kOptions{"--name", "--tel", "--info"};
+    return run.usage(std::string(kOptions[which]) + " '" + *given[which] + "' " + why);
+  }
+  const Import_Text_Choice& choice = *chosen;
   // The summary counts the messages of every file: it names the one, or the command.
   run.about(paths.size() == 1 ? paths.front() : std::string(QRLFS_IMPORT_COMMAND.name));
   Diagnostics& messages = run.messages();
@@ -178,6 +189,7 @@ int import(int argc, char** argv) {
   if (run.failed()) return run.finish(1, true);
   Import_Builder into(paths.front(), messages, placement ? &*placement : nullptr, picture,
                       input_bytes);
+  into.choose_texts(choice);
   into.list_lines(options.verbose);
   into.skip_unnamed(options.skip_unnamed);
   for (std::size_t i = 0; i < paths.size(); ++i) {

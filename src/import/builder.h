@@ -18,6 +18,7 @@
 
 #include "import/imported.h"
 #include "import/mark_texts.h"
+#include "import/text_choice.h"
 #include "io/diagnostics.h"
 #include "place/picture.h"
 #include "place/place.h"
@@ -50,6 +51,9 @@ class Import_Builder {
   void call_marks(std::string_view one, std::string_view many);
   // Whether the note on the marks without a text lists their lines.
   void list_lines(bool each) { list_lines_ = each; }
+  // The fields the author chose for the texts (--name, --tel, --info), which every reader asks.
+  void choose_texts(Import_Text_Choice choice) { text_choice_ = std::move(choice); }
+  const Import_Text_Choice& text_choice() const { return text_choice_; }
   // Whether marks without a name are left out (a bench, a toilet among a
   // town's points), with a note that counts them.
   void skip_unnamed(bool skip) { skip_unnamed_ = skip; }
@@ -71,6 +75,7 @@ class Import_Builder {
   void say_empty_texts();
 
   std::string one_ = "mark", many_ = "marks";
+  Import_Text_Choice text_choice_;
   bool list_lines_ = false;
   bool skip_unnamed_ = false;
   std::vector<std::size_t> skipped_lines_;  // this file's marks left out without a name

@@ -78,6 +78,8 @@ class Importer final : public Csv_Visitor {
   // Forgets what a row that was not the header named.
   void forget_header();
   void read_row();
+  // The text k (in MARK_FIELDS) the author chose, filled from its columns and fitted.
+  Import_Fitted chosen_text(std::size_t k, std::span<char> field);
   // Fits cell into field, and says what that changed.
   Import_Fitted text(const Csv_Cell& cell, std::string_view column, std::span<char> field);
   // The row's place: a pixel, or a point to place.
@@ -101,6 +103,8 @@ class Importer final : public Csv_Visitor {
   std::size_t header_cells_ = 0;  // up to the last named one
   // The row being read: its five cells, where it starts, whether it has anything.
   std::array<Csv_Cell, kColumnCount> row_{};
+  std::vector<std::size_t> chosen_columns_;  // the column of each field the author chose
+  std::vector<Csv_Cell> chosen_;             // their cells in the row
   std::size_t row_line_ = 0;
   bool row_blank_ = true;
   bool row_longer_ = false;
@@ -112,6 +116,14 @@ void Importer::header_cell(std::string_view text) {
   const std::string name(Text_Trimmed(text));
   if (name.empty()) return;  // an empty header cell is no column
   header_cells_ = column_ + 1;
+  // A column the author chose (--name, --tel, --info) is taken for that, whatever it is named.
+  if (const auto w = into_.text_choice().wanted(name)) {
+    if (chosen_columns_.size() <= *w) chosen_columns_.resize(*w + 1, SIZE_MAX);
+    if (chosen_columns_[*w] == SIZE_MAX) {
+      chosen_columns_[*w] = column_;
+      return;
+    }
+  }
   const std::size_t c = column_of(name);
   if (c == kColumnCount || found_[c]) {
     if (ignored_count_++ < kIgnoredShown) {
@@ -128,12 +140,22 @@ std::optional<std::string> Importer::header_missing() {
   const bool pixels = found_[0] && found_[1];
   geo_ = !pixels && (found_[kLat] || found_[kLon]);
   std::string missing;
+  const Import_Text_Choice& choice = into_.text_choice();
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    const bool wanted = c < 2 ? !geo_ : (c < kLat || geo_);
+    // A text the author chose comes from the columns chosen for it.
+    const bool chosen = c >= 2 && c < kLat && choice.chosen(c - 2);
+    const bool wanted = c < 2 ? !geo_ : ((c < kLat && !chosen) || (c >= kLat && geo_));
     if (wanted && !found_[c])
       missing += (missing.empty() ? "" : ", ") + std::string(column_name(c));
     if (!wanted && found_[c] && ignored_count_++ < kIgnoredShown) {
       ignored_ += (ignored_.empty() ? "" : ", ") + std::string(column_name(c));
+    }
+  }
+  chosen_columns_.resize(choice.fields().size(), SIZE_MAX);
+  for (std::size_t w = 0; w < choice.fields().size(); ++w) {
+    if (chosen_columns_[w] == SIZE_MAX) {
+      missing += (missing.empty() ? "" : ", ") + Console_Quote(choice.fields()[w]) +
+                 " (chosen with --name, --tel or --info)";
     }
   }
   if (!missing.empty()) {
@@ -150,6 +172,7 @@ std::optional<std::string> Importer::header_missing() {
 }
 
 void Importer::forget_header() {
+  chosen_columns_.clear();
   geo_ = false;
   index_ = {};
   found_ = {};
@@ -171,6 +194,9 @@ void Importer::cell(std::string_view text, std::size_t line) {
       if (index_[c] == column_) {
         row_[c].keep(text, line);
       }
+    }
+    for (std::size_t w = 0; w < chosen_columns_.size(); ++w) {
+      if (chosen_columns_[w] == column_) chosen_[w].keep(text, line);
     }
   }
   ++column_;
@@ -199,6 +225,8 @@ void Importer::row_end() {
   }
   column_ = 0;
   for (Csv_Cell& cell : row_) cell.keep({}, 0);  // emptied, the room kept for the next row
+  chosen_.resize(chosen_columns_.size());
+  for (Csv_Cell& cell : chosen_) cell.keep({}, 0);
   row_blank_ = true;
   row_longer_ = false;
 }
@@ -214,6 +242,20 @@ Import_Fitted Importer::text(const Csv_Cell& cell, std::string_view column, std:
   }
   return Import_Fit_Text(column, cell.text, cell.size, field, cell.line, {where_, messages_},
                          scratch_);
+}
+
+Import_Fitted Importer::chosen_text(std::size_t k, std::span<char> field) {
+  const Import_Text_Choice& choice = into_.text_choice();
+  std::vector<std::string> values(choice.fields().size());
+  for (std::size_t w = 0; w < values.size(); ++w) {
+    const Csv_Cell& cell = chosen_[w];
+    if (cell.nul || !cell.utf8) return text(cell, choice.fields()[w], field);  // refused there
+    values[w] = cell.text;
+  }
+  const std::string filled = choice.fill(k, values);
+  Csv_Cell whole;
+  whole.keep(filled, row_line_);
+  return text(whole, MARK_FIELDS[k].name, field);
 }
 
 void Importer::read_place(Mark_Coord& at, Geo_Point& point) {
@@ -252,8 +294,12 @@ void Importer::read_row() {
   Geo_Point point{};
   Mark_Text mark{};
   read_place(at, point);
-  const Import_Fitting fitting{text(row_[2], "Name", mark.Name), text(row_[3], "Tel", mark.Tel),
-                               text(row_[4], "Info", mark.Info)};
+  Import_Fitting fitting{};
+  for (std::size_t k = 0; k < MARK_FIELDS.size(); ++k) {
+    const Mark_Field& field = MARK_FIELDS[k];
+    fitting[k] = into_.text_choice().chosen(k) ? chosen_text(k, field.of(mark))
+                                               : text(row_[2 + k], field.name, field.of(mark));
+  }
   if (geo_) {
     into_.add(row_line_, point, mark, fitting);
   } else {

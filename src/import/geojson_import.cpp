@@ -86,7 +86,8 @@ struct Draft {
     std::size_t rank = SIZE_MAX;
     std::string value;
   };
-  std::array<Text, 3> texts;  // Name, Tel, Info
+  std::array<Text, 3> texts;        // Name, Tel, Info
+  std::vector<std::string> chosen;  // the fields the author chose (text_choice.h)
 };
 
 struct Frame {
@@ -211,7 +212,7 @@ bool Geojson_Reader::open(bool array) {
   const Role role = role_of_child(array);
   std::size_t draft = frames_.empty() ? SIZE_MAX : frames_.back().draft;
   if (role == Role::feature) {
-    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, false, {}});
+    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, false, {}, {}});
     draft = drafts_.size() - 1;
   }
   if (!frames_.empty() && frames_.back().role == Role::coordinates && draft != SIZE_MAX) {
@@ -249,6 +250,10 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
       draft.not_numbers |= !number;
       break;
     case Role::properties:
+      if (const auto w = into_.text_choice().wanted(frame.key)) {
+        draft.chosen.resize(into_.text_choice().fields().size());
+        draft.chosen[*w] = text;
+      }
       if (const auto match = Import_Field_Of(frame.key)) {
         const auto field = static_cast<std::size_t>(match->field);
         const auto name = static_cast<std::size_t>(Import_Field::name);
@@ -294,7 +299,12 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
     ++skipped_[what];
     return;
   }
-  const Import_Texts texts{draft.texts[0].value, draft.texts[1].value, draft.texts[2].value};
+  const Import_Text_Choice& choice = into_.text_choice();
+  std::array<std::string, 3> given;
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    given[k] = choice.chosen(k) ? choice.fill(k, draft.chosen) : draft.texts[k].value;
+  }
+  const Import_Texts texts{given[0], given[1], given[2]};
   // RFC 7946 puts longitude first.
   const Geo_Point at{draft.coordinates[1], draft.coordinates[0]};
   full_ = !Import_Add_Geo_Mark(into_, at, texts, draft.line, scratch_);

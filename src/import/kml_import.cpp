@@ -67,6 +67,7 @@ class Kml_Reader final : public Xml_Handler {
       std::string value;
     };
     std::array<Field, 3> fields;
+    std::vector<std::string> chosen;  // the fields the author chose (text_choice.h)
     bool point = false;
     std::size_t line = 0;
     std::size_t depth = 0;
@@ -118,6 +119,11 @@ void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
     if (role == name && depth == p.depth + 1) p.name = text;
     if (role == description && depth == p.depth + 1) p.description = text;
     if (role == coordinates && p.point && p.coordinates.empty()) p.coordinates = text;
+    const Import_Text_Choice& choice = into_.text_choice();
+    if (const auto w = role == field_value ? choice.wanted(p.field) : std::nullopt) {
+      p.chosen.resize(choice.fields().size());
+      p.chosen[*w] = text;
+    }
     if (const auto match = role == field_value ? Import_Field_Of(p.field) : std::nullopt) {
       const auto k =
           static_cast<std::size_t>(match->field) - static_cast<std::size_t>(Import_Field::name);
@@ -156,13 +162,28 @@ void Kml_Reader::end_placemark() {
   }
   const auto at =
       Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"}, p.line, messages_);
+  // The elements name and description are fields an author may choose too.
+  const Import_Text_Choice& choice = into_.text_choice();
+  p.chosen.resize(choice.fields().size());
+  for (const auto& [element, value] :
+       {std::pair<std::string_view, std::string_view>{"name", p.name},
+        {"description", p.description}}) {
+    if (const auto w = choice.wanted(element); w && p.chosen[*w].empty()) {
+      p.chosen[*w] = value;
+    }
+  }
   const std::string_view name = Text_Trimmed(p.name);
-  const std::string info = Import_Without_Markup(
-      Text_Trimmed(p.description).empty() ? p.fields[2].value : p.description);
+  std::array<std::string, 3> given{
+      std::string(name.empty() ? Text_Trimmed(p.fields[0].value) : name),
+      std::string(Text_Trimmed(p.fields[1].value)),
+      Text_Trimmed(p.description).empty() ? p.fields[2].value : p.description};
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    if (choice.chosen(k)) given[k] = choice.fill(k, p.chosen);
+  }
+  const std::string info = Import_Without_Markup(given[2]);
   full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}),
-                               {name.empty() ? Text_Trimmed(p.fields[0].value) : name,
-                                Text_Trimmed(p.fields[1].value), info},
-                               p.line, scratch_);
+                               {Text_Trimmed(given[0]), Text_Trimmed(given[1]), info}, p.line,
+                               scratch_);
 }
 
 void Kml_Reader::finish() {

@@ -230,6 +230,60 @@ TEST(Geo_Import, FieldsAsFilesInTheFieldNameThem) {
   }
 }
 
+// The fields an author chooses, in every kind of file: one field, or a template of several.
+TEST(Geo_Import, TheAuthorChoosesTheFields) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  const Geo_Point a = kMarks[0];
+  const std::string lat = number(a.lat), lon = number(a.lon);
+  const struct {
+    const char* what;
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"GeoJSON properties", "p.geojson",
+       "{\"type\":\"Feature\",\"properties\":{\"name\":\"Rathaus\",\"opening_hours\":"
+       "\"Mo-Fr 9-17\",\"website\":\"example.org\",\"contact:mobile\":\"0170 1\"},"
+       "\"geometry\":{\"type\":\"Point\",\"coordinates\":[" +
+           lon + "," + lat + "]}}\n"},
+      {"KML ExtendedData", "p.kml",
+       "<kml><Placemark><name>Rathaus</name><description>no</description><ExtendedData>"
+       "<Data name=\"opening_hours\"><value>Mo-Fr 9-17</value></Data>"
+       "<Data name=\"website\"><value>example.org</value></Data>"
+       "<Data name=\"contact:mobile\"><value>0170 1</value></Data></ExtendedData>"
+       "<Point><coordinates>" +
+           lon + "," + lat + "</coordinates></Point></Placemark></kml>\n"},
+      {"CSV columns", "p.csv",
+       "Lat;Lon;Titel;opening_hours;Website;contact:mobile\n" + lat + ";" + lon +
+           ";Rathaus;Mo-Fr 9-17;example.org;0170 1\n"},
+  };
+  for (const auto& c : cases) {
+    write_file(dir / c.file, c.text);
+    const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(),
+                              "--info", "{opening_hours} \xC2\xB7 {website}", "--tel",
+                              "contact:mobile", (dir / c.file).string()});
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_NE(r.out.find("Name=Rathaus\r\nInfo=Mo-Fr 9-17 \xC2\xB7 example.org\r\nTel=0170 1\r\n"),
+              std::string::npos)
+        << c.what << "\n"
+        << r.out;
+  }
+  // A chosen column the header lacks is said, and what cannot be read is a usage error.
+  const Run_Result lacking = run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(),
+                                  "--info", "{hours}", (dir / "p.csv").string()});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_NE(lacking.err.find("p.csv:1: error: missing the columns Tel, \"hours\" (chosen with "
+                             "--name, --tel or --info)"),
+            std::string::npos)
+      << lacking.err;
+  const Run_Result unreadable = run({QRLFS_IMPORT_BIN, "--name", "{a", (dir / "p.csv").string()});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_NE(unreadable.err.find("qrlfs-import: error: --name '{a' opens a field with '{' and "
+                                "never closes it with '}'"),
+            std::string::npos)
+      << unreadable.err;
+}
+
 // OpenStreetMap's unnamed nodes (a bench, a toilet) left out when asked, and counted.
 TEST(Geo_Import, UnnamedFeaturesLeftOutWhenAsked) {
   Temp_Dir dir;

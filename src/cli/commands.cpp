@@ -182,7 +182,8 @@ const std::array kImportOptions{
            nullptr, &Parsed_Options::picture},
     Option{0, "name", "FIELD",
            "take each mark's Name from FIELD (a CSV column, a GeoJSON property, a KML "
-           "ExtendedData field or element), or from a template of several: '{name} ({ref})'",
+           "ExtendedData field or element, an element in a GPX waypoint), or from a template of "
+           "several: '{name} ({ref})'",
            nullptr, &Parsed_Options::name_field},
     Option{0, "tel", "FIELD", "take each mark's Tel from FIELD, or a template, as --name does",
            nullptr, &Parsed_Options::tel_field},

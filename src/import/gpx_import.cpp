@@ -1,6 +1,8 @@
+#include <array>
 #include <charconv>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "import/builder.h"
 #include "import/mark_texts.h"
@@ -49,6 +51,7 @@ class Gpx_Reader final : public Xml_Handler {
   struct Waypoint {
     std::string lat_text, lon_text;
     std::string name, desc, cmt, tel;
+    std::vector<std::string> chosen;  // the elements the author chose (text_choice.h)
     std::size_t line = 0;
     std::size_t depth = 0;  // of the wpt element
   };
@@ -81,9 +84,16 @@ void Gpx_Reader::start(std::string_view element,
   }
 }
 
-void Gpx_Reader::end(std::string_view, std::string_view text, std::size_t) {
+void Gpx_Reader::end(std::string_view element, std::string_view text, std::size_t) {
   // A waypoint's own texts: none from a waypoint wrongly nested inside it.
   const bool own = waypoint_ && paths_.depth() == waypoint_->depth + 1;
+  // Any element inside a waypoint (its extensions' too) may be one the author chose.
+  const Import_Text_Choice& choice = into_.text_choice();
+  if (const auto w =
+          waypoint_ && paths_.depth() > waypoint_->depth ? choice.wanted(element) : std::nullopt) {
+    waypoint_->chosen.resize(choice.fields().size());
+    if (waypoint_->chosen[*w].empty()) waypoint_->chosen[*w] = text;
+  }
   for (const int role : paths_.roles()) {
     if (role == name && own) waypoint_->name = text;
     if (role == desc && own) waypoint_->desc = text;
@@ -100,8 +110,13 @@ void Gpx_Reader::end_waypoint() {
   waypoint_.reset();
   const auto at = Import_Read_Point(point.lat_text, point.lon_text, "the waypoint's",
                                     {"lat", "lon"}, point.line, messages_);
-  const std::string_view info = point.desc.empty() ? point.cmt : point.desc;
-  full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}), {point.name, point.tel, info},
+  std::array<std::string, 3> given{point.name, point.tel,
+                                   point.desc.empty() ? point.cmt : point.desc};
+  const Import_Text_Choice& choice = into_.text_choice();
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    if (choice.chosen(k)) given[k] = choice.fill(k, point.chosen);
+  }
+  full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}), {given[0], given[1], given[2]},
                                point.line, scratch_);
 }
 

@@ -240,6 +240,7 @@ TEST(Geo_Import, TheAuthorChoosesTheFields) {
     const char* what;
     const char* file;
     std::string text;
+    const char* tel = "contact:mobile";  // an XML element is named without its prefix
   } cases[] = {
       {"GeoJSON properties", "p.geojson",
        "{\"type\":\"Feature\",\"properties\":{\"name\":\"Rathaus\",\"opening_hours\":"
@@ -253,15 +254,22 @@ TEST(Geo_Import, TheAuthorChoosesTheFields) {
        "<Data name=\"contact:mobile\"><value>0170 1</value></Data></ExtendedData>"
        "<Point><coordinates>" +
            lon + "," + lat + "</coordinates></Point></Placemark></kml>\n"},
+      {"a GPX waypoint's elements", "p.gpx",
+       "<gpx><wpt lat=\"" + lat + "\" lon=\"" + lon +
+           "\"><name>Rathaus</name><desc>no</desc>"
+           "<extensions><opening_hours>Mo-Fr 9-17</opening_hours><website>example.org</website>"
+           "<contact:mobile xmlns:contact=\"urn:x\">0170 1</contact:mobile></extensions></wpt>"
+           "</gpx>\n",
+       "mobile"},
       {"CSV columns", "p.csv",
        "Lat;Lon;Titel;opening_hours;Website;contact:mobile\n" + lat + ";" + lon +
            ";Rathaus;Mo-Fr 9-17;example.org;0170 1\n"},
   };
   for (const auto& c : cases) {
     write_file(dir / c.file, c.text);
-    const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(),
-                              "--info", "{opening_hours} \xC2\xB7 {website}", "--tel",
-                              "contact:mobile", (dir / c.file).string()});
+    const Run_Result r =
+        run({QRLFS_IMPORT_BIN, "--control", (dir / "control.csv").string(), "--info",
+             "{opening_hours} \xC2\xB7 {website}", "--tel", c.tel, (dir / c.file).string()});
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
     EXPECT_NE(r.out.find("Name=Rathaus\r\nInfo=Mo-Fr 9-17 \xC2\xB7 example.org\r\nTel=0170 1\r\n"),
               std::string::npos)

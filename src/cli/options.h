@@ -14,6 +14,7 @@
 struct Parsed_Options {
   bool help = false, version = false, check = false, strict = false, quiet = false;
   bool each = false, diff = false, recover = false, verbose = false, skip_unnamed = false;
+  bool routes = false, centres = false;
   std::optional<std::string> output, format, map_name, encoding;
   std::optional<std::string> background, background_at, background_scale;
   std::optional<std::string> control, world, world_crs, picture, delimiter, output_dir;

@@ -191,6 +191,7 @@ int import(int argc, char** argv) {
                       input_bytes);
   into.choose_texts(choice);
   into.list_lines(options.verbose);
+  into.take_shapes({options.routes, options.centres});
   into.skip_unnamed(options.skip_unnamed);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i > 0) into.next_file(paths[i]);

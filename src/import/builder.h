@@ -54,6 +54,13 @@ class Import_Builder {
   // The fields the author chose for the texts (--name, --tel, --info), which every reader asks.
   void choose_texts(Import_Text_Choice choice) { text_choice_ = std::move(choice); }
   const Import_Text_Choice& text_choice() const { return text_choice_; }
+  // Whether a route's points and a line's vertices become marks (--routes),
+  // and a line's or a shape's centre one mark (--centres).
+  struct Shapes {
+    bool routes = false, centres = false;
+  };
+  void take_shapes(Shapes shapes) { shapes_ = shapes; }
+  Shapes shapes() const { return shapes_; }
   // Whether marks without a name are left out (a bench, a toilet among a
   // town's points), with a note that counts them.
   void skip_unnamed(bool skip) { skip_unnamed_ = skip; }
@@ -76,6 +83,7 @@ class Import_Builder {
 
   std::string one_ = "mark", many_ = "marks";
   Import_Text_Choice text_choice_;
+  Shapes shapes_;
   bool list_lines_ = false;
   bool skip_unnamed_ = false;
   std::vector<std::size_t> skipped_lines_;  // this file's marks left out without a name

@@ -14,7 +14,7 @@
 namespace {
 
 // What a GPX file's elements are to the import.
-enum Gpx_Role { gpx, waypoint, name, desc, cmt, tel, map_name, other_point };
+enum Gpx_Role { gpx, waypoint, route_point, name, desc, cmt, tel, map_name, other_point };
 
 constexpr Xml_Role_Path kGpxPaths[] = {
     {"/gpx", gpx},
@@ -30,7 +30,15 @@ constexpr Xml_Role_Path kGpxPaths[] = {
     // The file's name: in its metadata (GPX 1.1), or right under gpx (GPX 1.0).
     {"/gpx/metadata/name", map_name},
     {"/gpx/name", map_name},
-    {"rtept", other_point},
+    // A route's points, marks with --routes: their texts as a waypoint's.
+    {"rtept", route_point},
+    {"rtept/name", name},
+    {"rtept/desc", desc},
+    {"rtept/cmt", cmt},
+    {"rtept//extensions//phone", tel, true},
+    {"rtept//extensions//tel", tel, true},
+    {"rtept//extensions//telephone", tel, true},
+    {"rtept//extensions//phonenumber", tel, true},
     {"trkpt", other_point},
 };
 
@@ -72,8 +80,9 @@ void Gpx_Reader::start(std::string_view element,
                        std::size_t line) {
   for (const int role : paths_.enter(element)) {
     if (role == gpx) is_gpx_ = true;
-    if (role == other_point) ++other_points_;
-    if (role != waypoint || waypoint_) continue;
+    const bool routes = into_.shapes().routes;
+    if (role == other_point || (role == route_point && !routes)) ++other_points_;
+    if ((role != waypoint && !(role == route_point && routes)) || waypoint_) continue;
     waypoint_ = Waypoint{};
     waypoint_->line = line;
     waypoint_->depth = paths_.depth();
@@ -100,7 +109,10 @@ void Gpx_Reader::end(std::string_view element, std::string_view text, std::size_
     if (role == cmt && own) waypoint_->cmt = text;
     if (role == tel && waypoint_ && waypoint_->tel.empty()) waypoint_->tel = text;
     if (role == map_name) into_.name_map(text);
-    if (role == waypoint && waypoint_ && paths_.depth() == waypoint_->depth) end_waypoint();
+    if ((role == waypoint || role == route_point) && waypoint_ &&
+        paths_.depth() == waypoint_->depth) {
+      end_waypoint();
+    }
   }
   paths_.leave();
 }
@@ -129,7 +141,8 @@ void Gpx_Reader::finish() {
   if (other_points_ > 0) {
     messages_.sink.add(messages_.where, std::nullopt, Severity::note, "route points",
                        Diagnostics_Count(other_points_, "route or track point") +
-                           " left out: only waypoints (wpt) become marks");
+                           " left out: only waypoints (wpt) become marks, and with --routes a "
+                           "route's points (rtept)");
   }
   if (into_.count() == 0 && !full_) {
     messages_.sink.add(messages_.where, 1, Severity::error, "GPX",

@@ -1,7 +1,10 @@
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "import/builder.h"
 #include "import/field_names.h"
@@ -22,6 +25,9 @@ enum Kml_Role {
   name,
   description,
   point,
+  line_string,
+  polygon,
+  inner_boundary,
   coordinates,
   field,
   field_value
@@ -35,6 +41,9 @@ constexpr Xml_Role_Path kKmlPaths[] = {
     {"Placemark/name", name},
     {"Placemark/description", description},
     {"Placemark//Point", point},
+    {"Placemark//LineString", line_string},
+    {"Placemark//Polygon", polygon},
+    {"Placemark//innerBoundaryIs", inner_boundary},
     {"Placemark//coordinates", coordinates},
     // ExtendedData: <Data name="tel"><value>...</value></Data>, or <SimpleData name="tel">...;
     // a value before its field, whose end forgets the field's name.
@@ -69,7 +78,10 @@ class Kml_Reader final : public Xml_Handler {
     std::array<Field, 3> fields;
     std::vector<std::string> chosen;  // the fields the author chose (text_choice.h)
     bool point = false;
-    std::size_t line = 0;
+    // A line or a shape, which --routes and --centres take; of a shape only its outer ring.
+    bool line = false, shape = false;
+    std::size_t inner_depth = 0;  // of an innerBoundaryIs being read
+    std::size_t line_number = 0;
     std::size_t depth = 0;
   };
   void end_placemark();
@@ -92,11 +104,17 @@ void Kml_Reader::start(std::string_view element,
     if (role == document && document_depth_ == 0) document_depth_ = paths_.depth();
     if (role == placemark && !placemark_) {
       placemark_ = Placemark{};
-      placemark_->line = line;
+      placemark_->line_number = line;
       placemark_->depth = paths_.depth();
     }
     if (!placemark_) continue;
-    if (role == point) placemark_->point = true;
+    const bool first = !placemark_->point && !placemark_->line && !placemark_->shape;
+    if (role == point && first) placemark_->point = true;
+    if (role == line_string && first) placemark_->line = true;
+    if (role == polygon && first) placemark_->shape = true;
+    if (role == inner_boundary && placemark_->inner_depth == 0) {
+      placemark_->inner_depth = paths_.depth();
+    }
     if (role == field) {
       for (const auto& [key, value] : attributes) {
         if (key == "name") placemark_->field = value;
@@ -118,7 +136,11 @@ void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
     Placemark& p = *placemark_;
     if (role == name && depth == p.depth + 1) p.name = text;
     if (role == description && depth == p.depth + 1) p.description = text;
-    if (role == coordinates && p.point && p.coordinates.empty()) p.coordinates = text;
+    if (role == coordinates && p.coordinates.empty() && p.inner_depth == 0 &&
+        (p.point || p.line || p.shape)) {
+      p.coordinates = text;
+    }
+    if (role == inner_boundary && depth == p.inner_depth) p.inner_depth = 0;
     const Import_Text_Choice& choice = into_.text_choice();
     if (const auto w = role == field_value ? choice.wanted(p.field) : std::nullopt) {
       p.chosen.resize(choice.fields().size());
@@ -137,31 +159,61 @@ void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
   paths_.leave();
 }
 
+namespace {
+
+// "lon,lat[,alt]" with white space around it, line breaks included.
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The longitude and latitude of one tuple.
+std::pair<std::string_view, std::string_view> lon_lat(std::string_view tuple) {
+  const std::size_t comma = tuple.find(',');
+  const std::string_view lon = trimmed(tuple.substr(0, comma));
+  std::string_view lat;
+  if (comma != std::string_view::npos) {
+    lat = trimmed(tuple.substr(comma + 1));
+    lat = lat.substr(0, lat.find_first_of(", \t\r\n"));
+  }
+  return {lon, lat};
+}
+
+// The centre of a line (its vertices' mean) or of a shape's outer ring (its
+// area's centroid, in degrees, as a small area lies nearly flat).
+Geo_Point centre_of(const std::vector<Geo_Point>& points, bool shape) {
+  Geo_Point mean{0, 0};
+  for (const Geo_Point& p : points) {
+    mean.lat += p.lat / static_cast<double>(points.size());
+    mean.lon += p.lon / static_cast<double>(points.size());
+  }
+  if (!shape || points.size() < 3) return mean;
+  double area = 0, lat = 0, lon = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Geo_Point& a = points[i];
+    const Geo_Point& b = points[(i + 1) % points.size()];
+    const double cross = a.lon * b.lat - b.lon * a.lat;
+    area += cross;
+    lon += (a.lon + b.lon) * cross;
+    lat += (a.lat + b.lat) * cross;
+  }
+  if (std::abs(area) < 1e-15) return mean;
+  return {lat / (3 * area), lon / (3 * area)};
+}
+
+}  // namespace
+
 void Kml_Reader::end_placemark() {
   Placemark p = std::move(*placemark_);
   placemark_.reset();
-  if (!p.point) {
-    if (skipped_++ == 0) first_skipped_ = p.line;
+  const Import_Builder::Shapes shapes = into_.shapes();
+  const bool vertices = p.line && shapes.routes;
+  const bool centre = (p.line || p.shape) && shapes.centres && !vertices;
+  if (!p.point && !vertices && !centre) {
+    if (skipped_++ == 0) first_skipped_ = p.line_number;
     return;
   }
-  // "lon,lat[,alt]", with white space around it, line breaks included.
-  const auto trimmed = [](std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return std::string_view();
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-  };
-  // Of several tuples the first is the Point's place, as viewers take it: the
-  // latitude ends at a comma or at the blank before the next tuple.
-  const std::string_view coordinates = trimmed(p.coordinates);
-  const std::size_t comma = coordinates.find(',');
-  const std::string_view lon = trimmed(coordinates.substr(0, comma));
-  std::string_view lat;
-  if (comma != std::string_view::npos) {
-    lat = trimmed(coordinates.substr(comma + 1));
-    lat = lat.substr(0, lat.find_first_of(", \t\r\n"));
-  }
-  const auto at =
-      Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"}, p.line, messages_);
   // The elements name and description are fields an author may choose too.
   const Import_Text_Choice& choice = into_.text_choice();
   p.chosen.resize(choice.fields().size());
@@ -181,9 +233,41 @@ void Kml_Reader::end_placemark() {
     if (choice.chosen(k)) given[k] = choice.fill(k, p.chosen);
   }
   const std::string info = Import_Without_Markup(given[2]);
-  full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}),
-                               {Text_Trimmed(given[0]), Text_Trimmed(given[1]), info}, p.line,
-                               scratch_);
+  const auto add = [&](Geo_Point at, std::string_view mark_name) {
+    full_ = full_ ||
+            !Import_Add_Geo_Mark(into_, at, {Text_Trimmed(mark_name), Text_Trimmed(given[1]), info},
+                                 p.line_number, scratch_);
+  };
+  if (p.point) {
+    // Of several tuples the first is the Point's place, as viewers take it: the
+    // latitude ends at a comma or at the blank before the next tuple.
+    const auto [lon, lat] = lon_lat(trimmed(p.coordinates));
+    const auto at = Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"},
+                                      p.line_number, messages_);
+    return add(at.value_or(Geo_Point{}), given[0]);
+  }
+  // A line's or a shape's tuples stand apart by white space.
+  std::vector<Geo_Point> points;
+  std::string_view rest = trimmed(p.coordinates);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+    const auto [lon, lat] = lon_lat(rest.substr(0, end));
+    const auto at = Import_Read_Point(lat, lon, "a vertex's", {"latitude", "longitude"},
+                                      p.line_number, messages_);
+    if (!at) return;
+    points.push_back(*at);
+    rest = trimmed(rest.substr(end));
+  }
+  // A ring ends where it began.
+  if (p.shape && points.size() > 1 && points.front().lat == points.back().lat &&
+      points.front().lon == points.back().lon) {
+    points.pop_back();
+  }
+  if (points.empty()) return;
+  if (centre) return add(centre_of(points, p.shape), given[0]);
+  for (std::size_t k = 0; k < points.size() && !full_; ++k) {
+    add(points[k], given[0].empty() ? given[0] : given[0] + " " + std::to_string(k + 1));
+  }
 }
 
 void Kml_Reader::finish() {
@@ -195,7 +279,9 @@ void Kml_Reader::finish() {
   if (skipped_ > 0) {
     messages_.sink.add(messages_.where, first_skipped_, Severity::note, "placemarks skipped",
                        Diagnostics_Count(skipped_, "placemark") +
-                           " without a Point skipped (lines, shapes): only points become marks");
+                           " without a Point skipped (lines, shapes): only points become marks, "
+                           "and with --routes a line's vertices, with --centres a line's or a "
+                           "shape's centre");
   }
   if (into_.count() == 0 && !full_) {
     messages_.sink.add(messages_.where, 1, Severity::error, "KML",

@@ -292,6 +292,64 @@ TEST(Geo_Import, TheAuthorChoosesTheFields) {
       << unreadable.err;
 }
 
+// Routes and shapes: a GPX route's points and a KML line's vertices as
+// marks with --routes, a line's or a shape's centre with --centres.
+TEST(Geo_Import, RoutesAndShapesWhenAsked) {
+  Temp_Dir dir;
+  write_file(dir / "control.csv", control_csv());
+  const Geo_Point a = kMarks[0], b = kMarks[1], c = kMarks[2];
+  const auto tuple = [](Geo_Point g) { return number(g.lon) + "," + number(g.lat); };
+  write_file(dir / "walk.gpx",
+             "<gpx><wpt lat=\"" + number(a.lat) + "\" lon=\"" + number(a.lon) +
+                 "\"><name>Start</name></wpt><rte><name>Walk</name><rtept lat=\"" + number(b.lat) +
+                 "\" lon=\"" + number(b.lon) + "\"><name>Turn</name></rtept><rtept lat=\"" +
+                 number(c.lat) + "\" lon=\"" + number(c.lon) + "\"/></rte></gpx>\n");
+  // A triangle whose centroid is the mean of its corners, and a line of two vertices.
+  write_file(dir / "shapes.kml",
+             "<kml><Document><Placemark><name>Park</name><Polygon><outerBoundaryIs><LinearRing>"
+             "<coordinates>" +
+                 tuple(a) + " " + tuple(b) + " " + tuple(c) + " " + tuple(a) +
+                 "</coordinates></LinearRing></outerBoundaryIs><innerBoundaryIs><LinearRing>"
+                 "<coordinates>0,0 1,1 0,1 0,0</coordinates></LinearRing></innerBoundaryIs>"
+                 "</Polygon></Placemark>\n<Placemark><name>Weg</name><LineString><coordinates>\n" +
+                 tuple(a) + "\n" + tuple(b) +
+                 "\n</coordinates></LineString></Placemark>"
+                 "</Document></kml>\n");
+  const std::string control = (dir / "control.csv").string();
+  const auto import = [&](std::vector<std::string> options, const char* file) {
+    options.insert(options.begin(), {QRLFS_IMPORT_BIN, "--control", control});
+    options.push_back((dir / file).string());
+    return run(options);
+  };
+  const Run_Result waypoints = import({}, "walk.gpx");
+  ASSERT_EQ(waypoints.status, 0) << waypoints.err;
+  EXPECT_EQ(places(waypoints.out).size(), 1U);
+  EXPECT_NE(waypoints.err.find("2 route or track points left out"), std::string::npos);
+  const Run_Result route = import({"--routes"}, "walk.gpx");
+  ASSERT_EQ(route.status, 0) << route.err;
+  EXPECT_EQ(places(route.out).size(), 3U);
+  EXPECT_NE(route.out.find("Name=Turn\r\n"), std::string::npos) << route.out;
+
+  const Run_Result none = import({}, "shapes.kml");
+  EXPECT_EQ(none.status, 1) << none.err;  // no Point at all
+  const Run_Result vertices = import({"--routes"}, "shapes.kml");
+  ASSERT_EQ(vertices.status, 0) << vertices.err;
+  EXPECT_NE(vertices.out.find("Name=Weg 1\r\n"), std::string::npos) << vertices.out;
+  EXPECT_NE(vertices.out.find("Name=Weg 2\r\n"), std::string::npos) << vertices.out;
+  EXPECT_NE(vertices.err.find("1 placemark without a Point skipped"), std::string::npos)
+      << vertices.err;
+  const Run_Result centres = import({"--centres"}, "shapes.kml");
+  ASSERT_EQ(centres.status, 0) << centres.err;
+  const auto got = places(centres.out);
+  ASSERT_EQ(got.size(), 2U) << centres.out;
+  const Geo_Point park{(a.lat + b.lat + c.lat) / 3, (a.lon + b.lon + c.lon) / 3};
+  const Geo_Point weg{(a.lat + b.lat) / 2, (a.lon + b.lon) / 2};
+  for (const auto& [i, want] : {std::pair<std::size_t, Geo_Point>{0, park}, {1, weg}}) {
+    EXPECT_NEAR(static_cast<double>(got[i][0]), truth(want).x, 2.0) << i;
+    EXPECT_NEAR(static_cast<double>(got[i][1]), truth(want).y, 2.0) << i;
+  }
+}
+
 // OpenStreetMap's unnamed nodes (a bench, a toilet) left out when asked, and counted.
 TEST(Geo_Import, UnnamedFeaturesLeftOutWhenAsked) {
   Temp_Dir dir;

@@ -192,12 +192,12 @@ const std::array kImportOptions{
            "field without a value leaves out its part and the text before it)",
            nullptr, &Parsed_Options::info_field},
     Option{0, "routes", "",
-           "take a GPX route's points (rtept) and a KML line's vertices as marks, each vertex "
-           "named as its line with its number",
+           "take a GPX route's points (rtept) and a KML or GeoJSON line's vertices as marks, each "
+           "vertex named as its line with its number",
            &Parsed_Options::routes},
     Option{0, "centres", "",
-           "take a KML line's or shape's centre as one mark (a line's vertices' mean, a shape's "
-           "area's centroid)",
+           "take a KML or GeoJSON line's or shape's centre as one mark (a line's vertices' mean, "
+           "a shape's area's centroid)",
            &Parsed_Options::centres},
     Option{0, "skip-unnamed", "",
            "leave out the marks without a name (a bench or a toilet among a town's points), with "

@@ -12,6 +12,7 @@
 #include "import/builder.h"
 #include "import/field_names.h"
 #include "import/mark_texts.h"
+#include "import/placing.h"
 #include "io/console.h"
 #include "io/utf8.h"
 
@@ -70,7 +71,7 @@ std::string json_fault(std::string_view report) {
 }
 
 // What the parser is inside of, and what it means for a mark.
-enum class Role { other, feature, features, geometry, coordinates, properties };
+enum class Role { other, feature, features, geometry, coordinates, position, properties };
 
 // A feature (or the whole file) while it is read.
 struct Draft {
@@ -88,13 +89,23 @@ struct Draft {
   };
   std::array<Text, 3> texts;        // Name, Tel, Info
   std::vector<std::string> chosen;  // the fields the author chose (text_choice.h)
+  // A line's vertices (level 1 in its coordinates) and a shape's outer ring
+  // (level 2, ring 0), kept only when --routes or --centres may take them.
+  struct Vertex {
+    std::size_t level, ring;
+    Geo_Point at;
+  };
+  std::vector<Vertex> vertices;
+  std::vector<double> position;  // the numbers of the position being read
+  std::size_t rings = 0;         // arrays closed at level 1
 };
 
 struct Frame {
   Role role;
   bool array;
-  std::string key;    // the key last read, in an object
-  std::size_t draft;  // the feature this stands in, index into drafts (SIZE_MAX: none)
+  std::string key;        // the key last read, in an object
+  std::size_t draft;      // the feature this stands in, index into drafts (SIZE_MAX: none)
+  std::size_t level = 0;  // of a position's array, inside the coordinates
 };
 
 class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
@@ -198,6 +209,9 @@ Role Geojson_Reader::role_of_child(bool array) const {
       return Role::other;
     case Role::geometry:
       return key == "coordinates" && array ? Role::coordinates : Role::other;
+    case Role::coordinates:
+    case Role::position:
+      return array ? Role::position : Role::other;
     default:
       return Role::other;
   }
@@ -212,19 +226,35 @@ bool Geojson_Reader::open(bool array) {
   const Role role = role_of_child(array);
   std::size_t draft = frames_.empty() ? SIZE_MAX : frames_.back().draft;
   if (role == Role::feature) {
-    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, false, {}, {}});
+    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, false, {}, {}, {}, {}, 0});
     draft = drafts_.size() - 1;
   }
   if (!frames_.empty() && frames_.back().role == Role::coordinates && draft != SIZE_MAX) {
     drafts_[draft].nested = true;
   }
-  frames_.push_back({role, array, {}, draft});
+  const std::size_t level =
+      role == Role::position
+          ? (frames_.back().role == Role::position ? frames_.back().level : 0) + 1
+          : 0;
+  frames_.push_back({role, array, {}, draft, level});
   return true;
 }
 
 bool Geojson_Reader::close() {
   const Frame frame = frames_.back();
   frames_.pop_back();
+  if (frame.role == Role::position && frame.draft != SIZE_MAX) {
+    Draft& draft = drafts_[frame.draft];
+    const Import_Builder::Shapes shapes = into_.shapes();
+    const bool kept = (shapes.routes || shapes.centres) && frame.level <= 2 &&
+                      (frame.level == 1 || draft.rings == 0);
+    if (kept && draft.position.size() >= 2) {
+      // RFC 7946 puts longitude first.
+      draft.vertices.push_back({frame.level, draft.rings, {draft.position[1], draft.position[0]}});
+    }
+    draft.position.clear();
+    if (frame.level == 1) ++draft.rings;
+  }
   if (frame.role == Role::feature) {
     end_feature(drafts_.back(), frames_.empty());
     drafts_.pop_back();
@@ -248,6 +278,9 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
     case Role::coordinates:
       if (number) draft.coordinates.push_back(*number);
       draft.not_numbers |= !number;
+      break;
+    case Role::position:
+      if (number) draft.position.push_back(*number);
       break;
     case Role::properties:
       if (const auto w = into_.text_choice().wanted(frame.key)) {
@@ -293,7 +326,21 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
           "[11.57549, 48.13743]");
     return;
   }
-  if (!point) {
+  // A line's vertices (level 1) with --routes, its centre or a shape's (its
+  // outer ring, level 2) with --centres.
+  const Import_Builder::Shapes shapes = into_.shapes();
+  const bool line = draft.geometry_type == "LineString", shape = draft.geometry_type == "Polygon";
+  const bool vertices = line && shapes.routes;
+  const bool centre = (line || shape) && shapes.centres && !vertices;
+  std::vector<Geo_Point> points;
+  for (const Draft::Vertex& v : draft.vertices) {
+    if (v.level == (line ? 1U : 2U) && (line || v.ring == 0)) points.push_back(v.at);
+  }
+  if (shape && points.size() > 1 && points.front().lat == points.back().lat &&
+      points.front().lon == points.back().lon) {
+    points.pop_back();  // a ring ends where it began
+  }
+  if (!point && (!(vertices || centre) || points.empty())) {
     const std::string what = draft.geometry_type.empty() ? "no geometry" : draft.geometry_type;
     if (skipped_.empty()) first_skipped_ = draft.line;
     ++skipped_[what];
@@ -304,10 +351,16 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
   for (std::size_t k = 0; k < given.size(); ++k) {
     given[k] = choice.chosen(k) ? choice.fill(k, draft.chosen) : draft.texts[k].value;
   }
-  const Import_Texts texts{given[0], given[1], given[2]};
+  const auto add = [&](Geo_Point at, std::string_view name) {
+    full_ =
+        full_ || !Import_Add_Geo_Mark(into_, at, {name, given[1], given[2]}, draft.line, scratch_);
+  };
   // RFC 7946 puts longitude first.
-  const Geo_Point at{draft.coordinates[1], draft.coordinates[0]};
-  full_ = !Import_Add_Geo_Mark(into_, at, texts, draft.line, scratch_);
+  if (point) return add({draft.coordinates[1], draft.coordinates[0]}, given[0]);
+  if (centre) return add(Import_Centre(points, shape), given[0]);
+  for (std::size_t k = 0; k < points.size() && !full_; ++k) {
+    add(points[k], given[0].empty() ? given[0] : given[0] + " " + std::to_string(k + 1));
+  }
 }
 
 bool Geojson_Reader::parse_error(std::size_t position, const std::string&,

@@ -9,6 +9,7 @@
 #include "import/builder.h"
 #include "import/field_names.h"
 #include "import/mark_texts.h"
+#include "import/placing.h"
 #include "import/xml_import.h"
 #include "import/xml_paths.h"
 #include "import/xml_reader.h"
@@ -180,28 +181,6 @@ std::pair<std::string_view, std::string_view> lon_lat(std::string_view tuple) {
   return {lon, lat};
 }
 
-// The centre of a line (its vertices' mean) or of a shape's outer ring (its
-// area's centroid, in degrees, as a small area lies nearly flat).
-Geo_Point centre_of(const std::vector<Geo_Point>& points, bool shape) {
-  Geo_Point mean{0, 0};
-  for (const Geo_Point& p : points) {
-    mean.lat += p.lat / static_cast<double>(points.size());
-    mean.lon += p.lon / static_cast<double>(points.size());
-  }
-  if (!shape || points.size() < 3) return mean;
-  double area = 0, lat = 0, lon = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Geo_Point& a = points[i];
-    const Geo_Point& b = points[(i + 1) % points.size()];
-    const double cross = a.lon * b.lat - b.lon * a.lat;
-    area += cross;
-    lon += (a.lon + b.lon) * cross;
-    lat += (a.lat + b.lat) * cross;
-  }
-  if (std::abs(area) < 1e-15) return mean;
-  return {lat / (3 * area), lon / (3 * area)};
-}
-
 }  // namespace
 
 void Kml_Reader::end_placemark() {
@@ -264,7 +243,7 @@ void Kml_Reader::end_placemark() {
     points.pop_back();
   }
   if (points.empty()) return;
-  if (centre) return add(centre_of(points, p.shape), given[0]);
+  if (centre) return add(Import_Centre(points, p.shape), given[0]);
   for (std::size_t k = 0; k < points.size() && !full_; ++k) {
     add(points[k], given[0].empty() ? given[0] : given[0] + " " + std::to_string(k + 1));
   }

@@ -94,3 +94,23 @@ void Import_Check_Cut_Names(const Imported& imported, Diagnostics& messages) {
                      " does: shorten one of them so that they can be told apart");
   }
 }
+
+Geo_Point Import_Centre(std::span<const Geo_Point> points, bool shape) {
+  Geo_Point mean{0, 0};
+  for (const Geo_Point& p : points) {
+    mean.lat += p.lat / static_cast<double>(points.size());
+    mean.lon += p.lon / static_cast<double>(points.size());
+  }
+  if (!shape || points.size() < 3) return mean;
+  double area = 0, lat = 0, lon = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Geo_Point& a = points[i];
+    const Geo_Point& b = points[(i + 1) % points.size()];
+    const double cross = a.lon * b.lat - b.lon * a.lat;
+    area += cross;
+    lon += (a.lon + b.lon) * cross;
+    lat += (a.lat + b.lat) * cross;
+  }
+  if (std::abs(area) < 1e-15) return mean;
+  return {lat / (3 * area), lon / (3 * area)};
+}

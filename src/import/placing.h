@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "import/imported.h"
@@ -22,6 +23,11 @@ Mark_Coord Import_Place_Point(Geo_Point at, const Placement& placement, std::siz
 // is inside.
 void Import_Check_Picture(const Imported& imported, const Placement* placement,
                           Picture_Size picture, Diagnostics& messages);
+
+// The centre of a line (its vertices' mean) or of a shape's outer ring
+// (shape: its area's centroid, in degrees, as a small area lies nearly flat;
+// the mean where it has no area). points is not empty.
+Geo_Point Import_Centre(std::span<const Geo_Point> points, bool shape);
 
 // A note for each mark whose name was cut to its field and then equals
 // another mark's: the cut, not the source, made them one.

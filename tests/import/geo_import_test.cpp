@@ -348,6 +348,27 @@ TEST(Geo_Import, RoutesAndShapesWhenAsked) {
     EXPECT_NEAR(static_cast<double>(got[i][0]), truth(want).x, 2.0) << i;
     EXPECT_NEAR(static_cast<double>(got[i][1]), truth(want).y, 2.0) << i;
   }
+
+  // The same in GeoJSON, the coordinates before the type as a writer may put them.
+  const auto position = [](Geo_Point g) {
+    return "[" + number(g.lon) + "," + number(g.lat) + ",520]";
+  };
+  write_file(dir / "shapes.geojson",
+             "{\"type\":\"FeatureCollection\",\"features\":[\n"
+             "{\"type\":\"Feature\",\"properties\":{\"name\":\"Park\"},\"geometry\":{"
+             "\"coordinates\":[[" +
+                 position(a) + "," + position(b) + "," + position(c) + "," + position(a) +
+                 "],[[0,0],[1,1],[0,1],[0,0]]],\"type\":\"Polygon\"}},\n"
+                 "{\"type\":\"Feature\",\"properties\":{\"name\":\"Weg\"},\"geometry\":{"
+                 "\"type\":\"LineString\",\"coordinates\":[" +
+                 position(a) + "," + position(b) + "]}}]}\n");
+  const Run_Result json_vertices = import({"--routes"}, "shapes.geojson");
+  ASSERT_EQ(json_vertices.status, 0) << json_vertices.err;
+  EXPECT_NE(json_vertices.out.find("Name=Weg 2\r\n"), std::string::npos) << json_vertices.out;
+  EXPECT_EQ(places(json_vertices.out).size(), 2U);
+  const Run_Result json_centres = import({"--centres"}, "shapes.geojson");
+  ASSERT_EQ(json_centres.status, 0) << json_centres.err;
+  EXPECT_EQ(places(json_centres.out), got);
 }
 
 // OpenStreetMap's unnamed nodes (a bench, a toilet) left out when asked, and counted.

@@ -1,4 +1,5 @@
-// GeoJSON, GPX and KML in (the first byte chooses the reader): the readers
+// GeoJSON, GPX and KML in (the first byte chooses the reader, and whether
+// routes and shapes are taken): the readers
 // never read or write out of bounds, and whatever they accept is marks the
 // description can hold, each with a point, a finite one, and a line that
 // never goes back.
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Placement placement =
       Place_Affine_Placement(Place_Plane::degrees, {1000, 0, 0, 0, -1000, 0});
   Import_Builder into("m", messages, &placement, std::nullopt, bytes.size());
+  into.take_shapes({(data[0] & 8) != 0, (data[0] & 16) != 0});
   switch (data[0] % 3) {
     case 0:
       Import_Geojson(bytes, into);

@@ -191,6 +191,10 @@ const std::array kImportOptions{
            "take each mark's Info from FIELD, or a template: '{opening_hours} · {website}' (a "
            "field without a value leaves out its part and the text before it)",
            nullptr, &Parsed_Options::info_field},
+    Option{0, "columns", "LIST",
+           "a CSV's names for its columns, as FIELD=NAME pairs apart by commas: "
+           "--columns X=Rechts,Y=Hoch (FIELD one of X, Y, Name, Tel, Info, Lat, Lon)",
+           nullptr, &Parsed_Options::columns},
     Option{0, "routes", "",
            "take a GPX route's points (rtept) and a KML or GeoJSON line's vertices as marks, each "
            "vertex named as its line with its number",

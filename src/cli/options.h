@@ -20,6 +20,7 @@ struct Parsed_Options {
   std::optional<std::string> control, world, world_crs, picture, delimiter, output_dir;
   std::optional<std::string> transform, max_rms;
   std::optional<std::string> name_field, tel_field, info_field;  // the author's choice of texts
+  std::optional<std::string> columns;                            // a CSV's "X=Rechts,Y=Hoch"
   bool bom = false;
   std::vector<std::string> operands;  // in order
   std::string error;  // a usage error ("unknown option '--x'"); empty when there is none

@@ -39,7 +39,7 @@ namespace {
 
 // The marks of the file at path into the builder, read by the reader its content asks for.
 void read_marks(std::string_view bytes, const std::string& path, const Parsed_Options& options,
-                Import_Builder& into) {
+                const Import_Csv_Columns& columns, Import_Builder& into) {
   Diagnostics& messages = into.messages().sink;
   if (const auto packed = Import_Packed_File(bytes)) {
     messages.add(path, std::nullopt, Severity::error, "file kind", *packed);
@@ -71,7 +71,7 @@ void read_marks(std::string_view bytes, const std::string& path, const Parsed_Op
     case Import_Kind::csv:
       break;
   }
-  Import_Csv(bytes, into, options.encoding.value_or(""));
+  Import_Csv(bytes, into, options.encoding.value_or(""), columns);
 }
 
 // The size of the --picture; nullopt, with an error, when it cannot be read.
@@ -129,6 +129,31 @@ int write_description(Cli_Run& run, const Imported& imported, const std::string&
   return run.finish(0);
 }
 
+// The --columns pairs, FIELD=NAME apart by commas; an exit status of 2 when they cannot be read.
+std::optional<int> columns_of(const Cli_Run& run, Import_Csv_Columns& columns) {
+  const std::string given = run.options().columns.value_or("");
+  for (std::size_t at = 0; at < given.size();) {
+    const std::size_t end = std::min(given.find(',', at), given.size());
+    const std::string pair = given.substr(at, end - at);
+    at = end + 1;
+    const std::size_t equals = pair.find('=');
+    const std::string field = Text_Ascii_Lower(Text_Trimmed(pair.substr(0, equals)));
+    const auto fields = Import_Fields();
+    const auto known = std::find_if(fields.begin(), fields.end(), [&](const auto& f) {
+      return Text_Ascii_Lower(f.column) == field;
+    });
+    if (equals == std::string::npos || known == fields.end() ||
+        Text_Trimmed(pair.substr(equals + 1)).empty()) {
+      return run.usage(
+          "--columns takes FIELD=NAME pairs (FIELD one of X, Y, Name, Tel, Info, "
+          "Lat, Lon), not '" +
+          pair + "'");
+    }
+    columns.emplace_back(known->field, std::string(Text_Trimmed(pair.substr(equals + 1))));
+  }
+  return std::nullopt;
+}
+
 // The command line's own mistakes: an exit status of 2 when there is one.
 std::optional<int> wrong_options(const Cli_Run& run) {
   const Parsed_Options& options = run.options();
@@ -168,6 +193,8 @@ int import(int argc, char** argv) {
     return run.usage(std::string(kOptions[which]) + " '" + *given[which] + "' " + why);
   }
   const Import_Text_Choice& choice = *chosen;
+  Import_Csv_Columns columns;
+  if (const auto wrong = columns_of(run, columns)) return *wrong;
   // The summary counts the messages of every file: it names the one, or the command.
   run.about(paths.size() == 1 ? paths.front() : std::string(QRLFS_IMPORT_COMMAND.name));
   Diagnostics& messages = run.messages();
@@ -195,7 +222,7 @@ int import(int argc, char** argv) {
   into.skip_unnamed(options.skip_unnamed);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i > 0) into.next_file(paths[i]);
-    read_marks(inputs[i], paths[i], options, into);
+    read_marks(inputs[i], paths[i], options, columns, into);
   }
   const Imported imported = into.finish();
   const std::string map_name = run.failed() ? "" : map_name_of(imported, options, messages);

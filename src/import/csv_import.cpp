@@ -41,8 +41,11 @@ std::size_t column_of(std::string_view name) {
 // many cells it has, takes more memory than its longest cell.
 class Importer final : public Csv_Visitor {
  public:
-  explicit Importer(Import_Builder& into)
-      : messages_(into.messages().sink), where_(into.messages().where), into_(into) {}
+  Importer(Import_Builder& into, const Import_Csv_Columns& columns)
+      : messages_(into.messages().sink),
+        where_(into.messages().where),
+        into_(into),
+        columns_(columns) {}
 
   // Called for every cell and every row's end that the parser finds, the header first.
   void cell(std::string_view text, std::size_t line) override;
@@ -88,6 +91,7 @@ class Importer final : public Csv_Visitor {
   Diagnostics& messages_;
   std::string where_;
   Import_Builder& into_;
+  const Import_Csv_Columns& columns_;
   bool geo_ = false;  // the rows give Lat and Lon, not X and Y
   bool header_read_ = false;
   std::size_t header_tries_ = 0;              // rows that were not the header
@@ -124,8 +128,18 @@ void Importer::header_cell(std::string_view text) {
       return;
     }
   }
+  // The author's --columns come before the names files in the field use.
+  for (const auto& [field, given] : columns_) {
+    if (Text_Ascii_Lower(Text_Trimmed(given)) != Text_Ascii_Lower(name)) continue;
+    found_[static_cast<std::size_t>(field)] = true;
+    index_[static_cast<std::size_t>(field)] = column_;
+    return;
+  }
   const std::size_t c = column_of(name);
-  if (c == kColumnCount || found_[c]) {
+  const bool given = std::any_of(columns_.begin(), columns_.end(), [c](const auto& column) {
+    return static_cast<std::size_t>(column.first) == c;
+  });
+  if (c == kColumnCount || found_[c] || given) {
     if (ignored_count_++ < kIgnoredShown) {
       ignored_ += (ignored_.empty() ? "" : ", ") + Console_Quote(text);
     }
@@ -349,13 +363,14 @@ std::string undecodable(std::string_view bytes, std::size_t bad, std::string_vie
 
 }  // namespace
 
-void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding) {
+void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding,
+                const Import_Csv_Columns& columns) {
   into.call_marks("row", "rows");
   // Text in another character set is turned into UTF-8 a piece at a time, never held twice.
   constexpr std::size_t kPiece = std::size_t{256} << 10;
   Diagnostics& messages = into.messages().sink;
   const std::string_view where = into.messages().where;
-  Importer importer(into);
+  Importer importer(into, columns);
   Csv_Reader reader(importer);
   bool first = true;
   const auto feed = [&](std::string_view text) {

@@ -25,11 +25,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import/builder.h"
+#include "import/field_names.h"
 
 // The marks of the CSV file whose bytes these are, into the builder, its
 // messages each at its line counted from 1. A file with an error is
 // refused: the run writes nothing.
-void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding = "");
+// columns: the header's names for some of the columns read, as --columns
+// gives them (X=Rechts), taken before the names field_names.h lists.
+using Import_Csv_Columns = std::vector<std::pair<Import_Field, std::string>>;
+void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding = "",
+                const Import_Csv_Columns& columns = {});

@@ -345,6 +345,25 @@ TEST(Csv_Import, OtherCharacterSets) {
   EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--encoding", "ebcdic", "w.csv"}, in_dir).status, 2);
 }
 
+// --columns names a sheet's own headers for the columns read, before the
+// names files in the field use; what cannot be read is a usage error.
+TEST(Csv_Import, ColumnsNamedByTheAuthor) {
+  Temp_Dir dir;
+  write_file(dir / "m.csv", "Rechts;Hoch;Name;Titel;Telefon;Info;X\n1;2;n;T;t;i;9\n");
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "--columns", "x=Rechts, Y=hoch,Name=Titel", "m.csv"},
+                           {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, description({{"1", "2", "T", "t", "i"}}));
+  EXPECT_EQ(r.err, "m.csv:1: warning: ignoring the columns \"Name\", \"X\"\nm.csv: 1 warning\n");
+  for (const char* wrong : {"X", "Z=Rechts", "X="}) {
+    const Run_Result refused =
+        run({QRLFS_IMPORT_BIN, "--columns", wrong, "m.csv"}, {.cwd = dir.path()});
+    EXPECT_EQ(refused.status, 2) << wrong;
+    EXPECT_NE(refused.err.find("--columns takes FIELD=NAME pairs"), std::string::npos)
+        << refused.err;
+  }
+}
+
 // As qrlfs does: 20 messages of a kind, how many more there were, and a
 // summary; and the marks without a text summed up in one note, their lines
 // listed with --verbose.

@@ -195,6 +195,16 @@ const std::array kImportOptions{
            "a CSV's names for its columns, as FIELD=NAME pairs apart by commas: "
            "--columns X=Rechts,Y=Hoch (FIELD one of X, Y, Name, Tel, Info, Lat, Lon)",
            nullptr, &Parsed_Options::columns},
+    Option{0, "into", "MAP",
+           "add the marks to those of the description MAP, each of which keeps its number (the "
+           "device finds marks by it); the result replaces MAP, or goes to --output",
+           nullptr, &Parsed_Options::into},
+    Option{0, "near", "PX",
+           "with --into: a new mark within PX pixels (3 when not given) of one of MAP's whose name "
+           "reads alike is a near-duplicate, left out with a note",
+           nullptr, &Parsed_Options::near},
+    Option{0, "keep-duplicates", "", "with --into: keep the near-duplicates too",
+           &Parsed_Options::keep_duplicates},
     Option{0, "routes", "",
            "take a GPX route's points (rtept) and a KML or GeoJSON line's vertices as marks, each "
            "vertex named as its line with its number",

@@ -1,6 +1,8 @@
 #include "cli/common.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -57,6 +59,15 @@ std::optional<int> Cli_Parse_Command_Line(const Command& command, int argc, char
     return 2;
   }
   return std::nullopt;
+}
+
+std::optional<double> Cli_Number(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 int Cli_Usage_Error(const Command& command, std::string_view text) {

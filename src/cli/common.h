@@ -32,6 +32,9 @@ int Cli_Usage_Error(const Command& command, std::string_view text);
 void Cli_Ignore_Extra_Operands(const Command& command, const Parsed_Options& parsed,
                                std::string_view why, Diagnostics& messages);
 
+// A number as the command line gives it ("12", "-3.5"); nullopt when it is no finite number.
+std::optional<double> Cli_Number(std::string_view text);
+
 // A file a command reads, and what it is to the user ("the description").
 struct Cli_Input {
   std::string path;  // empty: none given

@@ -14,13 +14,14 @@
 struct Parsed_Options {
   bool help = false, version = false, check = false, strict = false, quiet = false;
   bool each = false, diff = false, recover = false, verbose = false, skip_unnamed = false;
-  bool routes = false, centres = false;
+  bool routes = false, centres = false, keep_duplicates = false;
   std::optional<std::string> output, format, map_name, encoding;
   std::optional<std::string> background, background_at, background_scale;
   std::optional<std::string> control, world, world_crs, picture, delimiter, output_dir;
   std::optional<std::string> transform, max_rms;
   std::optional<std::string> name_field, tel_field, info_field;  // the author's choice of texts
   std::optional<std::string> columns;                            // a CSV's "X=Rechts,Y=Hoch"
+  std::optional<std::string> into, near;                         // the map the marks are added to
   bool bom = false;
   std::vector<std::string> operands;  // in order
   std::string error;  // a usage error ("unknown option '--x'"); empty when there is none

@@ -31,16 +31,6 @@
 
 namespace {
 
-// A number as the command line gives it ("12", "-3.5"); nullopt when it is no finite number.
-std::optional<double> number(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // Reads the map picture the options name into picture. An exit status when
 // the options are wrong (2) or the picture is refused (1, with its message).
 std::optional<int> read_background(Cli_Run& run, bool html,
@@ -58,17 +48,17 @@ std::optional<int> read_background(Cli_Run& run, bool html,
   Export_Picture read;
   const std::string at = options.background_at.value_or("0,0");
   const std::size_t comma = at.find(',');
-  const auto x = number(std::string_view(at).substr(0, comma));
-  const auto y =
-      comma == std::string::npos ? std::nullopt : number(std::string_view(at).substr(comma + 1));
-  const auto scale = number(options.background_scale.value_or("1"));
+  const auto x = Cli_Number(std::string_view(at).substr(0, comma));
+  const auto y = comma == std::string::npos ? std::nullopt
+                                            : Cli_Number(std::string_view(at).substr(comma + 1));
+  const auto scale = Cli_Number(options.background_scale.value_or("1"));
   if (!x || !y) {
     return run.usage("--background-at takes X,Y (two numbers), not '" + at + "'");
   }
   if (!scale || *scale <= 0) {
     const std::string given = options.background_scale.value_or("");
-    const bool decimal_comma = given.find(',') != std::string::npos && !number(given) &&
-                               number(std::string(given).replace(given.find(','), 1, "."));
+    const bool decimal_comma = given.find(',') != std::string::npos && !Cli_Number(given) &&
+                               Cli_Number(std::string(given).replace(given.find(','), 1, "."));
     return run.usage("--background-scale takes a number above 0, not '" + given + "'" +
                      (decimal_comma ? ": write a decimal point, " +
                                           std::string(given).replace(given.find(','), 1, ".")

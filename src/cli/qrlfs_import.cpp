@@ -20,6 +20,7 @@
 #include "import/csv_import.h"
 #include "import/description_import.h"
 #include "import/geojson_import.h"
+#include "import/merge.h"
 #include "import/placing.h"
 #include "import/source_kind.h"
 #include "import/text_encoding.h"
@@ -116,7 +117,8 @@ int write_description(Cli_Run& run, const Imported& imported, const std::string&
   Text_Sink sink;
   Export_Ini(imported.marks, {map_name, imported.files.front()}, warnings, sink);
   const std::string_view text = sink.text();
-  const auto& output = run.options().output;
+  // With --into, the map is replaced unless --output names another file.
+  const auto& output = run.options().output ? run.options().output : run.options().into;
   if (!output || File_Names_Stdout(*output)) {
     Console_Out_Text(text);
     return run.finish(0);
@@ -180,8 +182,17 @@ int import(int argc, char** argv) {
   }
   Cli_Run run(QRLFS_IMPORT_COMMAND, std::move(parsed));
   const Parsed_Options& options = run.options();
-  const std::vector<std::string>& paths = options.operands;
+  // With --into, the map's own description is read first, its marks in their places.
+  std::vector<std::string> paths = options.operands;
+  if (options.into) paths.insert(paths.begin(), *options.into);
   if (const auto wrong = wrong_options(run)) return *wrong;
+  double near = 3;
+  if (options.near) {
+    const auto given = Cli_Number(*options.near);
+    if (!given || *given < 0)
+      return run.usage("--near takes a number of pixels, not '" + *options.near + "'");
+    near = *given;
+  }
   // The fields the author chose for the texts: a template that cannot be read is a usage error.
   const std::array<std::optional<std::string>, 3> given{options.name_field, options.tel_field,
                                                         options.info_field};
@@ -224,7 +235,19 @@ int import(int argc, char** argv) {
     if (i > 0) into.next_file(paths[i]);
     read_marks(inputs[i], paths[i], options, columns, into);
   }
-  const Imported imported = into.finish();
+  Imported imported = into.finish();
+  if (options.into && !run.failed()) {
+    const auto existing = static_cast<std::size_t>(
+        std::count_if(imported.sources.begin(), imported.sources.end(),
+                      [](const Imported::Source& source) { return source.file == 0; }));
+    Import_Merge_Counts counts;
+    imported = Import_Merge(std::move(imported), existing, near, options.keep_duplicates, messages,
+                            counts);
+    messages.add(*options.into, std::nullopt, Severity::note, "merged",
+                 Diagnostics_Count(counts.kept, "mark") + " kept in their places, " +
+                     std::to_string(counts.added) + " added after them, " +
+                     Diagnostics_Count(counts.skipped, "near-duplicate") + " left out");
+  }
   const std::string map_name = run.failed() ? "" : map_name_of(imported, options, messages);
   if (run.failed()) return run.finish(1, true);
   run.summarise();

@@ -65,3 +65,51 @@ TEST(Description_Import, EachSlipAtItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A season's new marks added to a map: every mark already there keeps its
+// number, the new ones come after them, and a near-duplicate (the same
+// place within a few pixels, a name that reads alike) is left out.
+TEST(Description_Import, NewMarksGoIntoTheMapAfterItsOwn) {
+  Temp_Dir dir;
+  const std::string map = (dir / "map.ini").string();
+  write_file(dir / "map.ini", "[MapInfo]\nMAP_NAME=Harbour\nB=1\nGeoMark=1\n" + section(0) +
+                                  "[GeoMark1]\nX=100\nY=100\nName=Caf\xC3\xA9 Luitpold\nInfo=i\n"
+                                  "Tel=1\n" +
+                                  section(2));
+  write_file(dir / "new.csv",
+             "X,Y,Name,Tel,Info\n"
+             "101,102,cafe  LUITPOLD,1,i\n"        // a near-duplicate of mark 1
+             "300,300,Caf\xC3\xA9 Luitpold,1,i\n"  // the same name far away: a mark of its own
+             "7,8,Pier,1,i\n");
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "--into", map, (dir / "new.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("new.csv:2: note: the map's mark 1, \"Caf\xC3\xA9 Luitpold\", lies 2.2 px "
+                       "away with a name that reads alike: left out (--keep-duplicates keeps it)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("map.ini: note: 3 marks kept in their places, 2 added after them, 1 "
+                       "near-duplicate left out"),
+            std::string::npos)
+      << r.err;
+  const std::string text = read_file(map);
+  EXPECT_NE(text.find("[GeoMark1]\r\nX=100\r\nY=100\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[GeoMark3]\r\nX=300\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[GeoMark4]\r\nX=7\r\nY=8\r\nName=Pier\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[GeoMark5]"), std::string::npos) << text;
+  EXPECT_NE(text.find("MAP_NAME=Harbour\r\n"), std::string::npos);
+
+  // Kept when asked, and written elsewhere with -o, the map left as it was.
+  const std::string out = (dir / "out.ini").string();
+  const Run_Result kept = run({QRLFS_IMPORT_BIN, "--into", map, "--keep-duplicates", "--near",
+                               "0.5", "-o", out, (dir / "new.csv").string()});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(read_file(out).find("[GeoMark7]\r\nX=7\r\n"), std::string::npos);
+  EXPECT_EQ(read_file(map), text);
+  EXPECT_EQ(
+      run({QRLFS_IMPORT_BIN, "--into", map, "--near", "x", (dir / "new.csv").string()}).status, 2);
+}
+
+}  // namespace

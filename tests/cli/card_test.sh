@@ -152,6 +152,17 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
   # mark file is the old one or the new one, and no hidden file is left.
   # Whether the last pull broke the card's FAT itself; then the card is made anew, with the old
   # mark file, and mounted.
+  # Fails when the file system's own check finds the mark file's name on
+  # freed or shared clusters: a torn file.
+  no_torn_mark_file() {
+    case $kind in
+      fat16|fat32) checked=$(fsck.vfat -n "$work/$kind.img" 2>&1 || true) ;;
+      exfat) checked=$(fsck.exfat -n "$work/$kind.img" 2>&1 || true) ;;
+    esac
+    if grep -Eq '(^|/)p\.qrl\b' <<<"$checked"; then
+      fail "pull $run tore the mark file on the card: $checked"
+    fi
+  }
   # The card made anew, with the description and the old mark file.
   make_anew() {
     mkfs.vfat -F "${kind#fat}" "$work/$kind.img" >/dev/null
@@ -199,13 +210,7 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
         wait "$recovering" 2>/dev/null || true
         fusermount -u -z "$work/card" 2>/dev/null || true
         if broke_the_fat; then continue; fi
-        case $kind in
-          fat16|fat32) checked=$(fsck.vfat -n "$work/$kind.img" 2>&1 || true) ;;
-          exfat) checked=$(fsck.exfat -n "$work/$kind.img" 2>&1 || true) ;;
-        esac
-        if grep -Eq '(^|/)p\.qrl\b' <<<"$checked"; then
-          fail "pull $run tore the mark file on the card: $checked"
-        fi
+        no_torn_mark_file
         ((++driver_hung))
         make_anew
         continue
@@ -215,13 +220,7 @@ for kind in ${CARD_KINDS:-fat16 fat32 exfat}; do
       # After the recovery a pull may have left the dirty bit, a wrong free
       # count and clusters of an unnamed file; the mark file's own name on
       # freed or shared clusters is a torn file.
-      case $kind in
-        fat16|fat32) checked=$(fsck.vfat -n "$work/$kind.img" 2>&1 || true) ;;
-        exfat) checked=$(fsck.exfat -n "$work/$kind.img" 2>&1 || true) ;;
-      esac
-      if grep -Eq '(^|/)p\.qrl\b' <<<"$checked"; then
-        fail "pull $run tore the mark file on the card: $checked"
-      fi
+      no_torn_mark_file
       mount_card
       if [[ $(head -c 3 "$work/card/p.qrl" 2>/dev/null) == old ]]; then ((++old))
       elif cmp -s "$work/card/p.qrl" "$work/local/harbour.ini.qrl"; then

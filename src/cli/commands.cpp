@@ -205,6 +205,10 @@ const std::array kImportOptions{
            nullptr, &Parsed_Options::near},
     Option{0, "keep-duplicates", "", "with --into: keep the near-duplicates too",
            &Parsed_Options::keep_duplicates},
+    Option{0, "review", "FILE",
+           "with --into: write a CSV of each new mark, what became of it (added with its number, "
+           "or a near-duplicate left out or kept) and the map's mark it nearly duplicates",
+           nullptr, &Parsed_Options::review},
     Option{0, "routes", "",
            "take a GPX route's points (rtept) and a KML or GeoJSON line's vertices as marks, each "
            "vertex named as its line with its number",

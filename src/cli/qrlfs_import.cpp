@@ -14,6 +14,7 @@
 #include "cli/common.h"
 #include "cli/placement.h"
 #include "cli/run.h"
+#include "export/csv.h"
 #include "export/ini.h"
 #include "import/builder.h"
 #include "import/control_points.h"
@@ -131,6 +132,46 @@ int write_description(Cli_Run& run, const Imported& imported, const std::string&
   return run.finish(0);
 }
 
+// Writes the review of the new marks (--review) to path; false after an error.
+bool write_review(Cli_Run& run, const std::string& path,
+                  const std::vector<Import_Review_Row>& review) {
+  Text_Sink out;
+  out += "status,number,file,line,name,x,y,like,like_name,px\r\n";
+  for (const Import_Review_Row& row : review) {
+    const Mark_Coord at = row.at;
+    out += !row.twin ? "added" : row.number ? "near-duplicate kept" : "near-duplicate left out";
+    out += ',';
+    if (row.number) out.append_integer(static_cast<std::int64_t>(*row.number));
+    out += ',';
+    Export_Csv_Field(out, row.file);
+    out += ',';
+    out.append_integer(static_cast<std::int64_t>(row.line));
+    out += ',';
+    Export_Csv_Field(out, row.name);
+    out += ',';
+    out.append_integer(at.X);
+    out += ',';
+    out.append_integer(at.Y);
+    out += ',';
+    if (row.twin) {
+      out.append_integer(static_cast<std::int64_t>(*row.twin));
+      out += ',';
+      Export_Csv_Field(out, row.twin_name);
+      out += ',';
+      std::array<char, 32> px{};
+      std::snprintf(px.data(), px.size(), "%.1f", row.away);
+      out += px.data();
+    } else {
+      out += ",,";
+    }
+    out += "\r\n";
+  }
+  const auto failure =
+      File_Replace(File_Path(path), {std::as_bytes(std::span(out.text()))}, "the review");
+  if (failure) run.write_failed(path, *failure);
+  return !failure;
+}
+
 // The --columns pairs, FIELD=NAME apart by commas; an exit status of 2 when they cannot be read.
 std::optional<int> columns_of(const Cli_Run& run, Import_Csv_Columns& columns) {
   const std::string given = run.options().columns.value_or("");
@@ -186,6 +227,9 @@ int import(int argc, char** argv) {
   std::vector<std::string> paths = options.operands;
   if (options.into) paths.insert(paths.begin(), *options.into);
   if (const auto wrong = wrong_options(run)) return *wrong;
+  if ((options.near || options.keep_duplicates || options.review) && !options.into) {
+    return run.usage("--near, --keep-duplicates and --review are for --into");
+  }
   double near = 3;
   if (options.near) {
     const auto given = Cli_Number(*options.near);
@@ -241,8 +285,12 @@ int import(int argc, char** argv) {
         std::count_if(imported.sources.begin(), imported.sources.end(),
                       [](const Imported::Source& source) { return source.file == 0; }));
     Import_Merge_Counts counts;
+    std::vector<Import_Review_Row> review;
     imported = Import_Merge(std::move(imported), existing, near, options.keep_duplicates, messages,
-                            counts);
+                            counts, options.review ? &review : nullptr);
+    if (options.review && !write_review(run, *options.review, review)) {
+      return run.finish(1, true);
+    }
     messages.add(*options.into, std::nullopt, Severity::note, "merged",
                  Diagnostics_Count(counts.kept, "mark") + " kept in their places, " +
                      std::to_string(counts.added) + " added after them, " +

@@ -4,10 +4,7 @@
 
 #include "export/text_fields.h"
 
-namespace {
-
-// Appends one field as RFC 4180 writes it, quoted when it holds the delimiter.
-void append_field(Text_Sink& out, std::string_view text, char delimiter) {
+void Export_Csv_Field(Text_Sink& out, std::string_view text, char delimiter) {
   const auto special = [delimiter](char c) {
     return c == delimiter || c == '"' || c == '\r' || c == '\n';
   };
@@ -24,8 +21,6 @@ void append_field(Text_Sink& out, std::string_view text, char delimiter) {
   out += text;
   out += '"';
 }
-
-}  // namespace
 
 void Export_Csv(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
                 Text_Sink& out) {
@@ -50,7 +45,7 @@ void Export_Csv(const Marks& marks, const Export_Options& options, Export_Warnin
     out += d;
     for (const Mark_Field& field : MARK_FIELDS) {
       if (&field != &MARK_FIELDS[0]) out += d;
-      append_field(out, Export_Field(field.in(m), i, field.name, warnings), d);
+      Export_Csv_Field(out, Export_Field(field.in(m), i, field.name, warnings), d);
     }
     out += "\r\n";
   }

@@ -15,3 +15,7 @@
 
 void Export_Csv(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
                 Text_Sink& out);
+
+// Appends one field as RFC 4180 writes it, quoted when it holds the
+// delimiter, a quote or a line break.
+void Export_Csv_Field(Text_Sink& out, std::string_view text, char delimiter = ',');

@@ -49,7 +49,8 @@ std::string Import_Folded_Name(std::string_view name) {
 }
 
 Imported Import_Merge(Imported imported, std::size_t existing, double near, bool keep_duplicates,
-                      Diagnostics& messages, Import_Merge_Counts& counts) {
+                      Diagnostics& messages, Import_Merge_Counts& counts,
+                      std::vector<Import_Review_Row>* review) {
   const auto coords = imported.marks.coords();
   const auto texts = imported.marks.texts();
   existing = std::min(existing, coords.size());
@@ -69,7 +70,7 @@ Imported Import_Merge(Imported imported, std::size_t existing, double near, bool
   out.map_name_file = imported.map_name_file;
   for (std::size_t i = 0; i < coords.size(); ++i) {
     std::optional<std::size_t> twin;
-    if (i >= existing && !keep_duplicates) {
+    if (i >= existing) {
       const std::string name = Import_Folded_Name(Mark_Field_Text(texts[i].Name));
       const double x = coords[i].X;
       auto it = std::lower_bound(by_x.begin(), by_x.end(), x - near,
@@ -79,10 +80,19 @@ Imported Import_Merge(Imported imported, std::size_t existing, double near, bool
         if (std::hypot(dx, dy) <= near && folded[*it] == name) twin = *it;
       }
     }
-    if (twin) {
+    const double away = twin ? std::hypot(coords[*twin].X - static_cast<double>(coords[i].X),
+                                          coords[*twin].Y - static_cast<double>(coords[i].Y))
+                             : 0;
+    const bool left_out = twin && !keep_duplicates;
+    if (review != nullptr && i >= existing) {
+      review->push_back({std::string(imported.file_of(i)), imported.sources[i].line,
+                         std::string(Mark_Field_Text(texts[i].Name)), coords[i],
+                         left_out ? std::nullopt : std::optional(out.marks.count()), twin,
+                         twin ? std::string(Mark_Field_Text(texts[*twin].Name)) : std::string(),
+                         away});
+    }
+    if (left_out) {
       ++counts.skipped;
-      const double away = std::hypot(coords[*twin].X - static_cast<double>(coords[i].X),
-                                     coords[*twin].Y - static_cast<double>(coords[i].Y));
       std::array<char, 32> px{};
       std::snprintf(px.data(), px.size(), "%.1f", away);
       messages.add(imported.file_of(i), imported.sources[i].line, Severity::note, "near-duplicates",

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/imported.h"
 #include "io/diagnostics.h"
@@ -18,9 +20,23 @@ struct Import_Merge_Counts {
   std::size_t kept = 0, added = 0, skipped = 0;
 };
 
-// The marks of imported, whose first existing came from the map; counts what became of them.
+// What became of one new mark, for the author's review.
+struct Import_Review_Row {
+  std::string file;  // where it came from
+  std::size_t line;
+  std::string name;
+  Mark_Coord at;
+  std::optional<std::size_t> number;  // its number in the map; nullopt when left out
+  std::optional<std::size_t> twin;    // the map's mark it nearly duplicates
+  std::string twin_name;
+  double away = 0;  // from the twin, in pixels
+};
+
+// The marks of imported, whose first existing came from the map; counts
+// what became of them, and with review, a row for each new mark.
 Imported Import_Merge(Imported imported, std::size_t existing, double near, bool keep_duplicates,
-                      Diagnostics& messages, Import_Merge_Counts& counts);
+                      Diagnostics& messages, Import_Merge_Counts& counts,
+                      std::vector<Import_Review_Row>* review = nullptr);
 
 // A name as near-duplicates are told by: ASCII and Latin-1 letters in lower
 // case without their accents (ß as ss), blanks and punctuation left out.

@@ -101,12 +101,25 @@ TEST(Description_Import, NewMarksGoIntoTheMapAfterItsOwn) {
   EXPECT_EQ(text.find("[GeoMark5]"), std::string::npos) << text;
   EXPECT_NE(text.find("MAP_NAME=Harbour\r\n"), std::string::npos);
 
-  // Kept when asked, and written elsewhere with -o, the map left as it was.
-  const std::string out = (dir / "out.ini").string();
-  const Run_Result kept = run({QRLFS_IMPORT_BIN, "--into", map, "--keep-duplicates", "--near",
-                               "0.5", "-o", out, (dir / "new.csv").string()});
+  // Kept when asked, and written elsewhere with -o, the map left as it was; the review says
+  // what became of each new mark.
+  const std::string out = (dir / "out.ini").string(), review = (dir / "review.csv").string();
+  const Run_Result kept = run({QRLFS_IMPORT_BIN, "--into", map, "--keep-duplicates", "--review",
+                               review, "-o", out, (dir / "new.csv").string()});
+  const std::string csv = (dir / "new.csv").string();
+  EXPECT_EQ(read_file(review),
+            "status,number,file,line,name,x,y,like,like_name,px\r\n"
+            "near-duplicate kept,5," +
+                csv +
+                ",2,cafe  LUITPOLD,101,102,1,Caf\xC3\xA9 Luitpold,2.2\r\n"
+                "near-duplicate kept,6," +
+                csv +
+                ",3,Caf\xC3\xA9 Luitpold,300,300,3,Caf\xC3\xA9 Luitpold,0.0\r\n"
+                "near-duplicate kept,7," +
+                csv + ",4,Pier,7,8,4,Pier,0.0\r\n");
   ASSERT_EQ(kept.status, 0) << kept.err;
   EXPECT_NE(read_file(out).find("[GeoMark7]\r\nX=7\r\n"), std::string::npos);
+  EXPECT_EQ(run({QRLFS_IMPORT_BIN, "--review", review, csv}).status, 2);
   EXPECT_EQ(read_file(map), text);
   EXPECT_EQ(
       run({QRLFS_IMPORT_BIN, "--into", map, "--near", "x", (dir / "new.csv").string()}).status, 2);

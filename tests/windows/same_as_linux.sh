@@ -2,7 +2,8 @@
 # Runs the Windows commands under Wine and the Linux commands side by side on
 # the same inputs and compares what each prints, writes and returns, byte
 # for byte: a non-ASCII file name, every export, the import and back, marks
-# from GPS and web maps placed and taken back, errors,
+# from GPS and web maps placed and taken back, several sources into one map
+# and new marks into a map in their places, wildcards and folders, errors,
 # replacing an older file, and writing to the NUL device. Exits 77 (skipped)
 # without the Linux build to compare with.
 #
@@ -103,8 +104,17 @@ for source in altstadt.geojson museen.gpx stadtplan.kml; do
 done
 both geo-csv qrlfs-import --encoding windows-1252 --world plan.pgw geo.csv
 both geo-import qrlfs-import --control control.csv -o altstadt.ini altstadt.gpx
+# Several sources into one map, fields chosen, and new marks into the map in their places.
+both geo-several qrlfs-import --control control.csv --info '{desc} · {cmt}' altstadt.geojson \
+  museen.gpx stadtplan.kml
+both geo-into qrlfs-import --into altstadt.ini -o merged.ini --review review.csv --control \
+  control.csv museen.gpx
+same_file merged.ini
+same_file review.csv
+grep -Eq '^(added|near-duplicate left out),' "$work/lin/review.csv" ||
+  { echo "FAIL: the review lists no new mark" >&2; failures=$((failures + 1)); }
 both geo-convert qrlfs -q altstadt.ini
-for format in geojson gpx; do
+for format in geojson gpx kml; do
   both "geo-back-$format" qrlfs-dump --format "$format" --control control.csv altstadt.ini.qrl
 done
 

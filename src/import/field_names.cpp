@@ -58,3 +58,11 @@ std::optional<Import_Field_Match> Import_Field_Of(std::string_view name) {
   }
   return std::nullopt;
 }
+
+void Import_Field_Texts::offer(std::string_view name, std::string_view value) {
+  const auto match = Import_Field_Of(name);
+  if (!match) return;
+  const auto k =
+      static_cast<std::size_t>(match->field) - static_cast<std::size_t>(Import_Field::name);
+  if (k < kept_.size() && match->rank < kept_[k].rank) kept_[k] = {match->rank, std::string(value)};
+}

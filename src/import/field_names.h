@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 enum class Import_Field { x, y, name, tel, info, lat, lon };
@@ -32,3 +34,20 @@ struct Import_Field_Match {
   std::size_t rank;
 };
 std::optional<Import_Field_Match> Import_Field_Of(std::string_view name);
+
+// The texts a feature's own fields give its mark: of the fields that name
+// each of Name, Tel and Info, the most wanted; no other is kept.
+class Import_Field_Texts {
+ public:
+  // Keeps value when name names a Name, Tel or Info more wanted than the one kept.
+  void offer(std::string_view name, std::string_view value);
+  // Text k (Name, Tel, Info); empty when no field gave it.
+  const std::string& text(std::size_t k) const { return kept_[k].value; }
+
+ private:
+  struct Kept {
+    std::size_t rank = SIZE_MAX;
+    std::string value;
+  };
+  std::array<Kept, 3> kept_;
+};

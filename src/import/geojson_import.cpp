@@ -78,16 +78,9 @@ struct Draft {
   std::size_t line = 0;
   std::string type, geometry_type;
   std::vector<double> coordinates;
-  bool nested = false;       // coordinates hold arrays: no Point
-  bool not_numbers = false;  // coordinates hold strings, null, true or false
-  // The properties a mark's Name, Tel and Info are taken from: of those
-  // that name each (field_names.h), the most wanted; no other is kept, so a
-  // feature's keys cost no memory.
-  struct Text {
-    std::size_t rank = SIZE_MAX;
-    std::string value;
-  };
-  std::array<Text, 3> texts;        // Name, Tel, Info
+  bool nested = false;              // coordinates hold arrays: no Point
+  bool not_numbers = false;         // coordinates hold strings, null, true or false
+  Import_Field_Texts texts;         // from the properties
   std::vector<std::string> chosen;  // the fields the author chose (text_choice.h)
   // A line's vertices (level 1 in its coordinates) and a shape's outer ring
   // (level 2, ring 0), kept only when --routes or --centres may take them.
@@ -287,14 +280,7 @@ bool Geojson_Reader::scalar(const std::string& text, std::optional<double> numbe
         draft.chosen.resize(into_.text_choice().fields().size());
         draft.chosen[*w] = text;
       }
-      if (const auto match = Import_Field_Of(frame.key)) {
-        const auto field = static_cast<std::size_t>(match->field);
-        const auto name = static_cast<std::size_t>(Import_Field::name);
-        if (field >= name && field - name < draft.texts.size() &&
-            match->rank < draft.texts[field - name].rank) {
-          draft.texts[field - name] = {match->rank, std::string(text)};
-        }
-      }
+      draft.texts.offer(frame.key, text);
       break;
     default:
       break;
@@ -349,7 +335,7 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
   const Import_Text_Choice& choice = into_.text_choice();
   std::array<std::string, 3> given;
   for (std::size_t k = 0; k < given.size(); ++k) {
-    given[k] = choice.chosen(k) ? choice.fill(k, draft.chosen) : draft.texts[k].value;
+    given[k] = choice.chosen(k) ? choice.fill(k, draft.chosen) : draft.texts.text(k);
   }
   const auto add = [&](Geo_Point at, std::string_view name) {
     full_ =

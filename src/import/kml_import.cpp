@@ -70,13 +70,8 @@ class Kml_Reader final : public Xml_Handler {
   struct Placemark {
     std::string name, description, coordinates;
     std::string field;  // the name of the ExtendedData field being read
-    // The ExtendedData fields that name a Name, Tel or Info (field_names.h),
-    // the most wanted of each; the elements name and description come first.
-    struct Field {
-      std::size_t rank = SIZE_MAX;
-      std::string value;
-    };
-    std::array<Field, 3> fields;
+    // The ExtendedData fields' texts; the elements name and description come first.
+    Import_Field_Texts fields;
     std::vector<std::string> chosen;  // the fields the author chose (text_choice.h)
     bool point = false;
     // A line or a shape, which --routes and --centres take; of a shape only its outer ring.
@@ -147,13 +142,7 @@ void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
       p.chosen.resize(choice.fields().size());
       p.chosen[*w] = text;
     }
-    if (const auto match = role == field_value ? Import_Field_Of(p.field) : std::nullopt) {
-      const auto k =
-          static_cast<std::size_t>(match->field) - static_cast<std::size_t>(Import_Field::name);
-      if (k < p.fields.size() && match->rank < p.fields[k].rank) {
-        p.fields[k] = {match->rank, std::string(text)};
-      }
-    }
+    if (role == field_value) p.fields.offer(p.field, text);
     if (role == field) p.field.clear();
     if (role == placemark && depth == p.depth) end_placemark();
   }
@@ -205,9 +194,9 @@ void Kml_Reader::end_placemark() {
   }
   const std::string_view name = Text_Trimmed(p.name);
   std::array<std::string, 3> given{
-      std::string(name.empty() ? Text_Trimmed(p.fields[0].value) : name),
-      std::string(Text_Trimmed(p.fields[1].value)),
-      Text_Trimmed(p.description).empty() ? p.fields[2].value : p.description};
+      std::string(name.empty() ? Text_Trimmed(p.fields.text(0)) : name),
+      std::string(Text_Trimmed(p.fields.text(1))),
+      Text_Trimmed(p.description).empty() ? p.fields.text(2) : p.description};
   for (std::size_t k = 0; k < given.size(); ++k) {
     if (choice.chosen(k)) given[k] = choice.fill(k, p.chosen);
   }

@@ -195,6 +195,8 @@ const std::array kImportOptions{
            "a CSV's names for its columns, as FIELD=NAME pairs apart by commas: "
            "--columns X=Rechts,Y=Hoch (FIELD one of X, Y, Name, Tel, Info, Lat, Lon)",
            nullptr, &Parsed_Options::columns},
+    Option{0, "sheet", "NAME", "read the workbook's (.xlsx, .ods) sheet NAME instead of its first",
+           nullptr, &Parsed_Options::sheet},
     Option{0, "into", "MAP",
            "add the marks to those of the description MAP, each of which keeps its number (the "
            "device finds marks by it); the result replaces MAP, or goes to --output",
@@ -348,11 +350,12 @@ const Command QRLFS_DUMP_COMMAND{
 const Command QRLFS_IMPORT_COMMAND{
     "qrlfs-import",
     "<marks>...",
-    "*.@(csv|txt|geojson|json|gpx|kml)",
-    "build a map description from a spreadsheet's CSV export, a GPS unit's GPX or a web map's "
-    "GeoJSON or KML",
-    "qrlfs-import reads marks from a CSV file, one row a mark, or from a GeoJSON, GPX or KML "
-    "file, one point a mark (the kind is told by the content), and writes a map description that "
+    "*.@(csv|txt|geojson|json|gpx|kml|kmz|xlsx|ods|ini)",
+    "build a map description from a spreadsheet (a workbook or its CSV export), a GPS unit's GPX "
+    "or a web map's GeoJSON, KML or KMZ",
+    "qrlfs-import reads marks from a CSV file or a workbook (.xlsx, .ods; its first sheet, or "
+    "--sheet's), one row a mark, or from a GeoJSON, GPX, KML or KMZ file, one point a mark (the "
+    "kind is told by the content), and writes a map description that "
     "qrlfs converts. Several files, of any kinds, are read in turn into one map, their marks in "
     "the order given, each message at its own file and line. A map description given is read as "
     "a source too: its [GeoMarkN] sections in the order of their numbers, whatever their order "
@@ -386,6 +389,11 @@ const Command QRLFS_IMPORT_COMMAND{
     "and longitude look swapped an error, and what too few points cannot check is said) or "
     "--world (a world file; with --picture, one beside the picture is found). --picture warns "
     "of each mark outside the picture.\n\n"
+    "A workbook's cells are read as the values they hold: a number in its shortest exact form, "
+    "whatever the cell shows, a date as 2024-05-01 (with 10:30 when it has a time), a merged "
+    "cell's value in its first cell; each message names the row. A KMZ's doc.kml (else its first "
+    ".kml) is read as a KML file. An archive that is broken, encrypted, holds more than 4096 "
+    "entries or inflates beyond 64 times its size plus 64 MiB is refused.\n\n"
     "Errors name the line of the file (FILE:LINE: error: ...): X or Y not an integer (with a hint "
     "for a decimal comma or point) or outside 32 bits, a cell holding a NUL or text that is not "
     "UTF-8, more than 8160 rows, a missing column, a latitude or longitude that is no number or "

@@ -21,6 +21,7 @@ struct Parsed_Options {
   std::optional<std::string> transform, max_rms;
   std::optional<std::string> name_field, tel_field, info_field;  // the author's choice of texts
   std::optional<std::string> columns;                            // a CSV's "X=Rechts,Y=Hoch"
+  std::optional<std::string> sheet;                              // of a workbook
   std::optional<std::string> into, near, review;                 // the map the marks are added to
   bool bom = false;
   std::vector<std::string> operands;  // in order

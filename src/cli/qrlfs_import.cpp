@@ -25,6 +25,7 @@
 #include "import/placing.h"
 #include "import/source_kind.h"
 #include "import/text_encoding.h"
+#include "import/workbook_import.h"
 #include "import/xml_import.h"
 #include "ini/io_ini.h"
 #include "io/console.h"
@@ -61,7 +62,19 @@ void read_marks(std::string_view bytes, const std::string& path, const Parsed_Op
                  "--encoding is for CSV files: a " + std::string(Import_Kind_Name(kind)) +
                      " file says its own");
   }
+  const bool workbook = kind == Import_Kind::xlsx || kind == Import_Kind::ods;
+  if (!workbook && options.sheet) {
+    messages.add(path, std::nullopt, Severity::warning, "sheet",
+                 "--sheet is for workbooks (.xlsx, .ods): this is a " +
+                     std::string(Import_Kind_Name(kind)) + " file");
+  }
   switch (kind) {
+    case Import_Kind::kmz:
+      return Import_Kmz(bytes, into);
+    case Import_Kind::xlsx:
+      return Import_Xlsx(bytes, into, options.sheet.value_or(""), columns);
+    case Import_Kind::ods:
+      return Import_Ods(bytes, into, options.sheet.value_or(""), columns);
     case Import_Kind::geojson:
       return Import_Geojson(bytes, into);
     case Import_Kind::gpx:

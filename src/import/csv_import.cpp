@@ -409,3 +409,10 @@ void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view e
   }
   importer.finish();
 }
+
+void Import_Table(Import_Builder& into, const Import_Csv_Columns& columns,
+                  const std::function<bool(Csv_Visitor&)>& read) {
+  into.call_marks("row", "rows");
+  Importer importer(into, columns);
+  if (read(importer)) importer.finish();
+}

@@ -23,12 +23,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "import/builder.h"
+#include "import/csv_rows.h"
 #include "import/field_names.h"
 
 // The marks of the CSV file whose bytes these are, into the builder, its
@@ -39,3 +41,10 @@
 using Import_Csv_Columns = std::vector<std::pair<Import_Field, std::string>>;
 void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view encoding = "",
                 const Import_Csv_Columns& columns = {});
+
+// The marks of a table that is no CSV text (a workbook's sheet), read by
+// the same rules from its header on: read hands each cell, with its row
+// as its line, and each row's end to the visitor, and returns false after
+// an error of its own that leaves the table unread.
+void Import_Table(Import_Builder& into, const Import_Csv_Columns& columns,
+                  const std::function<bool(Csv_Visitor&)>& read);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "import/xml_import.h"
 #include "import/xml_paths.h"
 #include "import/xml_reader.h"
+#include "import/zip_entries.h"
+#include "io/console.h"
 #include "io/utf8.h"
 
 namespace {
@@ -319,4 +322,40 @@ void Import_Kml(std::string_view bytes, Import_Builder& into) {
   into.call_marks("placemark", "placemarks");
   Kml_Reader reader(into);
   if (Xml_Read(bytes, into.messages().where, reader, into.messages().sink)) reader.finish();
+}
+
+void Import_Kmz(std::string_view bytes, Import_Builder& into) {
+  Diagnostics& messages = into.messages().sink;
+  const std::string_view where = into.messages().where;
+  Zip_Entries zip;
+  std::string why;
+  if (!zip.open(bytes, why)) {
+    messages.add(where, std::nullopt, Severity::error, "KMZ", why);
+    return;
+  }
+  // The map is doc.kml by the format's rule; archives packed by hand may name it otherwise.
+  const auto& names = zip.names();
+  auto kml = std::find(names.begin(), names.end(), "doc.kml");
+  if (kml == names.end()) {
+    kml = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+      return Text_Ascii_Lower(name).ends_with(".kml");
+    });
+  }
+  if (kml == names.end()) {
+    messages.add(where, std::nullopt, Severity::error, "KMZ",
+                 "the archive holds no .kml file: a KMZ holds its map as doc.kml");
+    return;
+  }
+  messages.add(where, std::nullopt, Severity::note, "KMZ",
+               "reading " + Console_Quote(*kml) + ", the map inside; lines are its lines");
+  into.call_marks("placemark", "placemarks");
+  Kml_Reader reader(into);
+  Xml_Reader xml(where, reader, messages);
+  if (!zip.inflate(
+          *kml, [&xml](std::string_view piece) { return xml.feed(piece, false); }, why)) {
+    messages.add(where, std::nullopt, Severity::error, "KMZ", why);
+    return;
+  }
+  xml.feed({}, true);
+  if (xml.read()) reader.finish();
 }

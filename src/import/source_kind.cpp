@@ -33,6 +33,18 @@ std::string_view root_element(std::string_view text) {
 }  // namespace
 
 Import_Kind Import_Kind_Of(std::string_view bytes, std::string_view path) {
+  switch (Packed_File_Of(bytes)) {
+    case Packed_File::kmz:
+      return Import_Kind::kmz;
+    case Packed_File::xlsx:
+      return Import_Kind::xlsx;
+    case Packed_File::ods:
+      return Import_Kind::ods;
+    case Packed_File::xls:
+    case Packed_File::zip:
+    case Packed_File::none:
+      break;
+  }
   if (Import_Is_Description(bytes)) return Import_Kind::description;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   const std::size_t first = bytes.find_first_not_of(" \t\r\n");
@@ -56,19 +68,14 @@ std::optional<std::string> Import_Packed_File(std::string_view bytes) {
   const std::string is = "this is " + std::string(Packed_File_Name(kind));
   switch (kind) {
     case Packed_File::none:
+    case Packed_File::xlsx:
+    case Packed_File::ods:
+    case Packed_File::kmz:
       return std::nullopt;
     case Packed_File::xls:
       return is +
-             ", not a text: save the sheet as CSV (\"CSV UTF-8\" where offered) and import "
-             "that file";
-    case Packed_File::xlsx:
-      return is +
-             ", not a text: save the sheet as \"CSV UTF-8 (comma delimited)\" and import "
-             "that file";
-    case Packed_File::ods:
-      return is + ", not a text: save the sheet as \"Text CSV\" (UTF-8) and import that file";
-    case Packed_File::kmz:
-      return is + ": unzip it and import the .kml file inside (doc.kml), or export the map as KML";
+             ", which is not read: save it as an Excel workbook (.xlsx) or the sheet as CSV "
+             "(\"CSV UTF-8\" where offered) and import that file";
     case Packed_File::zip:
       return is + ", not a text: unpack it and import the file inside";
   }
@@ -85,6 +92,12 @@ std::string_view Import_Kind_Name(Import_Kind kind) {
       return "GPX";
     case Import_Kind::kml:
       return "KML";
+    case Import_Kind::kmz:
+      return "KMZ";
+    case Import_Kind::xlsx:
+      return "Excel workbook";
+    case Import_Kind::ods:
+      return "OpenDocument spreadsheet";
     case Import_Kind::description:
       return "map description";
   }

@@ -23,6 +23,9 @@
 
 void Import_Gpx(std::string_view bytes, Import_Builder& into);
 void Import_Kml(std::string_view bytes, Import_Builder& into);
+// A KMZ: the KML packed inside it (doc.kml, else its first .kml entry; its
+// pictures are left), read as Import_Kml reads it, at its lines.
+void Import_Kmz(std::string_view bytes, Import_Builder& into);
 
 // Text with its markup removed, as a person reads it in a map's balloon:
 // tags dropped (a <br> or <p> as a blank), the common character references

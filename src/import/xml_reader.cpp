@@ -25,12 +25,21 @@ struct Open_Element {
   std::size_t size = 0;
 };
 
-struct Walk {
-  XML_Parser parser;
+}  // namespace
+
+struct Xml_Reader::Walk {
+  Walk(Xml_Handler& to, std::string_view file, Diagnostics& sink)
+      : handler(to), where(file), messages(sink) {}
+
+  std::unique_ptr<XML_ParserStruct, Parser_Free> owned;
+  XML_Parser parser = nullptr;
   Xml_Handler& handler;
+  std::string_view where;
+  Diagnostics& messages;
   std::vector<Open_Element> open;
   std::string refused;  // why the walk was stopped, when it was
   XML_Index seen = 0;   // where the last thing read ends, of the bytes so far
+  std::size_t fed = 0;  // bytes handed to the parser
   std::vector<std::pair<std::string_view, std::string_view>> attributes;  // room kept
 
   void stop(std::string why) {
@@ -38,6 +47,10 @@ struct Walk {
     XML_StopParser(parser, XML_FALSE);
   }
 };
+
+namespace {
+
+using Walk = Xml_Reader::Walk;
 
 std::string_view local_name(const XML_Char* name) {
   std::string_view text(name);
@@ -85,6 +98,7 @@ extern "C" void on_text(void* user, const XML_Char* text, int length) {
   if (walk.open.empty() || length <= 0) return;
   Open_Element& element = walk.open.back();
   const auto size = static_cast<std::size_t>(length);
+  walk.handler.text({text, size});
   element.text.append(text, std::min(size, kKept - std::min(kKept, element.text.size())));
   element.size += size;
 }
@@ -109,43 +123,68 @@ extern "C" void on_doctype(void* user, const XML_Char*, const XML_Char*, const X
 
 }  // namespace
 
-bool Xml_Read(std::string_view bytes, std::string_view where, Xml_Handler& handler,
-              Diagnostics& messages) {
-  // A UTF-8 byte-order mark says more than a declaration (of a text converted from UTF-16).
-  const std::unique_ptr<XML_ParserStruct, Parser_Free> parser(
-      XML_ParserCreate(bytes.starts_with("\xEF\xBB\xBF") ? "UTF-8" : nullptr));
-  if (!parser) {
-    messages.add(where, std::nullopt, Severity::error, "XML", "out of memory");
-    return false;
+Xml_Reader::Xml_Reader(std::string_view where, Xml_Handler& handler, Diagnostics& messages)
+    : walk_(std::make_unique<Walk>(handler, where, messages)) {}
+
+Xml_Reader::~Xml_Reader() = default;
+
+bool Xml_Reader::feed(std::string_view piece, bool last) {
+  if (state_ != State::reading) return false;
+  Walk& walk = *walk_;
+  if (!walk.parser) {
+    // A UTF-8 byte-order mark says more than a declaration (of a text converted from UTF-16).
+    walk.owned.reset(XML_ParserCreate(piece.starts_with("\xEF\xBB\xBF") ? "UTF-8" : nullptr));
+    walk.parser = walk.owned.get();
+    if (!walk.parser) {
+      walk.messages.add(walk.where, std::nullopt, Severity::error, "XML", "out of memory");
+      state_ = State::failed;
+      return false;
+    }
+    XML_SetUserData(walk.parser, &walk);
+    XML_SetElementHandler(walk.parser, on_start, on_end);
+    XML_SetCharacterDataHandler(walk.parser, on_text);
+    XML_SetStartDoctypeDeclHandler(walk.parser, on_doctype);
+    XML_SetDefaultHandlerExpand(walk.parser, on_other);
   }
-  Walk walk{parser.get(), handler, {}, {}, 0, {}};
-  XML_SetUserData(parser.get(), &walk);
-  XML_SetElementHandler(parser.get(), on_start, on_end);
-  XML_SetCharacterDataHandler(parser.get(), on_text);
-  XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
-  XML_SetDefaultHandlerExpand(parser.get(), on_other);
   XML_Status status = XML_STATUS_OK;
+  // libexpat copies each piece into a buffer of its own: it stays small when pieces are.
   for (std::size_t at = 0; status == XML_STATUS_OK;) {
-    const std::size_t size = std::min(XML_PIECE, bytes.size() - at);
-    const bool last = at + size == bytes.size();
-    status = XML_Parse(parser.get(), bytes.data() + at, static_cast<int>(size), last ? 1 : 0);
+    const std::size_t size = std::min(XML_PIECE, piece.size() - at);
+    const bool end = last && at + size == piece.size();
+    status = XML_Parse(walk.parser, piece.data() + at, static_cast<int>(size), end ? 1 : 0);
     at += size;
-    if (last) break;
-    if (status == XML_STATUS_OK && at - static_cast<std::size_t>(walk.seen) > kLongestMarkup) {
+    walk.fed += size;
+    if (status == XML_STATUS_OK && !end &&
+        walk.fed - static_cast<std::size_t>(walk.seen) > kLongestMarkup) {
       walk.refused = "a tag or a comment runs on for more than " +
                      std::to_string(kLongestMarkup >> 20) + " MiB, which no map file needs";
       status = XML_STATUS_ERROR;
     }
+    if (at == piece.size()) break;
   }
-  if (status == XML_STATUS_OK) return true;
-  const auto line = static_cast<std::size_t>(XML_GetCurrentLineNumber(parser.get()));
+  if (status == XML_STATUS_OK) {
+    if (last) state_ = State::read;
+    return !last;
+  }
+  const auto line = static_cast<std::size_t>(XML_GetCurrentLineNumber(walk.parser));
+  state_ = State::failed;
   if (!walk.refused.empty()) {
-    messages.add(where, line, Severity::error, "XML", walk.refused);
+    walk.messages.add(walk.where, line, Severity::error, "XML", walk.refused);
     return false;
   }
-  if (!handler.going()) return true;  // stopped by the handler, which said why
-  messages.add(
-      where, line, Severity::error, "XML",
-      std::string("not well-formed XML: ") + XML_ErrorString(XML_GetErrorCode(parser.get())));
+  if (!walk.handler.going()) {
+    state_ = State::read;  // stopped by the handler, which said why
+    return false;
+  }
+  walk.messages.add(
+      walk.where, line, Severity::error, "XML",
+      std::string("not well-formed XML: ") + XML_ErrorString(XML_GetErrorCode(walk.parser)));
   return false;
+}
+
+bool Xml_Read(std::string_view bytes, std::string_view where, Xml_Handler& handler,
+              Diagnostics& messages) {
+  Xml_Reader reader(where, handler, messages);
+  reader.feed(bytes, true);
+  return reader.read();
 }

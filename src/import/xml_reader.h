@@ -1,6 +1,7 @@
-// xml_reader.h - an XML file read as it comes, for the GPX and KML imports.
+// xml_reader.h - an XML file read as it comes, for the GPX, KML and workbook imports.
 //
-// Private to the import. Drives libexpat over the bytes and hands each
+// Private to the import. Drives libexpat over the bytes, whole or in pieces
+// as they are inflated from an archive, and hands each
 // element's start (its local name, without a namespace prefix, and its
 // attributes) and end (with its text) to a handler, with the line it stands
 // at. What a map file never needs is refused with an error at its line:
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,11 +32,39 @@ class Xml_Handler {
                      std::size_t line) = 0;
   // text: the element's own text (CDATA included), its first bytes; size: the whole's.
   virtual void end(std::string_view name, std::string_view text, std::size_t size) = 0;
+  // Each piece of text as it comes, in the file's order among the elements
+  // (a cell's text with styled runs inside it); most handlers need only end().
+  virtual void text(std::string_view) {}
   // False once nothing more can be taken (the map is full).
   virtual bool going() const { return true; }
 };
 
-// Reads bytes as XML into handler; false, after an error at its line in
-// messages (as of the file where), when the file is not well-formed or is refused.
+// Reads XML fed in pieces into handler, its errors at their lines in
+// messages as of the file where (which outlives the reader).
+class Xml_Reader {
+ public:
+  Xml_Reader(std::string_view where, Xml_Handler& handler, Diagnostics& messages);
+  ~Xml_Reader();
+  Xml_Reader(const Xml_Reader&) = delete;
+  Xml_Reader& operator=(const Xml_Reader&) = delete;
+
+  // Reads the next piece, last being the file's end. False, after an error,
+  // when the file is not well-formed or is refused, and once the handler is
+  // done (no error then); nothing more is read after that.
+  bool feed(std::string_view piece, bool last);
+  // True when the file was read to its end, or the handler stopped it.
+  bool read() const { return state_ == State::read; }
+
+  struct Walk;  // xml_reader.cpp
+
+ private:
+  enum class State { reading, read, failed };
+  std::unique_ptr<Walk> walk_;
+  State state_ = State::reading;
+};
+
+// Reads bytes, a whole file, as XML into handler; false, after an error at
+// its line in messages (as of the file where), when the file is not
+// well-formed or is refused.
 bool Xml_Read(std::string_view bytes, std::string_view where, Xml_Handler& handler,
               Diagnostics& messages);

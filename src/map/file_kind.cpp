@@ -149,13 +149,17 @@ std::optional<std::string> Map_Not_A_Description(std::string_view bytes) {
         "this is " + std::string(Packed_File_Name(packed)) + ", not a description: ";
     if (packed == Packed_File::kmz) {
       return is +
-             "unzip it, and qrlfs-import turns the .kml file inside into one (with the map "
-             "picture's --control points)";
+             "qrlfs-import turns it into one, placing each mark on the map picture through its "
+             "control points (qrlfs-import --control control.csv -o map.ini places.kmz)";
     }
     if (packed == Packed_File::zip) return is + "unpack it and convert the description inside";
-    return is +
-           "save the sheet as CSV, and qrlfs-import turns that into one (qrlfs-import -o "
-           "map.ini marks.csv)";
+    if (packed == Packed_File::xls) {
+      return is +
+             "save it as an Excel workbook (.xlsx), and qrlfs-import turns that into one "
+             "(qrlfs-import -o map.ini marks.xlsx)";
+    }
+    return is + "qrlfs-import turns it into one (qrlfs-import -o map.ini marks" +
+           (packed == Packed_File::ods ? ".ods)" : ".xlsx)");
   }
   if (looks_binary(head) || kilobytes.find('\0') != std::string_view::npos) {
     return std::string("the file is binary data, not a description (a text file in INI form)");

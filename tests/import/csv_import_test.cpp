@@ -186,17 +186,16 @@ const Csv_Case kCases[] = {
      "Lon\\), Name, Tel and Info \\(in any order, any case\\)\n",
      1},
     {"empty file", "", "", "m\\.csv:1: error: no header line: the file is empty\n", 1},
-    {"an Excel workbook",
+    // Workbooks and KMZ files are read (workbook_import_test.cpp); broken ones are errors.
+    {"an Excel workbook without a sheet",
      zip_of({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}}), "",
-     "m\\.csv: error: this is an Excel workbook \\(\\.xlsx\\), not a text: save the sheet as "
-     "\"CSV UTF-8 \\(comma delimited\\)\" and import that file\n",
-     1},
-    {"an OpenDocument spreadsheet",
-     zip_of({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}), "",
-     "m\\.csv: error: this is an OpenDocument spreadsheet \\(\\.ods\\), not a text: .*\n", 1},
-    {"a KMZ", zip_of({{"doc.kml", "<kml/>"}}), "",
-     "m\\.csv: error: this is a KMZ file \\(KML packed in a ZIP archive\\): unzip it and import "
-     "the \\.kml file inside \\(doc\\.kml\\), or export the map as KML\n",
+     "m\\.csv: error: the workbook holds no sheet\n", 1},
+    {"an OpenDocument spreadsheet without its content",
+     zip_of({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}, false), "",
+     "m\\.csv: error: the archive holds no \"content\\.xml\"\n", 1},
+    {"a KMZ without a placemark", zip_of({{"doc.kml", "<kml/>"}}), "",
+     "m\\.csv: note: reading \"doc\\.kml\", the map inside; lines are its lines\n"
+     "m\\.csv:1: error: no Placemark with a Point: there is nothing to import\n",
      1},
     {"another ZIP archive", zip_of({{"marks.csv", kHeader}}), "",
      "m\\.csv: error: this is a ZIP archive, not a text: unpack it and import the file inside\n",

@@ -302,13 +302,13 @@ const Report_Case kCases[] = {
                  20),
      "m.ini: error: the file is binary data, not a description (a text file in INI form)\n", 1},
     {"a workbook", zip_of({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<w/>"}}),
-     "m.ini: error: this is an Excel workbook (.xlsx), not a description: save the sheet as CSV, "
-     "and qrlfs-import turns that into one (qrlfs-import -o map.ini marks.csv)\n",
+     "m.ini: error: this is an Excel workbook (.xlsx), not a description: qrlfs-import turns it "
+     "into one (qrlfs-import -o map.ini marks.xlsx)\n",
      1},
     {"a KMZ", zip_of({{"doc.kml", "<kml/>"}}),
-     "m.ini: error: this is a KMZ file (KML packed in a ZIP archive), not a description: unzip "
-     "it, and qrlfs-import turns the .kml file inside into one (with the map picture's --control "
-     "points)\n",
+     "m.ini: error: this is a KMZ file (KML packed in a ZIP archive), not a description: "
+     "qrlfs-import turns it into one, placing each mark on the map picture through its control "
+     "points (qrlfs-import --control control.csv -o map.ini places.kmz)\n",
      1},
     {"a mark file", std::string("QRLFS\0\0\0\0\0\0\0\0\0\0\0\x01", 17),
      "m.ini: error: this is a mark file (it starts with \"QRLFS\"), not a description; qrlfs-dump "

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "export/export.h"
 #include "front/front.h"
 #include "marks/marks.h"
+#include "zip_of.h"
 
 // A fresh directory under the system's temporary directory, removed with its content.
 class Temp_Dir {
@@ -35,16 +35,6 @@ std::string read_file(const std::filesystem::path& path);
 
 // Turns the LF line ends of a test's text into the CRLF a description has.
 std::string crlf(std::string_view text);
-
-// A ZIP archive of entries (name, bytes) as a spreadsheet program packs its
-// workbook: each deflated (stored when deflate is false), with its CRC, and
-// the central directory after them.
-std::string zip_of(std::span<const std::pair<std::string, std::string>> entries,
-                   bool deflate = true);
-inline std::string zip_of(std::initializer_list<std::pair<std::string, std::string>> entries,
-                          bool deflate = true) {
-  return zip_of(std::span(entries.begin(), entries.size()), deflate);
-}
 
 struct Run_Result {
   int status = -1;  // exit status, or -1 when the process did not exit normally

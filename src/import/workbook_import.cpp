@@ -260,7 +260,7 @@ class Xlsx_Shared_Texts final : public Xml_Handler {
 
   bool over() const { return held_ > budget_; }
   std::size_t count() const { return places_.size(); }
-  std::string_view text(std::size_t i) const {
+  std::string_view at(std::size_t i) const {
     const Place& place = places_[i];
     return std::string_view(blocks_[place.block]).substr(place.at, place.size);
   }
@@ -360,7 +360,7 @@ class Xlsx_Sheet final : public Xml_Handler {
                                       ", which the workbook does not hold: it is broken");
         return {};
       }
-      return std::string(texts_.text(i));
+      return std::string(texts_.at(i));
     }
     if (type_ == "inlineStr") return inline_;
     if (type_ == "b") return Text_Trimmed(value_) == "1" ? "TRUE" : "FALSE";

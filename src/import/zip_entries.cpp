@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "io/console.h"
+
 // The archive's bytes, as minizip's file functions read them, and the archive opened on them.
 struct Zip_Entries::Source {
   std::string_view bytes;
@@ -112,7 +114,7 @@ bool Zip_Entries::has(std::string_view name) const {
 bool Zip_Entries::inflate(std::string_view name, const std::function<bool(std::string_view)>& piece,
                           std::string& why) {
   const auto found = std::find(names_.begin(), names_.end(), name);
-  const std::string quoted = "\"" + std::string(name) + "\"";
+  const std::string quoted = Console_Quote(name);
   if (found == names_.end()) {
     why = "the archive holds no " + quoted;
     return false;

@@ -196,6 +196,18 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 Run_Result run(const std::vector<std::string>& argv, const Run_Options& options) {
+  if (options.own_peak) {
+    const std::filesystem::path peak =
+        std::filesystem::temp_directory_path() / ("qrlfs-peak-" + std::to_string(::getpid()));
+    std::vector<std::string> timed{"/usr/bin/time", "-q", "-f", "%M", "-o", peak.string()};
+    timed.insert(timed.end(), argv.begin(), argv.end());
+    Run_Options plain = options;
+    plain.own_peak = false;
+    Run_Result result = run(timed, plain);
+    result.max_rss_kb = std::stol("0" + read_file(peak));
+    std::filesystem::remove(peak);
+    return result;
+  }
   std::array<int, 2> out_pipe{}, err_pipe{};
   if (::pipe(out_pipe.data()) != 0 || ::pipe(err_pipe.data()) != 0) {
     throw std::runtime_error("pipe failed");

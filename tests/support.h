@@ -51,6 +51,9 @@ struct Run_Options {
   bool close_stdout =
       false;  // the reader of standard output goes away at once, as `| head -0` would
   std::vector<std::string> env;  // NAME=VALUE set for the child
+  // max_rss_kb is the program's own, measured by /usr/bin/time: a child forked from this
+  // process counts the test's own pages until it execs, which a small input's bound is below.
+  bool own_peak = false;
 };
 
 // Runs a program with its arguments and collects its exit status and output.

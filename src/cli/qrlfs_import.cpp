@@ -12,8 +12,11 @@
 #include <string>
 
 #include "cli/common.h"
+#include "cli/mark_input.h"
 #include "cli/placement.h"
 #include "cli/run.h"
+#include "diff/diff_formats.h"
+#include "diff/mark_diff.h"
 #include "export/csv.h"
 #include "export/ini.h"
 #include "import/builder.h"
@@ -266,6 +269,7 @@ int import(int argc, char** argv) {
   // The summary counts the messages of every file: it names the one, or the command.
   run.about(paths.size() == 1 ? paths.front() : std::string(QRLFS_IMPORT_COMMAND.name));
   Diagnostics& messages = run.messages();
+  messages.put_warnings_first();
   std::optional<Placement> placement;
   if (Cli_Read_Placement(QRLFS_IMPORT_COMMAND, options, placement, messages) == 2) return 2;
   const auto picture =
@@ -304,10 +308,16 @@ int import(int argc, char** argv) {
     if (options.review && !write_review(run, *options.review, review)) {
       return run.finish(1, true);
     }
+    // What the device will find changed: the map as the converter reads it against the result.
+    Diagnostics unheard;  // the map's own slips were said when it was read as a source
+    const std::optional<Marks> before = Cli_Read_Diff_Side(*options.into, unheard);
+    const std::string changed = before ? "; against the map as it converts now: " +
+                                             Diff_Summary(Diff_Marks(*before, imported.marks))
+                                       : "";
     messages.add(*options.into, std::nullopt, Severity::note, "merged",
                  Diagnostics_Count(counts.kept, "mark") + " kept in their places, " +
                      std::to_string(counts.added) + " added after them, " +
-                     Diagnostics_Count(counts.skipped, "near-duplicate") + " left out");
+                     Diagnostics_Count(counts.skipped, "near-duplicate") + " left out" + changed);
   }
   const std::string map_name = run.failed() ? "" : map_name_of(imported, options, messages);
   if (run.failed()) return run.finish(1, true);

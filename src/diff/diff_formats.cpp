@@ -46,7 +46,9 @@ std::string quoted(std::string_view text) {
   return Console_Quote(text, text.size());
 }
 
-std::string summary(const Mark_Diff& diff) {
+}  // namespace
+
+std::string Diff_Summary(const Mark_Diff& diff) {
   std::array<std::size_t, 4> counts{};
   for (const Diff_Change& change : diff.changes) ++counts[static_cast<std::size_t>(change.kind)];
   std::string line;
@@ -56,6 +58,8 @@ std::string summary(const Mark_Diff& diff) {
   }
   return line + ", " + std::to_string(diff.same) + " the same";
 }
+
+namespace {
 
 // One change as a line of the text listing.
 std::string text_line(const Diff_Change& change, const Diff_Sides& sides) {
@@ -182,7 +186,7 @@ void Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides, Text_Sink& out) {
            (sides.new_marks.count() == 1 ? " mark\n" : " marks\n");
     return;
   }
-  out += sides.old_name + " -> " + sides.new_name + ": " + summary(diff) + "\n";
+  out += sides.old_name + " -> " + sides.new_name + ": " + Diff_Summary(diff) + "\n";
   for (const Diff_Change& change : diff.changes) out += text_line(change, sides) + "\n";
   for (const Diff_Shift& shift : diff.shifts) {
     out += (shift.count == 1 ? "mark " : "marks ") + index_range(shift.old_first, shift.count) +

@@ -25,6 +25,9 @@ struct Diff_Sides {
   std::string old_name, new_name;  // the files as the command line gave them
 };
 
+// The diff in one line: "2 added, 0 removed, 1 moved, 0 changed, 40 the same".
+std::string Diff_Summary(const Mark_Diff& diff);
+
 // Each appends the diff to out; json and html warn of each text that is not
 // UTF-8, on its own file.
 void Diff_Text(const Mark_Diff& diff, const Diff_Sides& sides, Text_Sink& out);

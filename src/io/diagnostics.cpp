@@ -46,29 +46,36 @@ void Diagnostics::take(Diagnostics&& other) {
 }
 
 std::vector<std::string> Diagnostics::lines() const {
-  // Each file's messages together, files in the order they first came, each in line order.
+  // Each file's messages together, files in the order they first came, each in line order,
+  // and then a line for each capped kind; with warnings first, a file's notes come after the
+  // rest of its messages and the capped kinds of those.
   std::map<std::string_view, std::size_t> rank;
-  std::vector<const Message*> order;
+  for (const Message& m : pending_) rank.emplace(m.where, rank.size());
+  using Key = std::tuple<std::size_t, bool, std::size_t>;
+  std::vector<std::pair<Key, std::string>> out;
   for (const Message& m : pending_) {
-    rank.emplace(m.where, rank.size());
-    order.push_back(&m);
-  }
-  std::stable_sort(order.begin(), order.end(), [&rank](const Message* a, const Message* b) {
-    return std::pair(rank.at(a->where), a->line.value_or(0)) <
-           std::pair(rank.at(b->where), b->line.value_or(0));
-  });
-  std::vector<std::string> out;
-  for (const Message* m : order) {
-    std::string text = m->where + ":";
-    if (m->line) text += std::to_string(*m->line) + ":";
-    out.push_back(text + " " + std::string(name_of(m->severity)) + ": " + m->text);
+    std::string text = m.where + ":";
+    if (m.line) text += std::to_string(*m.line) + ":";
+    const bool note_last = warnings_first_ && m.severity == Severity::note;
+    out.emplace_back(Key{rank.at(m.where), note_last, m.line.value_or(0)},
+                     text + " " + std::string(name_of(m.severity)) + ": " + m.text);
   }
   for (const auto& [name, kind] : kinds_) {
     if (kind.count <= kShownOfAKind) continue;
-    out.push_back(kind.where + ": " + std::string(name_of(kind.severity)) + ": and " +
-                  std::to_string(kind.count - kShownOfAKind) + " more " + name + " not shown");
+    const auto file = rank.find(kind.where);
+    const Key key = warnings_first_ && file != rank.end()
+                        ? Key{file->second, kind.severity == Severity::note, SIZE_MAX}
+                        : Key{SIZE_MAX, false, 0};
+    out.emplace_back(key, kind.where + ": " + std::string(name_of(kind.severity)) + ": and " +
+                              std::to_string(kind.count - kShownOfAKind) + " more " + name +
+                              " not shown");
   }
-  return out;
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> lines;
+  lines.reserve(out.size());
+  for (auto& [key, text] : out) lines.push_back(std::move(text));
+  return lines;
 }
 
 void Diagnostics::print() {

@@ -57,6 +57,10 @@ class Diagnostics {
   // messages in line order, then one "and N more" line for each capped kind.
   void print();
 
+  // From now on, each file's errors and warnings come before its notes: in
+  // an import of many marks, what needs the author's eyes stands first.
+  void put_warnings_first() { warnings_first_ = true; }
+
   // Prints the summary line for where, when anything was said at all.
   void print_summary(std::string_view where) const;
 
@@ -91,6 +95,7 @@ class Diagnostics {
   bool counted(std::string_view where, Severity severity, std::string_view kind);
 
   std::vector<Message> pending_;  // added, not yet printed
+  bool warnings_first_ = false;
   std::map<std::string, Kind, std::less<>> kinds_;
   std::array<std::size_t, 3> totals_{};
 };

@@ -194,8 +194,8 @@ const Csv_Case kCases[] = {
      zip_of({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}, false), "",
      "m\\.csv: error: the archive holds no \"content\\.xml\"\n", 1},
     {"a KMZ without a placemark", zip_of({{"doc.kml", "<kml/>"}}), "",
-     "m\\.csv: note: reading \"doc\\.kml\", the map inside; lines are its lines\n"
-     "m\\.csv:1: error: no Placemark with a Point: there is nothing to import\n",
+     "m\\.csv:1: error: no Placemark with a Point: there is nothing to import\n"
+     "m\\.csv: note: reading \"doc\\.kml\", the map inside; lines are its lines\n",
      1},
     {"another ZIP archive", zip_of({{"marks.csv", kHeader}}), "",
      "m\\.csv: error: this is a ZIP archive, not a text: unpack it and import the file inside\n",
@@ -365,7 +365,8 @@ TEST(Csv_Import, ColumnsNamedByTheAuthor) {
 
 // As qrlfs does: 20 messages of a kind, how many more there were, and a
 // summary; and the marks without a text summed up in one note, their lines
-// listed with --verbose.
+// listed with --verbose. The warnings, which need the author's eyes, come
+// before the notes.
 TEST(Csv_Import, MessagesAreCappedAndSummedUp) {
   Temp_Dir dir;
   std::string csv = kHeader;
@@ -373,9 +374,7 @@ TEST(Csv_Import, MessagesAreCappedAndSummedUp) {
   csv += "1,2," + kLong + ",t,i\n";
   write_file(dir / "m.csv", csv);
   const Run_Result r = run({QRLFS_IMPORT_BIN, "m.csv"}, {.cwd = dir.path()});
-  std::string expected =
-      "m.csv: note: 5000 rows have no information text (Info): written as one blank, as the "
-      "device needs a text there\n";
+  std::string expected;
   for (int line = 2; line < 42; line += 2) {
     expected += "m.csv:" + std::to_string(line) +
                 ": warning: Name holds a line break, which a description cannot hold: written as "
@@ -384,6 +383,8 @@ TEST(Csv_Import, MessagesAreCappedAndSummedUp) {
   expected +=
       "m.csv:10002: warning: Name is 40 bytes, cut to the 31 that fit its field\n"
       "m.csv: warning: and 4980 more line breaks not shown\n"
+      "m.csv: note: 5000 rows have no information text (Info): written as one blank, as the "
+      "device needs a text there\n"
       "m.csv: 5001 warnings, 1 note\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(r.status, 0);

@@ -91,7 +91,8 @@ TEST(Description_Import, NewMarksGoIntoTheMapAfterItsOwn) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("map.ini: note: 3 marks kept in their places, 2 added after them, 1 "
-                       "near-duplicate left out"),
+                       "near-duplicate left out; against the map as it converts now: 2 added, 0 "
+                       "removed, 0 moved, 0 changed, 3 the same\n"),
             std::string::npos)
       << r.err;
   const std::string text = read_file(map);
@@ -123,6 +124,16 @@ TEST(Description_Import, NewMarksGoIntoTheMapAfterItsOwn) {
   EXPECT_EQ(read_file(map), text);
   EXPECT_EQ(
       run({QRLFS_IMPORT_BIN, "--into", map, "--near", "x", (dir / "new.csv").string()}).status, 2);
+
+  // A map with a section deleted by hand: the device finds the marks after the gap only now.
+  write_file(dir / "gap.ini", "[MapInfo]\nB=1\nGeoMark=1\n" + section(0) + section(2));
+  const Run_Result gap =
+      run({QRLFS_IMPORT_BIN, "--into", (dir / "gap.ini").string(), "-o", out, csv});
+  EXPECT_NE(gap.err.find(": note: 2 marks kept in their places, 3 added after them, 0 "
+                         "near-duplicates left out; against the map as it converts now: 4 added, "
+                         "0 removed, 0 moved, 0 changed, 1 the same\n"),
+            std::string::npos)
+      << gap.err;
 }
 
 }  // namespace

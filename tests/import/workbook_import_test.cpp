@@ -276,9 +276,9 @@ std::vector<Hostile_Case> hostile_cases() {
   bomb.clear();
   bomb.shrink_to_fit();
   cases.push_back({"a ZIP bomb", "m.kmz", std::move(bombed),
-                   "m.kmz: note: reading \"doc.kml\", the map inside; lines are its lines\n"
                    "m.kmz: error: the archive's entries inflate to more than 64 times its size "
                    "plus 64 MiB, more than any map's file does (a ZIP bomb?)\n"
+                   "m.kmz: note: reading \"doc.kml\", the map inside; lines are its lines\n"
                    "m.kmz: 1 error, 1 note\n"});
   std::vector<std::pair<std::string, std::string>> many;
   for (int i = 0; i < 10000; ++i) many.emplace_back("files/" + std::to_string(i) + ".png", "");
@@ -330,9 +330,9 @@ std::vector<Hostile_Case> hostile_cases() {
   std::string torn = zip_of({{"doc.kml", kml_of(kPlacemark)}}, false);
   torn[torn.find("Pier")] = 'T';
   cases.push_back({"an entry whose CRC does not match", "m.kmz", torn,
-                   "m.kmz: note: reading \"doc.kml\", the map inside; lines are its lines\n"
                    "m.kmz: error: the archive's entry \"doc.kml\" is broken: its data do not match "
                    "their checksum\n"
+                   "m.kmz: note: reading \"doc.kml\", the map inside; lines are its lines\n"
                    "m.kmz: note: 1 placemark has no telephone (Tel): written as one blank, as the "
                    "device needs a text there\n"
                    "m.kmz: note: 1 placemark has no information text (Info): written as one "
@@ -342,9 +342,9 @@ std::vector<Hostile_Case> hostile_cases() {
   locked[6] = 1;  // the encrypted flag, in the entry's header and in the directory
   locked[locked.find("PK\x01\x02") + 8] = 1;
   cases.push_back({"an encrypted entry", "m.kmz", locked,
-                   "m.kmz: note: reading \"doc.kml\", the map inside; lines are its lines\n"
                    "m.kmz: error: the archive's entry \"doc.kml\" is encrypted: save the file "
                    "without a password\n"
+                   "m.kmz: note: reading \"doc.kml\", the map inside; lines are its lines\n"
                    "m.kmz: 1 error, 1 note\n"});
   std::string cut = zip_of({{"doc.kml", kml_of(kPlacemark)}});
   cut.resize(cut.size() - 10);
@@ -366,7 +366,8 @@ TEST(Workbook_Import, RefusesHostileArchivesWithinTheMemoryBound) {
   for (const Hostile_Case& c : hostile_cases()) {
     Temp_Dir dir;
     write_file(dir / c.name, c.bytes);
-    const Run_Result r = run({QRLFS_IMPORT_BIN, "-o", "m.ini", c.name}, {.cwd = dir.path()});
+    const Run_Result r =
+        run({QRLFS_IMPORT_BIN, "-o", "m.ini", c.name}, {.cwd = dir.path(), .own_peak = true});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_FALSE(std::filesystem::exists(dir / "m.ini")) << c.what;

@@ -232,7 +232,16 @@ void Diff_Html(const Mark_Diff& diff, const Diff_Sides& sides, Export_Options op
   Export_Changes changes{File_Name(File_Path(sides.old_name).filename()), {}, {}, {}, {}};
   for (const Diff_Change& change : diff.changes) {
     if (change.kind == Diff_Kind::added) changes.added.push_back(*change.new_index);
-    if (change.kind == Diff_Kind::changed) changes.changed.push_back(*change.new_index);
+    if (change.kind == Diff_Kind::changed) {
+      Export_Changes::Changed changed{*change.new_index, {}};
+      for (std::size_t f = 0; f < MARK_FIELDS.size(); ++f) {
+        if ((change.fields & (1u << f)) == 0) continue;
+        changed.was[f] = std::string(Export_Utf8_Checked(field(sides.old_marks, *change.old_index, f),
+                                                         *change.old_index, MARK_FIELDS[f].name,
+                                                         old_warnings));
+      }
+      changes.changed.push_back(std::move(changed));
+    }
     if (change.moved) {
       const Mark_Coord& from = sides.old_marks.coords()[*change.old_index];
       changes.moved.push_back({*change.new_index, from.X, from.Y});

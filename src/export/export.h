@@ -6,6 +6,7 @@
 // valid file of its format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,8 +39,14 @@ struct Export_Changes {
     std::int32_t x, y;
     std::string name;
   };
-  std::string old_source;                     // the older file's name
-  std::vector<std::uint32_t> added, changed;  // indexes into the marks
+  // A mark whose texts changed: each text's older value, in MARK_FIELDS' order, where it differs.
+  struct Changed {
+    std::uint32_t index;
+    std::array<std::optional<std::string>, 3> was;
+  };
+  std::string old_source;              // the older file's name
+  std::vector<std::uint32_t> added;    // indexes into the marks
+  std::vector<Changed> changed;
   std::vector<Moved> moved;                   // a changed mark may have moved too
   std::vector<Removed> removed;
 };

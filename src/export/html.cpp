@@ -72,8 +72,22 @@ void append_changes(Text_Sink& out, const Export_Changes& changes) {
   Json_Append_String(out, changes.old_source, true);
   out += ",\"added\":";
   append_indexes(out, changes.added);
-  out += ",\"changed\":";
-  append_indexes(out, changes.changed);
+  out += ",\"changed\":[";
+  for (std::size_t k = 0; k < changes.changed.size(); ++k) {
+    const Export_Changes::Changed& c = changes.changed[k];
+    out += k ? ",[" : "[";
+    out.append_integer(c.index);
+    for (const std::optional<std::string>& was : c.was) {
+      out += ',';
+      if (was) {
+        Json_Append_String(out, *was, true);
+      } else {
+        out += "null";
+      }
+    }
+    out += ']';
+  }
+  out += ']';
   out += ",\"moved\":[";
   for (std::size_t k = 0; k < changes.moved.size(); ++k) {
     const auto& m = changes.moved[k];

@@ -168,7 +168,15 @@ return [boxes.length, overlaps, cut.map((b) => b[4])];
 """
 
 
+def settled(driver):
+    """Waits until the page has drawn the view it shows: a gesture's frames move what was
+    drawn, and the whole is drawn once the gesture rests."""
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script(
+        "const p = document.getElementById('plot'); return p.dataset.view === p.dataset.drawn"))
+
+
 def labels_ok(driver, what):
+    settled(driver)
     shown, overlaps, cut = driver.execute_script(LABEL_BOXES)
     check(not overlaps, "%s: no two of %d labels overlap %s" % (what, shown, overlaps[:5]))
     check(not cut, "%s: no label cut at the plot's edge %s" % (what, cut[:5]))
@@ -267,8 +275,16 @@ def tab_to(driver, selector, limit=60):
     return False
 
 
+def active_label(driver):
+    """The accessible name of the map's active descendant, or None."""
+    return driver.execute_script(
+        "const id = document.getElementById('plot').getAttribute('aria-activedescendant');"
+        "const e = id && document.getElementById(id); return e ? e.getAttribute('aria-label') : null;")
+
+
 def keyboard_checks(driver, work):
-    """The example driven by the keyboard alone: pan, zoom, fit, step through the marks, pick."""
+    """The example driven by the keyboard alone: the map one tab stop; pan, zoom, fit, step
+    through the marks (announced as the active descendant), pick, labels off and on."""
     open_page(driver, os.path.join(work, "harbour.html"))
     driver.execute_script("window.scrollTo(0, 0)")
     check(tab_to(driver, "#plot"), "keyboard: Tab reaches the map")
@@ -283,21 +299,35 @@ def keyboard_checks(driver, work):
     places = {i: dot(driver, i) for i in range(12)}
     order = sorted(places, key=lambda i: (round((places[i][1] - driver.execute_script(
         "return document.getElementById('plot').getBoundingClientRect().top")) / 8), places[i][0]))
-    press(driver, Keys.TAB)
     tip = driver.find_element(By.ID, "tip")
+    press(driver, "n")
     check(tip.is_displayed() and tip.text.startswith("Mark %d\n" % order[0]),
-          "keyboard: Tab shows the first mark in reading order (mark %d)" % order[0])
-    press(driver, Keys.TAB)
-    check(tip.text.startswith("Mark %d\n" % order[1]), "keyboard: Tab again the next (mark %d)" % order[1])
+          "keyboard: n shows the first mark in reading order (mark %d)" % order[0])
+    name = driver.execute_script("return document.querySelectorAll('#rows tr')[arguments[0] + 1].cells[3].textContent", order[0])
+    check((active_label(driver) or "").startswith("Mark %d, %s, at X " % (order[0], name)),
+          "keyboard: the mark in focus is the map's active descendant (%s)" % active_label(driver))
+    accessible(driver, "keyboard: a mark in focus")
+    press(driver, "n")
+    check(tip.text.startswith("Mark %d\n" % order[1]), "keyboard: n again the next (mark %d)" % order[1])
+    press(driver, "p")
+    check(tip.text.startswith("Mark %d\n" % order[0]), "keyboard: p the one before")
+    press(driver, Keys.END)
+    check(tip.text.startswith("Mark %d\n" % order[-1]), "keyboard: End the last (mark %d)" % order[-1])
+    press(driver, Keys.HOME, "n")
     press(driver, Keys.ENTER)
     check([e.get_attribute("data-mark") for e in driver.find_elements(By.CSS_SELECTOR, "[data-mark].picked")]
           == [str(order[1])], "keyboard: Enter keeps the mark in focus")
     press(driver, Keys.ESCAPE)
-    check(count(driver, "[data-mark].picked") == 0 and not tip.is_displayed(), "keyboard: Escape lets go")
-    for _ in range(12):
-        press(driver, Keys.TAB)
+    check(count(driver, "[data-mark].picked") == 0 and not tip.is_displayed() and active_label(driver) is None,
+          "keyboard: Escape lets go")
+    press(driver, "l")
+    check(count(driver, "[data-label]") == 0 and not driver.find_element(By.ID, "show-labels").is_selected(),
+          "keyboard: l hides the labels")
+    press(driver, "l")
+    check(count(driver, "[data-label]") == 12, "keyboard: l shows them again")
+    press(driver, Keys.TAB)
     check(driver.execute_script("return document.activeElement.id") != "plot",
-          "keyboard: Tab past the last mark leaves the map")
+          "keyboard: the map is one tab stop: Tab leaves it at once")
 
 
 def fingers(driver, *paths):
@@ -356,6 +386,7 @@ def crowded_checks(driver, work):
     if left_out:
         mark = left_out[0]
         for _ in range(6):
+            settled(driver)
             if count(driver, '[data-label="%s"]' % mark):
                 break
             x, y = dot(driver, int(mark))
@@ -410,7 +441,7 @@ def picture_checks(driver, work):
     with open(picture, "wb") as f:
         f.write(png(400, 1000, lambda x, y: (240, 240, 240)))
     marks = convert(work, "plan", "[MapInfo]\nB=1\nGeoMark=1\n[GeoMark0]\nX=20\nY=20\nName=Door\nInfo=a\nTel=1\n"
-                    "[GeoMark1]\nX=300\nY=40\nName=Desk\nInfo=b\nTel=2\n[GeoMark2]\nX=1234\nY=30\nName=Typo\nInfo=c\nTel=3\n")
+                    "[GeoMark1]\nX=300\nY=40\nName=Desk\nInfo=b\nTel=2\n[GeoMark2]\nX=4000\nY=30\nName=Typo\nInfo=c\nTel=3\n")
     open_page(driver, page(work, "plan", marks, "--background", picture))
     WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "img[data-background][data-loaded]"))
     box = "const r = document.getElementById(arguments[0]).getBoundingClientRect(); return {x: r.x, y: r.y, width: r.width, height: r.height};"
@@ -418,10 +449,36 @@ def picture_checks(driver, work):
     check(plan["y"] >= plot["y"] and plan["y"] + plan["height"] <= plot["y"] + plot["height"] + 1 and
           plan["x"] >= plot["x"] and plan["x"] + plan["width"] <= plot["x"] + plot["width"] + 1,
           "picture: the first view shows the floor plan whole %s in %s" % (plan, plot))
+    check(plan["height"] >= 0.75 * plot["height"],
+          "picture: the plan fills the view, whatever lies off it (%.0f of %.0f px)" % (plan["height"], plot["height"]))
+    driver.save_screenshot(os.path.join(work, "picture-first.png"))
     problems = [li.text for li in driver.find_elements(By.CSS_SELECTOR, "#problem-list li")]
-    check(problems == ["Outside the map picture: mark 2 \u201cTypo\u201d at (1234, 30)"],
+    check(problems == ["Outside the map picture: mark 2 \u201cTypo\u201d at (4000, 30)"],
           "picture: the mark off the plan is a problem %s" % problems)
+    edge = driver.find_elements(By.CSS_SELECTOR, "#edges button:not([hidden])")
+    check(dot(driver, 2) is None and len(edge) == 1 and edge[0].text == "\u2192 1" and
+          edge[0].get_attribute("aria-label") == "1 mark lies to the right of the view: show them",
+          "picture: the mark off the view is a marker at the edge with its count and direction")
     accessible(driver, "floor plan")
+    # The marker by keyboard: Tab from the map reaches it, and Enter widens the view to the mark.
+    driver.execute_script("window.scrollTo(0, 0)")
+    check(tab_to(driver, "#plot"), "picture: Tab reaches the map")
+    check(tab_to(driver, "#edges button", 3), "picture: the edge marker comes next by Tab")
+    press(driver, Keys.ENTER)
+    check(dot(driver, 2) is not None and dot(driver, 0) is not None, "picture: Enter on the marker shows the mark off the view")
+    # And by pointer, from the first view again; and from Problems.
+    driver.execute_script("document.getElementById('plot').dispatchEvent(new MouseEvent('dblclick'))")
+    settled(driver)
+    check(dot(driver, 2) is None, "picture: a double click fits the plan again")
+    driver.find_element(By.CSS_SELECTOR, "#edges button:not([hidden])").click()
+    check(dot(driver, 2) is not None, "picture: a click on the marker shows the mark off the view")
+    driver.execute_script("document.getElementById('plot').dispatchEvent(new MouseEvent('dblclick'))")
+    driver.find_element(By.CSS_SELECTOR, "#problem-list button[data-show='2']").click()
+    check(dot(driver, 2) is not None and count(driver, '[data-mark="2"].picked') == 1,
+          "picture: the problem's button brings the mark off the plan into view and keeps it")
+    driver.find_element(By.ID, "dim-picture").click()
+    check(driver.execute_script("return getComputedStyle(document.getElementById('picture')).opacity") == "0.35",
+          "picture: the picture can be dimmed")
     driver.execute_script("window.scrollTo(0, document.body.scrollHeight)")
     check(driver.execute_script("return window.qrlfs.dot(0)") is None,
           "picture: dot(i) is null once the page is scrolled away from the plot")
@@ -472,6 +529,59 @@ def control_checks(driver, work):
         check(line != 6 or 38 <= length <= 42, "control: the longest arrow is drawn 40 px long (%.1f)" % length)
 
 
+def search_checks(driver, work):
+    """Search folds case and accents, as a reader types names: Muller, Mueller and MÜLLER find
+    Müller; strasse finds Straße; the number and the telephone are searched too."""
+    names = [(0, 0, "M\u00fcller B\u00e4ckerei"), (50, 0, "Mueller Hof"), (0, 50, "Stra\u00dfencaf\u00e9"),
+             (50, 50, "Mill"), (100, 0, "Mu\u0308ller decomposed")]
+    open_page(driver, page(work, "names", convert(work, "names", description(names))))
+    search = driver.find_element(By.ID, "search")
+    listed = lambda: [r.get_attribute("data-row") for r in driver.find_elements(By.CSS_SELECTOR, "tr[data-row]")]
+    for typed, wanted in (("Muller", ["0", "4"]), ("Mueller", ["0", "1", "4"]), ("M\u00dcLLER", ["0", "4"]),
+                          ("strasse", ["2"]), ("cafe", ["2"]), ("baeckerei", ["0"]), ("3", ["3"])):
+        search.clear()
+        search.send_keys(typed)
+        check(listed() == wanted, "search: %r finds marks %s (%s)" % (typed, wanted, listed()))
+    accessible(driver, "search folded")
+
+
+def repeated_checks(driver, work):
+    """8160 marks of 192 names: the dots keep the density colours (a shared name is no problem
+    for the device), and Problems lists the names as one entry that lists their marks."""
+    # Half the marks crowd the town's centre, half spread over the land around; no two at one place.
+    text, state, taken = "[MapInfo]\nB=1\nGeoMark=1\n", 12345, set()
+    for i in range(8160):
+        state = (state * 1103515245 + 12345) % 2**31
+        a, b = state % 4000, (state // 4000) % 4000
+        x, y = ((a - 2000) // 2, (b - 2000) // 2) if i % 2 else ((a - 2000) * 5, (b - 2000) * 4)
+        while (x, y) in taken:
+            x += 1
+        taken.add((x, y))
+        text += "[GeoMark%d]\nX=%d\nY=%d\nName=Hof %d\nInfo=i\nTel=%d\n" % (i, x, y, i % 192, i)
+    open_page(driver, page(work, "repeated", convert(work, "repeated", text)))
+    driver.execute_script("window.scrollTo(0, 0)")
+    shot = os.path.join(work, "repeated.png")
+    driver.save_screenshot(shot)
+    width, height, size, rows = pixels(open(shot, "rb").read())
+    plot = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];")
+    samples = [tuple(rows[y][x * size:x * size + 3]) for y in range(int(plot[1]) + 10, min(height, int(plot[3]) - 30), 2)
+               for x in range(int(plot[0]) + 50, min(width, int(plot[2]) - 10), 2)]
+    red = sum(1 for c in samples if c[0] > c[2] + 60 and c[0] > c[1] + 60)
+    blues = {c for c in samples if c[2] > c[0] + 40}
+    check(red == 0 and len(blues) >= 6, "repeated names: no dot in the problem colour (%d), density in %d blues" % (red, len(blues)))
+    shared = driver.find_elements(By.CSS_SELECTOR, "#problem-list li.shared")
+    check(len(shared) == 1 and shared[0].text.startswith("192 names are shared by several marks (8160 marks)") and
+          count(driver, "#problem-list > li") == 2,
+          "repeated names: one grouped entry with the count %s" % [li.text[:60] for li in shared])
+    accessible(driver, "repeated names")
+    driver.find_element(By.CSS_SELECTOR, "#problem-list li.shared summary").click()
+    driver.find_element(By.CSS_SELECTOR, "#problem-list button[data-name='7']").click()
+    rows_listed = {r.find_elements(By.TAG_NAME, "td")[3].text for r in driver.find_elements(By.CSS_SELECTOR, "tr[data-row]")}
+    check(rows_listed == {"Hof 7"} and "43 marks named \u201cHof 7\u201d" in driver.find_element(By.ID, "shown").text,
+          "repeated names: a name's entry lists its marks in the table (%s)" % driver.find_element(By.ID, "shown").text)
+    accessible(driver, "repeated names listed")
+
+
 def largest_checks(driver, work):
     text = "[MapInfo]\nB=1\nGeoMark=1\n"
     for i in range(8160):
@@ -485,39 +595,42 @@ def largest_checks(driver, work):
     check(count(driver, "tr[data-row]") < 100, "8160 marks: only the rows in view are in the table")
     labels_ok(driver, "8160 marks")
     wrap = driver.find_element(By.ID, "table-wrap")
-    # The table by keyboard: it takes focus, scrolls with the keys, and a row picks its mark.
+    # The table by keyboard: a grid of one tab stop, whose keys keep the focus on a row.
     driver.execute_script("window.scrollTo(0, 0)")
     check(tab_to(driver, "#plot"), "8160 marks: Tab reaches the map")
-    press(driver, Keys.TAB, Keys.TAB, Keys.ESCAPE)  # two marks stepped through, then out
-    check(tab_to(driver, "#table-wrap", 5), "8160 marks: Escape and Tab leave the map for the table")
-    press(driver, Keys.PAGE_DOWN, Keys.PAGE_DOWN)
-    try:  # a browser may scroll smoothly: the scroll lands a moment later
-        WebDriverWait(driver, 5).until(lambda d: d.execute_script("return arguments[0].scrollTop", wrap) > 0)
-        scrolled = True
-    except Exception:
-        scrolled = False
-    check(scrolled, "8160 marks: the table scrolls with the keys")
-    in_row = "const r = document.activeElement.closest('tr[data-row]'); return r && r.dataset.row"
-    # A smooth scroll goes on after it starts, making the rows in view anew: let it end
-    # (the same scrollTop over three frames) before a row takes focus.
-    driver.execute_script("""const wrap = arguments[0];
-        return new Promise((done) => {
-          let last = -1, same = 0;
-          const step = () => {
-            same = wrap.scrollTop === last ? same + 1 : 0;
-            last = wrap.scrollTop;
-            if (same >= 3) done(); else requestAnimationFrame(step);
-          };
-          step();
-        })""", wrap)
-    press(driver, Keys.TAB)
-    try:
-        row = WebDriverWait(driver, 5).until(lambda d: d.execute_script(in_row))
-    except Exception:
-        row = None
+    press(driver, "n", "n", Keys.ESCAPE)  # two marks stepped through, then out
+    check(tab_to(driver, "tr[data-row]", 12), "8160 marks: Tab leaves the map and reaches the table's rows")
+    check(count(driver, 'tr[data-row][tabindex="0"]') == 1, "8160 marks: the table is one tab stop")
+    in_row = "const r = document.activeElement.closest('tr[data-row]'); return r ? +r.dataset.row : null"
+    page_rows = driver.execute_script("return Math.max(1, Math.floor(arguments[0].clientHeight / 25) - 1)", wrap)
+    press(driver, Keys.ARROW_DOWN)
+    check(driver.execute_script(in_row) == 1, "8160 marks: Arrow Down moves to the next row")
+    press(driver, Keys.PAGE_DOWN, Keys.PAGE_DOWN, Keys.PAGE_DOWN)
+    row = driver.execute_script(in_row)
+    check(row == 1 + 3 * page_rows and driver.execute_script("return arguments[0].scrollTop", wrap) > 0,
+          "8160 marks: Page Down three times keeps the focus on a row, %d rows on (row %s)" % (3 * page_rows, row))
+    press(driver, Keys.END)
+    check(driver.execute_script(in_row) == 8159, "8160 marks: End goes to the last row")
+    press(driver, Keys.HOME)
+    check(driver.execute_script(in_row) == 0, "8160 marks: Home goes to the first row")
+    press(driver, Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ARROW_UP, Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+    check(driver.execute_script(in_row) == 3, "8160 marks: the arrows step one row each")
+    accessible(driver, "8160 marks: a row in focus")
     press(driver, Keys.ENTER)
-    check(row is not None and count(driver, '[data-mark="%s"].picked' % row) == 1,
-          "8160 marks: a row in focus picks its mark with Enter (row %s)" % row)
+    settled(driver)
+    place = dot(driver, 3)
+    plot = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];")
+    middle = ((plot[0] + 44 + plot[2]) / 2, (plot[1] + plot[3] - 22) / 2)
+    check(count(driver, '[data-mark="3"].picked') == 1 and place is not None and
+          abs(place[0] - middle[0]) < 2 and abs(place[1] - middle[1]) < 2,
+          "8160 marks: Enter on a row keeps its mark and brings it to the middle of the map (%s, %s)" % (place, middle))
+    check(place is not None and 0 < place[1] < driver.execute_script("return window.innerHeight"),
+          "8160 marks: the mark brought to the middle is in the window")
+    near = driver.execute_script("""const d = window.qrlfs.dot(3); let best = Infinity;
+        for (let i = 0; i < 8160; i++) { const e = i !== 3 && window.qrlfs.dot(i);
+          if (e) best = Math.min(best, Math.hypot(e.x - d.x, e.y - d.y)); } return best;""")
+    check(near >= 9, "8160 marks: zoomed in until its nearest dot is apart (%.1f px)" % near)
+    check(driver.execute_script(in_row) == 3, "8160 marks: the row keeps the focus")
     driver.execute_script("arguments[0].scrollTop = 25 * 5000", wrap)
     WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, 'tr[data-row="5005"]'))
     check(True, "8160 marks: scrolling the table brings its rows")
@@ -582,6 +695,13 @@ def diff_checks(driver, work):
     accessible(driver, "diff")
     check(count(driver, "[data-removed]") == 1 and count(driver, "#change-list li") == 4,
           "diff: the removed mark and the list of four changes")
+    changed = [li.text for li in driver.find_elements(By.CSS_SELECTOR, "#change-list li.changed")]
+    check(changed == ["Mark 2 \u201cSt. Church\u201d changed (Name: \u201cChurch\u201d \u2192 \u201cSt. Church\u201d; "
+                      "Tel: \u201c6\u201d \u2192 \u201c10\u201d; Info: \u201cAbout Church\u201d \u2192 \u201cAbout St. Church\u201d)"],
+          "diff: the change list names the fields changed %s" % changed)
+    legend = driver.find_element(By.ID, "legend")
+    check(legend.is_displayed() and legend.text == "+ added \u2192 moved (a dashed line from the old place) \u2713 changed texts "
+          "\u00d7 removed (a ring at the old place)", "diff: a legend of the kinds' shapes (%s)" % legend.text)
     labels_ok(driver, "diff")
     gone = driver.execute_script("return window.qrlfs.removed(4)")
     join = driver.execute_script("return window.qrlfs.join(1)")
@@ -594,6 +714,11 @@ def diff_checks(driver, work):
         check(near(seen, wanted), "diff: the %s mark's dot is drawn in its colour %s" % (kind, seen))
     check(gone is not None and near(colour_at(rows, size, gone["x"], gone["y"]), (207, 34, 46)),
           "diff: the removed mark is drawn at its old place")
+    # The kinds by shape too: a plus beside the added dot, a tick beside the changed one.
+    for i, kind, wanted in ((3, "added", (26, 127, 55)), (2, "changed", (130, 80, 223))):
+        x, y = dot(driver, i)
+        beside = [colour_at(rows, size, x + 8 + dx, y - 8 + dy) for dx in range(-4, 5) for dy in range(-4, 5)]
+        check(sum(near(c, wanted) for c in beside) >= 5, "diff: the %s mark has its shape beside its dot" % kind)
     along = [colour_at(rows, size, join["from"]["x"] + (join["to"]["x"] - join["from"]["x"]) * t / 20,
                        join["from"]["y"] + (join["to"]["y"] - join["from"]["y"]) * t / 20) for t in range(2, 18)]
     orange = [c for c in along if c[0] > c[1] + 60 and c[1] > c[2] + 20]
@@ -610,7 +735,8 @@ def main():
     driver = browser()
     try:
         for checks in (example_checks, keyboard_checks, touch_checks, crowded_checks, density_checks,
-                       picture_checks, control_checks, largest_checks, hostile_checks, diff_checks):
+                       picture_checks, control_checks, search_checks, repeated_checks, largest_checks,
+                       hostile_checks, diff_checks):
             checks(driver, work)
     finally:
         driver.quit()

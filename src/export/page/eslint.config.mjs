@@ -14,7 +14,7 @@ export default [
         ImageData: "readonly", Image: "readonly", Math: "readonly", Number: "readonly",
         Float64Array: "readonly", Int32Array: "readonly", Uint32Array: "readonly",
         Uint8Array: "readonly", Uint8ClampedArray: "readonly", Uint16Array: "readonly",
-        Set: "readonly", Map: "readonly", JSON: "readonly",
+        Set: "readonly", Map: "readonly", JSON: "readonly", TextEncoder: "readonly",
       },
     },
     rules: {

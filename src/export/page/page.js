@@ -6,15 +6,17 @@
   if ($("picture-data")) data.background = JSON.parse($("picture-data").textContent);
   const count = marks.length;
   // On the page of a diff: what changed since the older file. Each mark's
-  // change (1 added, 2 moved, 3 changed), a moved mark's old place, and the
+  // change (1 added, 2 moved, 3 changed), a moved mark's old place, a changed
+  // mark's older texts ([name, tel, info], null where the same), and the
   // removed marks as [old index, x, y, name].
   const changes = $("diff-data") ? JSON.parse($("diff-data").textContent) : null;
   const CHANGES = ["", "added", "moved", "changed"];
-  const change = new Uint8Array(count), oldAt = new Map(), removed = changes ? changes.removed : [];
+  const MOVED = "#bc4c00", REMOVED = "#cf222e", KIND_COLOURS = ["", "#1a7f37", MOVED, "#8250df"];
+  const change = new Uint8Array(count), oldAt = new Map(), was = new Map(), removed = changes ? changes.removed : [];
   if (changes) {
     for (const i of changes.added) change[i] = 1;
     for (const [i, x, y] of changes.moved) { change[i] = 2; oldAt.set(i, [x, y]); }
-    for (const i of changes.changed) change[i] = 3;
+    for (const [i, ...texts] of changes.changed) { change[i] = 3; was.set(i, texts); }
   }
   // On a page made with --control: the map picture's control points, each
   // [x, y, fitted x, fitted y, line, off, residual, left out] in picture pixels.
@@ -55,33 +57,62 @@
   // The lists of marks sharing a place or a name come with the data.
   const lead = new Int32Array(count), size = new Int32Array(count).fill(1), together = new Map();
   for (let i = 0; i < count; i++) lead[i] = i;
-  const problem = new Uint8Array(count), lines = [];
+  // The problem colour is for what is wrong for the device or the picture: marks at one
+  // place, a mark outside the picture, one name for several marks where it fills the field
+  // (cut until it reads like another). A name simply shared is listed, not coloured.
+  // Each problem is [text, the mark it shows, or -1].
+  const problem = new Uint8Array(count), lines = [], shared = [];
   for (const g of data.together) {
     together.set(g[0], g); size[g[0]] = g.length;
     for (const i of g) { lead[i] = g[0]; problem[i] = 1; }
-    lines.push("Same position (" + X[g[0]] + ", " + Y[g[0]] + "): marks " + g.join(", "));
+    lines.push(["Same position (" + X[g[0]] + ", " + Y[g[0]] + "): marks " + g.join(", "), g[0]]);
   }
   const group = (i) => together.get(lead[i]) || [i];
+  const bytes = (text) => new TextEncoder().encode(text).length;
   for (const g of data.sameName) {
-    lines.push("Same name \u201c" + marks[g[0]][2] + "\u201d: marks " + g.join(", "));
+    const name = marks[g[0]][2];
+    if (bytes(name) < 29) { shared.push(g); continue; }
+    lines.push(["Same name \u201c" + name + "\u201d, which fills the field: cut until it reads like another? Marks " + g.join(", "), g[0]]);
     for (const i of g) problem[i] = 1;
   }
   // Marks that lie outside the map picture, where the device shows nothing.
+  const outside = [];
   for (let i = 0; pictured && i < count; i++) {
     if (X[i] < sheet.x || Y[i] < sheet.y || X[i] > sheetRight || Y[i] > sheetBottom) {
-      problem[i] = 1;
-      lines.push("Outside the map picture: mark " + i + " \u201c" + marks[i][2] + "\u201d at (" + X[i] + ", " + Y[i] + ")");
+      problem[i] = 1; outside.push(i);
+      lines.push(["Outside the map picture: mark " + i + " \u201c" + marks[i][2] + "\u201d at (" + X[i] + ", " + Y[i] + ")", i]);
     }
   }
   for (const p of controls) {
-    if (p[5]) lines.push("Control point at line " + p[4] + " of " + control.source + ": " + p[6].toFixed(2) + " px from where the fit puts it" +
-                         (p[7] === null ? "" : ", " + p[7].toFixed(2) + " px from where the others put it"));
+    if (p[5]) lines.push(["Control point at line " + p[4] + " of " + control.source + ": " + p[6].toFixed(2) + " px from where the fit puts it" +
+                          (p[7] === null ? "" : ", " + p[7].toFixed(2) + " px from where the others put it"), -1]);
   }
   const list = $("problem-list");
-  const item = (text) => { const li = document.createElement("li"); li.textContent = text; list.appendChild(li); return li; };
-  for (const text of lines.slice(0, 200)) item(text);
-  if (lines.length > 200) item("and " + (lines.length - 200) + " more");
-  if (!lines.length) item("None: no two marks share a position or a name" + (pictured ? ", and all lie on the map picture." : ".")).style.color = "inherit";
+  // A problem with a mark is a button that shows the mark in the middle of the map.
+  const item = (text, i, into = list) => {
+    const li = document.createElement("li");
+    if (i >= 0) {
+      const button = li.appendChild(document.createElement("button"));
+      button.type = "button"; button.textContent = text; button.setAttribute("data-show", String(i));
+    } else li.textContent = text;
+    into.appendChild(li); return li;
+  };
+  for (const [text, i] of lines.slice(0, 200)) item(text, i);
+  if (lines.length > 200) item("and " + (lines.length - 200) + " more", -1);
+  if (!lines.length) item("None: no two marks share a position" + (pictured ? ", and all lie on the map picture." : "."), -1).style.color = "inherit";
+  // Names shared by several marks, one entry: each name with its count lists its marks in the table.
+  if (shared.length) {
+    const li = list.appendChild(document.createElement("li")), more = li.appendChild(document.createElement("details"));
+    li.className = "shared";
+    more.appendChild(document.createElement("summary")).textContent = shared.length + (shared.length === 1 ? " name is" : " names are") +
+      " shared by several marks (" + shared.reduce((n, g) => n + g.length, 0) + " marks): the device shows them all; open to list them";
+    const names = more.appendChild(document.createElement("ul"));
+    for (const g of shared.slice(0, 500)) {
+      const button = names.appendChild(document.createElement("li")).appendChild(document.createElement("button"));
+      button.type = "button"; button.textContent = "\u201c" + marks[g[0]][2] + "\u201d: " + g.length + " marks";
+      button.setAttribute("data-name", String(g[0]));
+    }
+  }
 
   // Each mark's element, made in one pass from markup of numbers and class names.
   const markup = new Array(count);
@@ -127,22 +158,31 @@
     picture.onload = () => { picture.setAttribute("data-loaded", "1"); placePicture(); picture.hidden = !$("show-picture").checked; };
     picture.src = data.background.src;
     $("show-picture").addEventListener("change", (e) => { picture.hidden = !e.target.checked; });
+    $("dim-control").hidden = false;
+    $("dim-picture").addEventListener("change", (e) => { picture.style.opacity = e.target.checked ? "0.35" : ""; });
   }
 
   // The view: screen = t + s * normalized.
   let s = 1, tx = 0, ty = 0, width = 0, height = 0;
   const margin = 48, left = 44, bottom = 22;
+  // Fits the view to a box of the map: the picture when there is one (marks off it are
+  // shown at the edge), else every mark.
   function fit() {
+    if (pictured) fitBox(sheet.x, sheet.y, sheetRight, sheetBottom);
+    else fitBox(minX, minY, maxX, maxY, count < 2 || (maxX === minX && maxY === minY));
+  }
+  function fitBox(x0, y0, x1, y1, single = false) {
     const box = svg.getBoundingClientRect();
     width = box.width || 800; height = box.height || 500;
     const ratio = window.devicePixelRatio || 1;
     if (canvas.width !== Math.round(width * ratio)) canvas.width = Math.round(width * ratio);
     if (canvas.height !== Math.round(height * ratio)) canvas.height = Math.round(height * ratio);
-    const w = Math.max((maxX - minX) * unit, 1e-9), h = Math.max((maxY - minY) * unit, 1e-9);
+    const bx = nx(x0), by = Math.min(ny(y0), ny(y1));
+    const w = Math.max(nx(x1) - bx, 1e-9), h = Math.max(Math.max(ny(y0), ny(y1)) - by, 1e-9);
     s = Math.min((width - left - 2 * margin) / w, (height - bottom - 2 * margin) / h);
     if (!isFinite(s) || s <= 0) s = 1;
-    if (count < 2 || (maxX === minX && maxY === minY)) s = (Math.min(width, height) - 2 * margin) / 1000;
-    tx = left + (width - left - s * w) / 2; ty = (height - bottom - s * h) / 2;
+    if (single) s = (Math.min(width, height) - 2 * margin) / 1000;
+    tx = left + (width - left - s * w) / 2 - s * bx; ty = (height - bottom - s * h) / 2 - s * by;
   }
   const dataX = (px) => (px - tx) / s / unit + minX;
   const dataY = (py) => yUp ? maxY - (py - ty) / s / unit : (py - ty) / s / unit + minY;
@@ -158,6 +198,8 @@
   const next = new Int32Array(count);
   const cellOf = (x, y) => Math.min(columns - 1, Math.max(0, Math.floor(x / CELL))) +
                            columns * Math.min(cellCount / columns - 1, Math.max(0, Math.floor(y / CELL)));
+  // The dots out of view, by the side of the plot they lie beyond: 3 x 3, the middle unused.
+  const away = Array.from({ length: 9 }, () => []);
   let query = "";
   const matching = new Uint8Array(count);
   // A dot's size: marks at one place are one larger dot; a single mark's
@@ -192,9 +234,14 @@
     columns = Math.ceil(width / CELL) + 1; cellCount = columns * (Math.ceil(height / CELL) + 1);
     head = new Int32Array(cellCount).fill(-1); shown = [];
     const ox = tx - s * minX * unit, oy = yUp ? ty + s * maxY * unit : ty - s * minY * unit, k = yUp ? -s * unit : s * unit;
+    for (const side of away) side.length = 0;
     for (let i = 0; i < count; i++) {
       const px = SX[i] = ox + s * unit * X[i], py = SY[i] = oy + k * Y[i];
-      if (lead[i] !== i || !inView(px, py)) continue;
+      if (lead[i] !== i) continue;
+      if (!inView(px, py)) {
+        away[(px < left ? 0 : px > width ? 2 : 1) + 3 * (py < 0 ? 0 : py > height - bottom ? 2 : 1)].push(i);
+        continue;
+      }
       const c = cellOf(px, py); next[i] = head[c]; head[c] = i; shown.push(i);
     }
     crowding();
@@ -326,7 +373,6 @@
   // The changes of a diff over the dots, in CSS pixels: each moved mark
   // joined by a dashed line to a small ring at its old place, each removed
   // mark a ring with a cross at its place. Kept inside the plot.
-  const MOVED = "#bc4c00", REMOVED = "#cf222e";
   function joinOf(i) {  // [old x, old y, new x, new y] on screen
     const [x, y] = oldAt.get(i), j = lead[i];
     return [screenX(x), screenY(y), SX[j], SY[j]];
@@ -343,6 +389,23 @@
       ctx.moveTo(x0 + (x1 - x0) * 3 / d, y0 + (y1 - y0) * 3 / d);
       ctx.lineTo(x1 - (x1 - x0) * r / d, y1 - (y1 - y0) * r / d);
       ctx.stroke(); ctx.setLineDash([]);
+    }
+    // Each kind by its shape beside the dot, not by its colour alone: a plus for an added
+    // mark, an arrow head where a moved one came to, a tick for changed texts.
+    ctx.lineWidth = 2;
+    for (const i of shown) {
+      const kind = change[i], r = radius(i), x = SX[i] + r + 4, y = SY[i] - r - 4;
+      if (!kind) continue;
+      ctx.strokeStyle = ctx.fillStyle = KIND_COLOURS[kind];
+      ctx.beginPath();
+      if (kind === 1) { ctx.moveTo(x - 3.5, y); ctx.lineTo(x + 3.5, y); ctx.moveTo(x, y - 3.5); ctx.lineTo(x, y + 3.5); ctx.stroke(); }
+      else if (kind === 3) { ctx.moveTo(x - 3.5, y); ctx.lineTo(x - 1, y + 3); ctx.lineTo(x + 4, y - 4); ctx.stroke(); }
+      else if (oldAt.has(i)) {
+        const [x0, y0, x1, y1] = joinOf(i), d = Math.hypot(x1 - x0, y1 - y0);
+        const ux = d > 0 ? (x1 - x0) / d : 1, uy = d > 0 ? (y1 - y0) / d : 0, ex = x1 - ux * (r + 1), ey = y1 - uy * (r + 1);
+        ctx.moveTo(ex, ey); ctx.lineTo(ex - 7 * ux + 4 * uy, ey - 7 * uy - 4 * ux); ctx.lineTo(ex - 7 * ux - 4 * uy, ey - 7 * uy + 4 * ux);
+        ctx.closePath(); ctx.fill();
+      }
     }
     ctx.strokeStyle = REMOVED; ctx.lineWidth = 2;
     for (const [x, y] of removedInView()) {
@@ -364,11 +427,14 @@
   // The list of changes under the plot, each line marked in its kind's look.
   function listChanges() {
     const lines = [], quote = (text) => "\u201c" + text + "\u201d", at = (p) => "(" + p[0] + ", " + p[1] + ")";
+    const FIELDS = ["Name", "Tel", "Info"];
     for (let i = 0; i < count; i++) {
       if (!change[i]) continue;
-      const was = oldAt.get(i);
+      const from = oldAt.get(i), texts = was.get(i) || [];
+      const fields = texts.map((old, f) => (old === null ? "" : FIELDS[f] + ": " + quote(old) + " \u2192 " + quote(marks[i][2 + f])))
+                          .filter((t) => t).join("; ");
       lines.push([CHANGES[change[i]], "Mark " + i + " " + quote(marks[i][2]) + " " + CHANGES[change[i]] +
-                  (was ? (change[i] === 3 ? " and moved" : "") + " from " + at(was) : "")]);
+                  (fields ? " (" + fields + ")" : "") + (from ? (change[i] === 3 ? " and moved" : "") + " from " + at(from) : "")]);
     }
     for (const r of removed) lines.push(["removed", "Mark " + r[0] + " of " + changes.old + " " + quote(r[3]) + " removed from " + at(r.slice(1))]);
     const tally = CHANGES.slice(1).map((kind, k) => change.filter((c) => c === k + 1).length + " " + kind);
@@ -378,6 +444,16 @@
     }
     if (lines.length > 500) $("change-list").appendChild(document.createElement("li")).textContent = "and " + (lines.length - 500) + " more";
     $("changes").hidden = false;
+    // The legend: each kind's shape and colour, as the plot and the list draw them.
+    const legend = $("legend");
+    for (const [glyph, colour, text] of [["+", KIND_COLOURS[1], "added"], ["\u2192", MOVED, "moved (a dashed line from the old place)"],
+                                        ["\u2713", KIND_COLOURS[3], "changed texts"], ["\u00d7", REMOVED, "removed (a ring at the old place)"]]) {
+      const item = legend.appendChild(document.createElement("span")), mark = item.appendChild(document.createElement("b"));
+      mark.textContent = glyph; mark.style.color = colour; mark.setAttribute("aria-hidden", "true");
+      item.appendChild(document.createTextNode(" " + text));
+      legend.appendChild(document.createTextNode(" "));
+    }
+    legend.hidden = false;
   }
 
   // The smallest dots of a crowd add up instead of covering each other: each
@@ -454,10 +530,11 @@
     const candidates = shown.filter((i) => nearest[i] >= TOO_NEAR && (!query || matches(i)));
     return candidates.sort((a, b) => nearest[b] - nearest[a] || a - b);
   }
+  let labelled = true;  // labels shown; they may lie over the picture's own printed names
   function drawLabels() {
     ctx.font = "11px system-ui, sans-serif";  // the labels' font, for measuring
     labels.replaceChildren(); counts.replaceChildren();
-    const candidates = labelCandidates();
+    const candidates = labelled ? labelCandidates() : [];
     // A box is free when it meets no dot in view (bucketed by centre, at most
     // 8 px across) and no label placed (kept in every cell it reaches).
     const placedIn = new Map();
@@ -510,19 +587,73 @@
     }
   }
 
-  function redraw() {
-    drawAxes(); locate(); paint(); drawLabels(); placePicture();
-    svg.setAttribute("data-view", s + " " + tx + " " + ty);
+  // A marker at each side of the plot that marks lie beyond, with their count: a click (or
+  // Enter) widens the view to them.
+  const SIDES = [["\u2196", "above and to the left"], ["\u2191", "above"], ["\u2197", "above and to the right"],
+                 ["\u2190", "to the left"], null, ["\u2192", "to the right"],
+                 ["\u2199", "below and to the left"], ["\u2193", "below"], ["\u2198", "below and to the right"]];
+  const edges = SIDES.map((side, k) => {
+    if (!side) return null;
+    const button = $("edges").appendChild(document.createElement("button"));
+    button.type = "button"; button.hidden = true; button.setAttribute("data-edge", String(k));
+    button.addEventListener("click", () => showAll(away[k]));
+    return button;
+  });
+  function drawEdges() {
+    const inset = 14, x = [left + inset, (left + width) / 2, width - inset], y = [inset, (height - bottom) / 2, height - bottom - inset];
+    for (let k = 0; k < 9; k++) {
+      const button = edges[k], n = k === 4 ? 0 : away[k].reduce((sum, i) => sum + size[i], 0);
+      if (!button) continue;
+      button.hidden = n === 0;
+      if (!n) continue;
+      button.textContent = SIDES[k][0] + " " + n;
+      button.setAttribute("aria-label", n + (n === 1 ? " mark lies " : " marks lie ") + SIDES[k][1] + " of the view: show them");
+      button.style.left = x[k % 3] + "px"; button.style.top = y[Math.floor(k / 3)] + "px";
+    }
   }
-  let pending = false;
-  const soon = () => { if (!pending) { pending = true; requestAnimationFrame(() => { pending = false; redraw(); }); } };
+  // Widens the view to hold what it shows and the marks given.
+  function showAll(indices) {
+    let x0 = dataX(left), x1 = dataX(width), y0 = Math.min(dataY(0), dataY(height - bottom)), y1 = Math.max(dataY(0), dataY(height - bottom));
+    for (const i of indices) { x0 = Math.min(x0, X[i]); x1 = Math.max(x1, X[i]); y0 = Math.min(y0, Y[i]); y1 = Math.max(y1, Y[i]); }
+    fitBox(x0, y0, x1, y1); redraw();
+  }
+
+  // The view the canvas and the labels were drawn for.
+  let drawn = { s: 1, tx: 0, ty: 0 };
+  function redraw() {
+    clearTimeout(resting);
+    drawAxes(); locate(); paint(); drawLabels(); placePicture(); drawEdges();
+    drawn = { s, tx, ty };
+    canvas.style.transform = ""; $("drawn").removeAttribute("transform");
+    svg.setAttribute("data-view", s + " " + tx + " " + ty);
+    svg.setAttribute("data-drawn", s + " " + tx + " " + ty);
+  }
+  // While the wheel turns, a drag pans or fingers pinch, each frame moves and scales what
+  // was drawn (the picture placed anew), and the whole is drawn once the gesture rests: a
+  // frame costs the browser a transform, not the page's script a drawing.
+  const REST = 150;  // ms without input that end a gesture
+  let pending = false, resting = 0;
+  function soon() {
+    svg.setAttribute("data-view", s + " " + tx + " " + ty);
+    clearTimeout(resting);
+    resting = setTimeout(redraw, REST);
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      const k = s / drawn.s, dx = tx - k * drawn.tx, dy = ty - k * drawn.ty;
+      canvas.style.transform = "translate(" + dx + "px, " + dy + "px) scale(" + k + ")";
+      $("drawn").setAttribute("transform", "translate(" + dx + " " + dy + ") scale(" + k + ")");
+      placePicture();
+    });
+  }
 
   const local = (e) => { const box = svg.getBoundingClientRect(); return [e.clientX - box.left, e.clientY - box.top]; };
   svg.addEventListener("wheel", (e) => {
     e.preventDefault();
     const [mx, my] = local(e), f = Math.exp(-e.deltaY * 0.0015);
     tx = mx - (mx - tx) * f; ty = my - (my - ty) * f; s *= f;
-    redraw();
+    soon();
   }, { passive: false });
   let drag = null;
   // Touch: one finger pans as a drag does and a tap picks as a click does;
@@ -609,23 +740,39 @@
   });
   svg.addEventListener("dblclick", () => { fit(); redraw(); });
 
-  // The keyboard: the plot takes focus; arrows pan, + and - zoom, 0 fits;
-  // Tab and Shift+Tab step through the dots in view in reading order (top to
-  // bottom, then left to right), each shown with a ring and its tooltip;
-  // Enter keeps it, Escape lets go (and lets the next Tab leave the plot,
-  // as it does past the last dot).
-  let focused = -1, leaving = false;
+  // The keyboard: the map is one tab stop. Inside it arrows pan, + and - zoom, 0 fits;
+  // n and p (Home and End: the first and the last) step through the dots in view in
+  // reading order (top to bottom, then left to right), each shown with a ring and its
+  // tooltip and announced as the map's active descendant; Enter keeps it, Escape lets go;
+  // l shows or hides the labels.
+  let focused = -1;
   function readingOrder() {
     return shown.slice().sort((i, j) => Math.round(SY[i] / 8) - Math.round(SY[j] / 8) || SX[i] - SX[j]);
   }
-  function step(back) {
-    const dots = readingOrder(), at = dots.indexOf(focused);
-    const next = at < 0 ? (back ? dots.length - 1 : 0) : at + (back ? -1 : 1);
-    focused = next >= 0 && next < dots.length ? dots[next] : -1;
+  // The element that names the mark in focus, for screen readers: one, named anew each time.
+  function announce(i) {
+    const holder = $("active");
+    holder.replaceChildren();
+    if (i < 0) { svg.removeAttribute("aria-activedescendant"); return; }
+    const named = document.createElementNS(NS, "g");
+    named.id = "active-mark-" + i; named.setAttribute("role", "img");
+    named.setAttribute("aria-label", group(i).map((j) => "Mark " + j + ", " + marks[j][2] + ", at X " + marks[j][0] + ", Y " + marks[j][1]).join("; "));
+    holder.appendChild(named);
+    svg.setAttribute("aria-activedescendant", named.id);
+  }
+  function focusDot(i) {
+    focused = i;
     if (focused >= 0) show(focused, SX[focused], SY[focused]);
     else if (picked < 0) tip.hidden = true;
+    announce(focused);
     paint();
-    return focused >= 0;
+  }
+  function step(how) {
+    const dots = readingOrder(), at = dots.indexOf(focused);
+    if (!dots.length) return;
+    const next = how === "first" ? 0 : how === "last" ? dots.length - 1 :
+                 at < 0 ? (how === "back" ? dots.length - 1 : 0) : Math.max(0, Math.min(dots.length - 1, at + (how === "back" ? -1 : 1)));
+    focusDot(dots[next]);
   }
   function zoomBy(f) {
     const mx = (left + width) / 2, my = (height - bottom) / 2;
@@ -633,20 +780,25 @@
     redraw();
   }
   const PAN = { ArrowLeft: [1, 0], ArrowRight: [-1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1] };
+  const STEPS = { n: "next", p: "back", Home: "first", End: "last" };
+  function showLabels(on) {
+    labelled = on; $("show-labels").checked = on; drawLabels();
+  }
   svg.addEventListener("keydown", (e) => {
     if (e.altKey || e.ctrlKey || e.metaKey) return;
     if (PAN[e.key]) { tx += PAN[e.key][0] * width / 10; ty += PAN[e.key][1] * height / 10; redraw(); }
     else if (e.key === "+" || e.key === "=") zoomBy(1.25);
     else if (e.key === "-" || e.key === "_") zoomBy(0.8);
     else if (e.key === "0") { fit(); redraw(); }
-    else if (e.key === "Tab") { if (leaving || !step(e.shiftKey)) return; }
+    else if (STEPS[e.key]) step(STEPS[e.key]);
     else if (e.key === "Enter" && focused >= 0) pick(focused);
-    else if (e.key === "Escape") { focused = -1; leaving = true; unpick(); }
+    else if (e.key === "Escape") { focusDot(-1); unpick(); }
+    else if (e.key === "l" || e.key === "L") showLabels(!labelled);
     else return;
-    if (e.key !== "Escape") leaving = false;
     e.preventDefault();
   });
-  svg.addEventListener("blur", () => { focused = -1; leaving = false; if (picked < 0) tip.hidden = true; paint(); });
+  svg.addEventListener("blur", () => { focusDot(-1); if (picked < 0) tip.hidden = true; });
+  $("show-labels").addEventListener("change", (e) => showLabels(e.target.checked));
   function unpick() {
     if (picked >= 0) element[picked].classList.remove("picked");
     picked = -1; tip.hidden = true;
@@ -654,23 +806,31 @@
   }
   $("y-up").addEventListener("change", (e) => { yUp = e.target.checked; fit(); redraw(); });
 
-  // The table: only the rows in view are in the page, between two spacers.
-  const ROW = 25, wrap = $("table-wrap");
+  // The table: only the rows in view are in the page, between two spacers. It is a grid
+  // of one tab stop: the current row takes focus, the keys move it, and it stays in focus
+  // while the rows are made anew around it.
+  const ROW = 25, wrap = $("table-wrap"), table = $("table");
   let order = null;  // the marks the table lists; null for all of them
-  let haystack = null;  // each mark's texts in lower case, made at the first search
+  let haystack = null;  // each mark's texts folded for the search, made at the first search
+  let current = 0;  // the row (its place in the list) that the grid's tab stop is on
+  const listed = () => (order ? order.length : count);
   function spacer(px) {
     const tr = document.createElement("tr"), td = document.createElement("td");
-    tr.className = "spacer"; td.colSpan = 6; td.style.height = px + "px"; tr.appendChild(td); return tr;
+    tr.className = "spacer"; tr.setAttribute("aria-hidden", "true"); td.colSpan = 6; td.style.height = px + "px"; tr.appendChild(td); return tr;
   }
-  function renderRows() {
-    const total = order ? order.length : count;
+  function renderRows(refocus = true) {
+    const total = listed();
     const first = Math.max(0, Math.floor(wrap.scrollTop / ROW) - 4);
     const last = Math.min(total, first + Math.ceil((wrap.clientHeight || 420) / ROW) + 8);
+    current = Math.min(current, Math.max(0, total - 1));
+    // The tab stop: the current row when it is made, else the first one made.
+    const stop = current >= first && current < last ? current : first;
     const batch = document.createDocumentFragment();
     batch.appendChild(spacer(first * ROW));
     for (let k = first; k < last; k++) {
       const i = order ? order[k] : k, m = marks[i], tr = document.createElement("tr");
-      tr.setAttribute("data-row", String(i)); tr.tabIndex = 0;
+      tr.setAttribute("data-row", String(i)); tr.setAttribute("aria-rowindex", String(k + 2));
+      tr.tabIndex = k === stop ? 0 : -1;
       if (problem[i]) tr.className = "problem";
       if (change[i]) tr.classList.add(CHANGES[change[i]]);
       if (i === picked) tr.classList.add("picked");
@@ -684,34 +844,102 @@
     batch.appendChild(spacer((total - last) * ROW));
     const had = document.activeElement && document.activeElement.closest && document.activeElement.closest("tr[data-row]");
     rows.replaceChildren(batch);
-    // A row in focus stays in focus when the rows are made anew around it.
-    if (had) { const again = rows.querySelector('tr[data-row="' + had.getAttribute("data-row") + '"]'); if (again) again.focus({ preventScroll: true }); }
-    $("shown").textContent = query ? total + " of " + count + " marks match" : count + " marks";
+    table.setAttribute("aria-rowcount", String(total + 1));
+    if (had && refocus) { const again = rows.querySelector('tr[data-row="' + had.getAttribute("data-row") + '"]'); if (again) again.focus({ preventScroll: true }); }
+    $("shown").textContent = listing || (query ? total + " of " + count + " marks match" : count + " marks");
+  }
+  // Moves the grid's row to place k of the list, scrolled into view, in focus.
+  function moveRow(k) {
+    const total = listed();
+    if (!total) return;
+    current = Math.max(0, Math.min(total - 1, k));
+    const head = table.tHead ? table.tHead.offsetHeight : ROW, top = current * ROW;
+    if (top < wrap.scrollTop) wrap.scrollTop = top;
+    else if (head + top + ROW > wrap.scrollTop + wrap.clientHeight) wrap.scrollTop = head + top + ROW - wrap.clientHeight;
+    const i = order ? order[current] : current;
+    renderRows(false);
+    const tr = rows.querySelector('tr[data-row="' + i + '"]');
+    if (tr) tr.focus({ preventScroll: true });
   }
   wrap.addEventListener("scroll", () => requestAnimationFrame(renderRows));
   rows.addEventListener("click", (e) => {
     const tr = e.target.closest("tr[data-row]");
-    if (tr) pick(+tr.getAttribute("data-row"));
+    if (tr) { current = +tr.getAttribute("aria-rowindex") - 2; pick(+tr.getAttribute("data-row")); }
+  });
+  rows.addEventListener("focusin", (e) => {
+    const tr = e.target.closest("tr[data-row]");
+    if (tr) current = +tr.getAttribute("aria-rowindex") - 2;
   });
   rows.addEventListener("keydown", (e) => {
     const tr = e.target.closest("tr[data-row]");
-    if (tr && e.key === "Enter") { pick(+tr.getAttribute("data-row")); e.preventDefault(); }
-    if (e.key === "Escape") unpick();
+    if (!tr || e.altKey || e.ctrlKey || e.metaKey) return;
+    const k = +tr.getAttribute("aria-rowindex") - 2, page = Math.max(1, Math.floor(wrap.clientHeight / ROW) - 1);
+    const to = { ArrowDown: k + 1, ArrowUp: k - 1, PageDown: k + page, PageUp: k - page, Home: 0, End: listed() - 1 }[e.key];
+    if (to !== undefined) moveRow(to);
+    else if (e.key === "Enter") { const i = +tr.getAttribute("data-row"); pick(i); bring(i); }
+    else if (e.key === "Escape") unpick();
+    else return;
+    e.preventDefault();
   });
 
-  // Search: filters the table and the labels, highlights the matching dots.
-  $("search").addEventListener("input", (e) => {
-    query = e.target.value.trim().toLowerCase();
-    haystack ||= marks.map((m, i) => (i + "\u0000" + m[2] + "\u0000" + m[3] + "\u0000" + m[4]).toLowerCase());
-    order = query ? [] : null;
+  // Brings mark i to the middle of the map, zoomed in while it is hidden in a crowd, and
+  // the map into the window.
+  function bring(i) {
+    const j = lead[i], cx = (left + width) / 2, cy = (height - bottom) / 2;
+    tx += cx - SX[j]; ty += cy - SY[j];
+    // Its nearest other dot, on the map's scale: closer than 10 px on screen, zoom in.
+    let d2 = Infinity;
+    for (let k = 0; k < count; k++) {
+      if (lead[k] !== k || k === j) continue;
+      const ex = X[k] - X[j], ey = Y[k] - Y[j];
+      d2 = Math.min(d2, ex * ex + ey * ey);
+    }
+    const apart = Math.sqrt(d2) * unit * s;
+    if (apart < 10) {
+      const f = Math.min(64, 10 / Math.max(apart, 1e-3));
+      tx = cx - (cx - tx) * f; ty = cy - (cy - ty) * f; s *= f;
+    }
+    redraw();
+    if (picked >= 0) show(picked, SX[lead[picked]], SY[lead[picked]]);
+    const box = svg.getBoundingClientRect(), y = box.top + SY[j];
+    if (y < 40 || y > window.innerHeight - 40) window.scrollBy(0, y - window.innerHeight / 2);
+  }
+  $("problem-list").addEventListener("click", (e) => {
+    const shows = e.target.closest("[data-show]"), named = e.target.closest("[data-name]");
+    if (shows) { const i = +shows.getAttribute("data-show"); pick(i); bring(i); }
+    if (named) listGroup(data.sameName.find((g) => g[0] === +named.getAttribute("data-name")));
+  });
+
+  // Search: filters the table and the labels, highlights the matching dots. Case and
+  // accents are folded (Müller, Muller and MULLER alike; ß as ss), and a German umlaut
+  // also reads as its spelling with e (Mueller).
+  const fold = (text) => text.normalize("NFD").replace(/\p{M}+/gu, "").toLowerCase().replace(/\u00df/g, "ss");
+  const umlauts = (text) => text.normalize("NFC").toLowerCase().replace(/[\u00e4\u00f6\u00fc]/g, (c) => ({ "\u00e4": "ae", "\u00f6": "oe", "\u00fc": "ue" })[c]);
+  let listing = "";  // what the table lists when it is not a search's matches
+  function search(text) {
+    query = fold(text.trim());
+    if (!haystack) {
+      haystack = marks.map((m, i) => { const all = i + "\u0000" + m[2] + "\u0000" + m[3] + "\u0000" + m[4]; return fold(all) + "\u0001" + fold(umlauts(all)); });
+    }
+    order = query ? [] : null; listing = "";
     for (let i = 0; i < count; i++) {
       const hit = query.length > 0 && haystack[i].includes(query) ? 1 : 0;
       if (hit !== matching[i]) { matching[i] = hit; element[i].classList.toggle("match", !!hit); }
       if (hit) order.push(i);
     }
-    wrap.scrollTop = 0;
+    current = 0; wrap.scrollTop = 0;
     renderRows(); paint(); drawLabels();
-  });
+  }
+  $("search").addEventListener("input", (e) => search(e.target.value));
+  // Lists the marks of one shared name in the table.
+  function listGroup(g) {
+    if (!g) return;
+    $("search").value = ""; search("");
+    order = g.slice(); current = 0; wrap.scrollTop = 0;
+    listing = g.length + " marks named \u201c" + marks[g[0]][2] + "\u201d (clear the search to list all)";
+    renderRows();
+    $("shown").scrollIntoView({ block: "nearest" });
+  }
 
   // A point of the viewport, or null when it is not on screen (the page scrolled away from it).
   const onScreen = (x, y) => (x >= 0 && y >= 0 && x <= window.innerWidth && y <= window.innerHeight ? { x, y } : null);
@@ -720,8 +948,9 @@
   // when it is not on screen.
   window.qrlfs = {
     dot(i) {
-      const j = lead[i], box = svg.getBoundingClientRect();
-      return j >= 0 && j < count && inView(SX[j], SY[j]) ? onScreen(box.left + SX[j], box.top + SY[j]) : null;
+      if (!(i >= 0 && i < count)) return null;
+      const j = lead[i], box = svg.getBoundingClientRect(), x = screenX(X[j]), y = screenY(Y[j]);
+      return inView(x, y) ? onScreen(box.left + x, box.top + y) : null;
     },
     // On the page of a diff: where removed mark k (its index in the older
     // file) is drawn, and the line that joins moved mark i to its old place.

@@ -17,6 +17,15 @@ paired ratios, large over small. The bare page is the 8160-mark page with
 its script replaced by one that only marks the first frame: the floor the
 browser sets for taking in those bytes. Shared machines are noisy: the
 ratio of runs made side by side is the figure to read.
+
+Then, on the 8160-mark page over a map picture, what a user feels: a
+scripted drag and a turning wheel (through the DevTools protocol, as real
+input), each for about a second, and key presses. The page's own script
+time in each frame is timed from inside (every listener, animation frame
+and timer of the page wrapped by a script the browser runs before the
+page's), with the time between frames and the time from a key press to the
+next frame; medians and 95th percentiles are printed. The whole drawing
+once a gesture rests is reported apart.
 """
 import os
 import random
@@ -98,6 +107,82 @@ def ready_ms(driver, html):
     return driver.execute_script("return performance.getEntriesByName('qrlfs-ready')[0].startTime"), waited
 
 
+# Run before the page's own script: times every listener, animation frame and timer it
+# sets, and notes, at each frame, the script time spent since the frame before.
+INSTRUMENT = """
+(() => {
+  const spent = { t: 0 }, frames = [], keys = [];
+  const timed = (f) => function (...a) { const t0 = performance.now(); try { return f.apply(this, a); } finally { spent.t += performance.now() - t0; } };
+  const add = EventTarget.prototype.addEventListener;
+  EventTarget.prototype.addEventListener = function (type, f, o) { return add.call(this, type, typeof f === "function" ? timed(f) : f, o); };
+  const raf = window.requestAnimationFrame.bind(window), later = window.setTimeout.bind(window);
+  window.requestAnimationFrame = (f) => raf(timed(f));
+  window.setTimeout = (f, ms) => later(timed(f), ms);
+  let key = null;
+  add.call(window, "keydown", (e) => { key = e.timeStamp; }, true);
+  const sample = (t) => { frames.push([t, spent.t]); spent.t = 0; if (key !== null) { keys.push(t - key); key = null; } raf(sample); };
+  raf(sample);
+  window.qrlfsBench = { frames, keys, reset() { frames.length = 0; keys.length = 0; spent.t = 0; } };
+})();
+"""
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))] if ordered else float("nan")
+
+
+def gestures(driver, html):
+    """Script time per frame, frame times and key-to-frame times while a user pans, zooms and keys."""
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": INSTRUMENT})
+    driver.get("file://" + html)
+    WebDriverWait(driver, 120).until(lambda d: d.execute_script("return document.documentElement.dataset.ready === '1'"))
+    driver.execute_script("document.getElementById('plot').scrollIntoView()")
+    box = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+    cx, cy = box[0] + box[2] / 2, box[1] + box[3] / 2
+    mouse = lambda kind, x, y, **more: driver.execute_cdp_cmd("Input.dispatchMouseEvent", dict(type=kind, x=x, y=y, **more))
+    results = {}
+    for what in ("panning", "zooming"):
+        time.sleep(0.5)
+        driver.execute_script("window.qrlfsBench.reset()")
+        if what == "panning":
+            mouse("mousePressed", cx, cy, button="left", clickCount=1)
+            for k in range(60):
+                mouse("mouseMoved", cx + 4 * k, cy + 2 * k, button="left", buttons=1)
+                time.sleep(0.016)
+            mouse("mouseReleased", cx + 240, cy + 120, button="left", clickCount=1)
+        else:
+            for k in range(60):
+                mouse("mouseWheel", cx, cy, deltaX=0, deltaY=-40 if k < 30 else 40)
+                time.sleep(0.016)
+        during = driver.execute_script("return window.qrlfsBench.frames.slice()")
+        time.sleep(0.4)  # the gesture rests: the whole is drawn once
+        after = driver.execute_script("return window.qrlfsBench.frames.slice(arguments[0])", len(during))
+        results[what] = ([f[1] for f in during[1:]], [b[0] - a[0] for a, b in zip(during, during[1:])],
+                         max((f[1] for f in after), default=0))
+    driver.execute_script("document.getElementById('plot').focus(); window.qrlfsBench.reset()")
+    for key in ["+", "-", "ArrowRight", "ArrowLeft", "n", "n", "p"] * 3:
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "text": key if len(key) == 1 else ""})
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", "key": key})
+        time.sleep(0.05)
+    results["keys"] = driver.execute_script("return window.qrlfsBench.keys.slice()")
+    return results
+
+
+def picture(work):
+    """A 2000 x 1500 map picture of 50-pixel squares, to lie under the 8160 marks."""
+    import struct
+    import zlib
+    light, dark = bytes((230, 235, 225)) * 50, bytes((210, 235, 225)) * 50
+    rows = b"".join(b"\0" + b"".join(light if (x + y // 50) % 2 else dark for x in range(40)) for y in range(1500))
+    chunk = lambda kind, body: struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    path = os.path.join(work, "land.png")
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2000, 1500, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return path
+
+
 def main():
     work = tempfile.mkdtemp(prefix="qrlfs-page-bench-")
     options = webdriver.ChromeOptions()
@@ -115,6 +200,11 @@ def main():
         for _ in range(RUNS):
             pairs.append((ready_ms(driver, small), ready_ms(driver, large)))
             floors.append(ready_ms(driver, empty)[0])
+        pictured = os.path.join(work, "pictured.html")
+        subprocess.run([os.path.join(BUILD, "qrlfs-dump"), "--format", "html", "-o", pictured, "--background",
+                        picture(work), "--background-at", "-10000,0", "--background-scale", "10",
+                        os.path.join(work, "largest.ini.qrl")], check=True)
+        felt = gestures(driver, pictured)
     finally:
         driver.quit()
     print("12 marks: %d bytes, 8160 marks: %d bytes" % (os.path.getsize(small), os.path.getsize(large)))
@@ -127,6 +217,15 @@ def main():
     over = sorted(p[1][0] / f for p, f in zip(pairs, floors))
     print("8160 marks against the bare intake of the same bytes: %.0f ms, ratio %.2f [%.2f..%.2f] over %d pairs"
           % (statistics.median(floors), statistics.median(over), over[0], over[-1], RUNS))
+    for what in ("panning", "zooming"):
+        script, frames, rest = felt[what]
+        print("8160 marks over a picture, %s: the page's script %.2f ms a frame (p95 %.2f, most %.2f) over %d frames; "
+              "frames %.1f ms apart (p95 %.1f, most %.1f); the whole drawn once at rest in %.1f ms"
+              % (what, statistics.median(script), percentile(script, 95), max(script), len(script),
+                 statistics.median(frames), percentile(frames, 95), max(frames), rest))
+    keys = felt["keys"]
+    print("a key press to the next frame: %.1f ms (p95 %.1f) over %d presses"
+          % (statistics.median(keys), percentile(keys, 95), len(keys)))
     shutil.rmtree(work, ignore_errors=True)
 
 

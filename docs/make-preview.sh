@@ -37,19 +37,28 @@ shoot() {  # page picture
     --user-data-dir="$work/profile" --window-size=1100,900 --virtual-time-budget=5000 \
     --screenshot="$PWD/docs/$2" "file://$1" 2>/dev/null
 }
-python3 - "$work/town.ini" <<'PY'
+# A town of 8160 marks, crowded in its centre and along its streets; NAMES distinct names (0: each its own).
+town() {  # file names
+  python3 - "$1" "$2" <<'PY'
 import random, sys
 random.seed(7)
+names = int(sys.argv[2])
 lines = ["[MapInfo]", "MAP_NAME=Nordstadt", "B=1", "GeoMark=1"]
+taken = set()
 for i in range(8160):
     r = random.random()
     if r < 0.45: x, y = random.gauss(0, 700), random.gauss(0, 500)
     elif r < 0.7: x, y = random.uniform(-9000, 9000), random.gauss(2500, 120)
     elif r < 0.85: x, y = random.gauss(-4000, 120), random.uniform(-6000, 6000)
     else: x, y = random.uniform(-9000, 9000), random.uniform(-6000, 6000)
-    lines += ["[GeoMark%d]" % i, "X=%d" % x, "Y=%d" % y, "Name=Hof %d" % i, "Info=Hofladen", "Tel=%d" % i]
+    x, y = int(x), int(y)
+    while names and (x, y) in taken: x += 1
+    taken.add((x, y))
+    lines += ["[GeoMark%d]" % i, "X=%d" % x, "Y=%d" % y, "Name=Hof %d" % (i % names if names else i), "Info=Hofladen", "Tel=%d" % i]
 open(sys.argv[1], "w", newline="\r\n").write("\n".join(lines) + "\n")
 PY
+}
+town "$work/town.ini" 0
 "$build/qrlfs" -q "$work/town.ini" 2>/dev/null
 "$build/qrlfs-dump" --format html --map-name Nordstadt -o "$work/town.html" "$work/town.ini.qrl"
 shoot "$work/town.html" overview-preview.png
@@ -61,23 +70,7 @@ sed -i -e '4a 60,-140,Boat Trip Kiosk,+44 1632 960 120,Tickets for the bay tours
 "$build/qrlfs-dump" --diff --format html --map-name "Port Aldwick Harbour" -o "$work/diff.html" \
   "$work/harbour.ini.qrl" "$work/season2.ini" || true
 shoot "$work/diff.html" diff-preview.png
-python3 - "$work/repeated.ini" <<'PY'
-import random, sys
-random.seed(7)
-lines = ["[MapInfo]", "MAP_NAME=Nordstadt", "B=1", "GeoMark=1"]
-taken = set()
-for i in range(8160):
-    r = random.random()
-    if r < 0.45: x, y = random.gauss(0, 700), random.gauss(0, 500)
-    elif r < 0.7: x, y = random.uniform(-9000, 9000), random.gauss(2500, 120)
-    elif r < 0.85: x, y = random.gauss(-4000, 120), random.uniform(-6000, 6000)
-    else: x, y = random.uniform(-9000, 9000), random.uniform(-6000, 6000)
-    x, y = int(x), int(y)
-    while (x, y) in taken: x += 1
-    taken.add((x, y))
-    lines += ["[GeoMark%d]" % i, "X=%d" % x, "Y=%d" % y, "Name=Hof %d" % (i % 192), "Info=Hofladen", "Tel=%d" % i]
-open(sys.argv[1], "w", newline="\r\n").write("\n".join(lines) + "\n")
-PY
+town "$work/repeated.ini" 192
 "$build/qrlfs" -q "$work/repeated.ini" 2>/dev/null
 "$build/qrlfs-dump" --format html --map-name Nordstadt -o "$work/repeated.html" "$work/repeated.ini.qrl"
 shoot "$work/repeated.html" repeated-preview.png

@@ -396,6 +396,17 @@ def crowded_checks(driver, work):
               "crowded: zooming in on mark %s brings its label" % mark)
 
 
+def plot_colours(driver, work, name):
+    """The colours of every other pixel inside the plot, its axes left out, in a screenshot of the page's top."""
+    driver.execute_script("window.scrollTo(0, 0)")
+    shot = os.path.join(work, name + ".png")
+    driver.save_screenshot(shot)
+    width, height, size, rows = pixels(open(shot, "rb").read())
+    plot = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];")
+    return [tuple(rows[y][x * size:x * size + 3]) for y in range(int(plot[1]) + 10, min(height, int(plot[3]) - 30), 2)
+            for x in range(int(plot[0]) + 50, min(width, int(plot[2]) - 10), 2)]
+
+
 def density_checks(driver, work):
     """A town of 3000 marks, crowded in its centre and along a street, thin elsewhere: where dots
     crowd they add up in shades of blue instead of one blot, and every mark stays reachable."""
@@ -406,14 +417,7 @@ def density_checks(driver, work):
         x, y = ((a - 500) * 2, (b - 500) * 2) if i % 2 else ((a - 500) * 20, 3000 + b // 10 if i % 4 == 1 else (b - 500) * 14)
         text += "[GeoMark%d]\nX=%d\nY=%d\nName=Hof %d\nInfo=i\nTel=%d\n" % (i, x, y, i, i)
     open_page(driver, page(work, "town", convert(work, "town", text)))
-    driver.execute_script("window.scrollTo(0, 0)")
-    shot = os.path.join(work, "town.png")
-    driver.save_screenshot(shot)
-    width, height, size, rows = pixels(open(shot, "rb").read())
-    plot = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];")
-    blues = {tuple(rows[y][x * size:x * size + 3]) for y in range(int(plot[1]) + 10, min(height, int(plot[3]) - 30), 2)
-             for x in range(int(plot[0]) + 50, min(width, int(plot[2]) - 10), 2)
-             if rows[y][x * size + 2] > rows[y][x * size] + 40}
+    blues = {c for c in plot_colours(driver, work, "town") if c[2] > c[0] + 40}
     check(len(blues) >= 6, "density: crowding shows in %d shades of blue" % len(blues))
     check(all(dot(driver, i) for i in range(1, 3000, 2)), "density: every mark of the crowd has its dot")
     accessible(driver, "density")
@@ -559,13 +563,7 @@ def repeated_checks(driver, work):
         taken.add((x, y))
         text += "[GeoMark%d]\nX=%d\nY=%d\nName=Hof %d\nInfo=i\nTel=%d\n" % (i, x, y, i % 192, i)
     open_page(driver, page(work, "repeated", convert(work, "repeated", text)))
-    driver.execute_script("window.scrollTo(0, 0)")
-    shot = os.path.join(work, "repeated.png")
-    driver.save_screenshot(shot)
-    width, height, size, rows = pixels(open(shot, "rb").read())
-    plot = driver.execute_script("const r = document.getElementById('plot').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];")
-    samples = [tuple(rows[y][x * size:x * size + 3]) for y in range(int(plot[1]) + 10, min(height, int(plot[3]) - 30), 2)
-               for x in range(int(plot[0]) + 50, min(width, int(plot[2]) - 10), 2)]
+    samples = plot_colours(driver, work, "repeated")
     red = sum(1 for c in samples if c[0] > c[2] + 60 and c[0] > c[1] + 60)
     blues = {c for c in samples if c[2] > c[0] + 40}
     check(red == 0 and len(blues) >= 6, "repeated names: no dot in the problem colour (%d), density in %d blues" % (red, len(blues)))

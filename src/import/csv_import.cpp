@@ -41,11 +41,13 @@ std::size_t column_of(std::string_view name) {
 // many cells it has, takes more memory than its longest cell.
 class Importer final : public Csv_Visitor {
  public:
-  Importer(Import_Builder& into, const Import_Csv_Columns& columns)
+  // rows: the lines are a sheet's rows, and messages call them so.
+  Importer(Import_Builder& into, const Import_Csv_Columns& columns, bool rows = false)
       : messages_(into.messages().sink),
         where_(into.messages().where),
         into_(into),
-        columns_(columns) {}
+        columns_(columns),
+        rows_(rows) {}
 
   // Called for every cell and every row's end that the parser finds, the header first.
   void cell(std::string_view text, std::size_t line) override;
@@ -92,6 +94,7 @@ class Importer final : public Csv_Visitor {
   std::string where_;
   Import_Builder& into_;
   const Import_Csv_Columns& columns_;
+  bool rows_;
   bool geo_ = false;  // the rows give Lat and Lon, not X and Y
   bool header_read_ = false;
   std::size_t header_tries_ = 0;              // rows that were not the header
@@ -232,8 +235,8 @@ void Importer::row_end() {
       header_read_ = true;
       if (header_tries_ > 0) {
         note(row_line_, "header below titles",
-             "the header stands here, at line " + std::to_string(row_line_) +
-                 ": the rows above it are taken as the sheet's titles");
+             "the header stands here, at " + std::string(rows_ ? "row " : "line ") +
+                 std::to_string(row_line_) + ": the rows above it are taken as the sheet's titles");
       }
     }
   }
@@ -413,6 +416,6 @@ void Import_Csv(std::string_view bytes, Import_Builder& into, std::string_view e
 void Import_Table(Import_Builder& into, const Import_Csv_Columns& columns,
                   const std::function<bool(Csv_Visitor&)>& read) {
   into.call_marks("row", "rows");
-  Importer importer(into, columns);
+  Importer importer(into, columns, true);
   if (read(importer)) importer.finish();
 }

@@ -112,6 +112,17 @@ std::string date_text(double serial, Shown shown, bool from_1904) {
   return seconds == 0 ? date : date + " " + time;
 }
 
+// A date a cell holds as ISO 8601 text (2024-05-01T10:30:00.000) as a
+// serial day is written: 2024-05-01 10:30, without seconds that are zero,
+// without a time at midnight.
+std::string iso_date_text(std::string_view iso) {
+  std::string date(iso.substr(0, iso.find('.')));  // no fractions of a second
+  std::replace(date.begin(), date.end(), 'T', ' ');
+  if (date.ends_with(" 00:00:00")) date.resize(date.size() - 9);
+  if (date.ends_with(":00") && date.size() > 16) date.resize(date.size() - 3);
+  return date;
+}
+
 // What an Excel number format shows: the built-in ones by their number,
 // others by the letters of their code outside quotes and brackets.
 Shown shown_by_format(std::size_t id, std::string_view code) {
@@ -364,11 +375,7 @@ class Xlsx_Sheet final : public Xml_Handler {
     }
     if (type_ == "inlineStr") return inline_;
     if (type_ == "b") return Text_Trimmed(value_) == "1" ? "TRUE" : "FALSE";
-    if (type_ == "d") {
-      std::string date = value_;
-      std::replace(date.begin(), date.end(), 'T', ' ');
-      return date;
-    }
+    if (type_ == "d") return iso_date_text(value_);
     if (type_ == "str" || type_ == "e") return value_;
     const auto number = number_of(value_);
     if (!number) return value_;
@@ -499,13 +506,7 @@ class Ods_Content final : public Xml_Handler {
       return number ? number_text(*number) : std::move(cell_.text);
     }
     if (type_ == "boolean") return value_ == "true" ? "TRUE" : "FALSE";
-    if (type_ == "date" && !value_.empty()) {
-      std::string date(value_.substr(0, value_.find('.')));  // no fractions of a second
-      std::replace(date.begin(), date.end(), 'T', ' ');
-      if (date.ends_with(" 00:00:00")) date.resize(date.size() - 9);
-      if (date.ends_with(":00") && date.size() > 16) date.resize(date.size() - 3);
-      return date;
-    }
+    if (type_ == "date" && !value_.empty()) return iso_date_text(value_);
     if (type_ == "time" && value_.starts_with("PT")) {
       // PT10H30M00S
       std::size_t hours = 0, minutes = 0;

@@ -38,7 +38,7 @@ TEST(Workbook_Import, ReadsWhatASpreadsheetProgramSaved) {
                          ": note: 1 row has no telephone (Tel): written as one blank, as the "
                          "device needs a text there\n" +
                          where +
-                         ":4: note: the header stands here, at line 4: the rows above it are "
+                         ":4: note: the header stands here, at row 4: the rows above it are "
                          "taken as the sheet's titles\n" +
                          where + ": 2 notes\n")
         << file;
@@ -133,7 +133,7 @@ TEST(Workbook_Import, ReadsEachKindOfExcelCellAsTheValueItHolds) {
       {"a yes-or-no", "<c r=\"E2\" t=\"b\"><v>1</v></c>", "TRUE"},
       {"an error", "<c r=\"E2\" t=\"e\"><v>#N/A</v></c>", "#N/A"},
       {"a date written as a date", "<c r=\"E2\" t=\"d\"><v>2024-05-01T10:30:00</v></c>",
-       "2024-05-01 10:30:00"},
+       "2024-05-01 10:30"},
       {"a number in its shortest exact form", "<c r=\"E2\"><v>48.137100000000004</v></c>",
        "48.1371"},
       {"a whole number without an exponent", "<c r=\"E2\"><v>1E5</v></c>", "100000"},

@@ -1068,3 +1068,34 @@ TEST(Geo_Import, TheWayBackReturnsEachPointWithinAPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// An OpenStreetMap export as an overpass query saves it: contact:* tags and
+// plain ones, unnamed benches and toilets, a church drawn as a shape.
+TEST(Geo_Import, ReadsAnOpenStreetMapExportAsItIs) {
+  Temp_Dir dir;
+  const std::string osm = FIXTURES_DIR "/import/osm-altstadt.geojson";
+  const Run_Result r =
+      run({QRLFS_IMPORT_BIN, "--control", EXAMPLES_DIR "/geo/control.csv", "--info",
+           "{description} · {opening_hours}", "--skip-unnamed", "--centres", osm},
+          {.cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "[MapInfo]\r\nMAP_NAME=\r\nB=1\r\nGeoMark=1\r\n"
+            "\r\n[GeoMark0]\r\nX=84\r\nY=183\r\nName=Caf\xC3\xA9 Luitpold\r\n"
+            "Info=Mo-Sa 08:00-19:00; Su 09:00-18:00\r\nTel=+49 89 2428750\r\n"
+            "\r\n[GeoMark1]\r\nX=306\r\nY=125\r\nName=\xC3\x84gyptisches Museum\r\n"
+            "Info=Kunst und Kultur des alten \xC3\x84gypten \xC2\xB7 Tu-Su 10:00-18:00\r\n"
+            "Tel=+49 89 28927630\r\n"
+            "\r\n[GeoMark2]\r\nX=567\r\nY=401\r\nName=Marien-Apotheke\r\n"
+            "Info=Mo-Fr 08:30-18:30; Sa 09:00-13:00\r\nTel=+49 89 2285920\r\n"
+            "\r\n[GeoMark3]\r\nX=467\r\nY=284\r\nName=Frauenkirche\r\n"
+            "Info=Dom, T\xC3\xBCrme 99 m\r\nTel= \r\n");
+  EXPECT_NE(r.err.find(osm + ":35: note: 2 features without a name left out (--skip-unnamed), the "
+                             "first here\n"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace

@@ -232,7 +232,7 @@ const std::array kImportOptions{
 constexpr std::array kImportExits{
     Exit_Status{0, "the description was written"},
     Exit_Status{1,
-                "the CSV cannot be read or has an error (each on standard error as "
+                "a file of marks cannot be read or has an error (each on standard error as "
                 "FILE:LINE: error: ...), or the output cannot be written; nothing is written"},
     Exit_Status{2,
                 "the command line is wrong (no file, an unknown option or encoding, or the output "

@@ -1,9 +1,9 @@
 // Workbooks (.xlsx, .ods) and KMZ files read as they are: files a
 // spreadsheet program saved, each kind of cell, and hostile archives.
 //
-// The fixtures in fixtures/import were saved by a spreadsheet program from
-// altstadt.fods (soffice --headless --convert-to xlsx, and ods); the KMZ
-// was packed by zip(1) with its pictures first.
+// The workbooks in examples/sheets were saved by a spreadsheet program from
+// altstadt.fods (soffice --headless --convert-to xlsx, and ods); the KMZ in
+// examples/geo was packed by zip(1) with its pictures first.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,11 +29,11 @@ TEST(Workbook_Import, ReadsWhatASpreadsheetProgramSaved) {
   for (const std::string file : {"altstadt.xlsx", "altstadt.ods"}) {
     Temp_Dir dir;
     const Run_Result r = run({QRLFS_IMPORT_BIN, "--info", "{Beschreibung} · seit {Seit}",
-                              FIXTURES_DIR "/import/" + file},
+                              EXAMPLES_DIR "/sheets/" + file},
                              {.cwd = dir.path()});
     EXPECT_EQ(r.status, 0) << file << r.err;
     EXPECT_EQ(r.out, kAltstadt) << file;
-    const std::string where = FIXTURES_DIR "/import/" + file;
+    const std::string where = EXAMPLES_DIR "/sheets/" + file;
     EXPECT_EQ(r.err, where +
                          ": note: 1 row has no telephone (Tel): written as one blank, as the "
                          "device needs a text there\n" +
@@ -60,7 +60,7 @@ TEST(Workbook_Import, ReadsWhatASpreadsheetProgramSaved) {
 
 TEST(Workbook_Import, ReadsTheKmlInsideAKmz) {
   Temp_Dir dir;
-  const std::string kmz = FIXTURES_DIR "/import/altstadt.kmz";
+  const std::string kmz = EXAMPLES_DIR "/geo/tipps.kmz";
   const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", EXAMPLES_DIR "/geo/control.csv", kmz},
                            {.cwd = dir.path()});
   EXPECT_EQ(r.status, 0) << r.err;

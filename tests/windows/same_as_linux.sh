@@ -115,13 +115,13 @@ grep -Eq '^(added|near-duplicate left out),' "$work/lin/review.csv" ||
   { echo "FAIL: the review lists no new mark" >&2; failures=$((failures + 1)); }
 both geo-convert qrlfs -q altstadt.ini
 # Workbooks and a KMZ, read as a spreadsheet program and a web map saved them.
-for dir in lin win; do cp "$here/../fixtures/import/"altstadt.* "$work/$dir/"; done
+for dir in lin win; do cp "$here/../../examples/sheets/"altstadt.* "$work/$dir/"; done
 for workbook in altstadt.xlsx altstadt.ods; do
   both "workbook-$workbook" qrlfs-import --info '{Beschreibung} · seit {Seit}' -o "$workbook.ini" \
     "$workbook"
   same_file "$workbook.ini"
 done
-both kmz qrlfs-import --control control.csv altstadt.kmz
+both kmz qrlfs-import --control control.csv tipps.kmz
 for format in geojson gpx kml; do
   both "geo-back-$format" qrlfs-dump --format "$format" --control control.csv altstadt.ini.qrl
 done

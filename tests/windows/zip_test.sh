@@ -14,7 +14,8 @@ zip=$(ls "$work"/qrlfs-*-windows-x86_64.zip)
 folder=$(basename "$zip" .zip)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 expected=$(for file in README.md harbour.ini qrlfs-dump.exe qrlfs-import.exe qrlfs.exe \
-    examples/geo/altstadt.gpx examples/geo/control.csv examples/geo/plan.png; do
+    examples/geo/altstadt.gpx examples/geo/tipps.kmz examples/geo/control.csv examples/geo/plan.png \
+    examples/sheets/altstadt.xlsx examples/sheets/altstadt.ods; do
   echo "$folder/$file"; done | sort)
 if [[ $listed != "$expected" ]]; then
   printf 'zip test: %s holds\n%s\nnot\n%s\n' "$zip" "$listed" "$expected" >&2
@@ -31,4 +32,7 @@ fi
    examples/geo/control.csv --picture examples/geo/plan.png -o altstadt.ini \
    examples/geo/altstadt.gpx </dev/null 2>/dev/null)
 grep -q '^Name=' "$work/$folder/altstadt.ini"
+(cd "$work/$folder" && WINEDEBUG=-all /usr/lib/wine/wine64 ./qrlfs-import.exe -o sheet.ini \
+   examples/sheets/altstadt.xlsx </dev/null 2>/dev/null)
+grep -q '^Name=Rathaus' "$work/$folder/sheet.ini"
 echo "zip: $(basename "$zip") holds the commands, README and examples, and converts and imports them"

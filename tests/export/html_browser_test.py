@@ -488,6 +488,21 @@ def picture_checks(driver, work):
           "picture: dot(i) is null once the page is scrolled away from the plot")
 
 
+def many_problems_checks(driver, work):
+    """Thirty marks typed off a small plan: one entry with their count, each inside it."""
+    picture = os.path.join(work, "small.png")
+    with open(picture, "wb") as f:
+        f.write(png(100, 100, lambda x, y: (240, 240, 240)))
+    marks = [(10 + k, 10 + k, "In %d" % k) for k in range(5)] + [(500 + 10 * k, 20, "Off %d" % k) for k in range(30)]
+    open_page(driver, page(work, "offplan", convert(work, "offplan", description(marks)), "--background", picture))
+    entries = driver.find_elements(By.CSS_SELECTOR, "#problem-list > li")
+    check(len(entries) == 1 and entries[0].text == "30 marks lie outside the map picture",
+          "many problems: one entry counts the marks off the picture %s" % [e.text for e in entries])
+    driver.find_element(By.CSS_SELECTOR, "#problem-list summary").click()
+    check(count(driver, "#problem-list details button[data-show]") == 30, "many problems: the entry opens to each of them")
+    accessible(driver, "many problems")
+
+
 def control_checks(driver, work):
     """The picture's control points over it: each a ring with an arrow to where the fit puts it,
     the one the others put 20 px away in the problems' colour and under Problems."""
@@ -733,8 +748,8 @@ def main():
     driver = browser()
     try:
         for checks in (example_checks, keyboard_checks, touch_checks, crowded_checks, density_checks,
-                       picture_checks, control_checks, search_checks, repeated_checks, largest_checks,
-                       hostile_checks, diff_checks):
+                       picture_checks, many_problems_checks, control_checks, search_checks,
+                       repeated_checks, largest_checks, hostile_checks, diff_checks):
             checks(driver, work)
     finally:
         driver.quit()

@@ -65,14 +65,14 @@
   for (const g of data.together) {
     together.set(g[0], g); size[g[0]] = g.length;
     for (const i of g) { lead[i] = g[0]; problem[i] = 1; }
-    lines.push(["Same position (" + X[g[0]] + ", " + Y[g[0]] + "): marks " + g.join(", "), g[0]]);
+    lines.push(["Same position (" + X[g[0]] + ", " + Y[g[0]] + "): marks " + g.join(", "), g[0], 0]);
   }
   const group = (i) => together.get(lead[i]) || [i];
   const bytes = (text) => new TextEncoder().encode(text).length;
   for (const g of data.sameName) {
     const name = marks[g[0]][2];
     if (bytes(name) < 29) { shared.push(g); continue; }
-    lines.push(["Same name \u201c" + name + "\u201d, which fills the field: cut until it reads like another? Marks " + g.join(", "), g[0]]);
+    lines.push(["Same name \u201c" + name + "\u201d, which fills the field: cut until it reads like another? Marks " + g.join(", "), g[0], 1]);
     for (const i of g) problem[i] = 1;
   }
   // Marks that lie outside the map picture, where the device shows nothing.
@@ -80,12 +80,12 @@
   for (let i = 0; pictured && i < count; i++) {
     if (X[i] < sheet.x || Y[i] < sheet.y || X[i] > sheetRight || Y[i] > sheetBottom) {
       problem[i] = 1; outside.push(i);
-      lines.push(["Outside the map picture: mark " + i + " \u201c" + marks[i][2] + "\u201d at (" + X[i] + ", " + Y[i] + ")", i]);
+      lines.push(["Outside the map picture: mark " + i + " \u201c" + marks[i][2] + "\u201d at (" + X[i] + ", " + Y[i] + ")", i, 2]);
     }
   }
   for (const p of controls) {
     if (p[5]) lines.push(["Control point at line " + p[4] + " of " + control.source + ": " + p[6].toFixed(2) + " px from where the fit puts it" +
-                          (p[7] === null ? "" : ", " + p[7].toFixed(2) + " px from where the others put it"), -1]);
+                          (p[7] === null ? "" : ", " + p[7].toFixed(2) + " px from where the others put it"), -1, 3]);
   }
   const list = $("problem-list");
   // A problem with a mark is a button that shows the mark in the middle of the map.
@@ -97,8 +97,21 @@
     } else li.textContent = text;
     into.appendChild(li); return li;
   };
-  for (const [text, i] of lines.slice(0, 200)) item(text, i);
-  if (lines.length > 200) item("and " + (lines.length - 200) + " more", -1);
+  // A kind of problem that comes more than ten times is one entry with its count, its
+  // problems inside: the list stays short enough to read.
+  const KINDS = [" places hold several marks", " names fill the field and are shared", " marks lie outside the map picture",
+                 " control points lie off the fit"];
+  for (let kind = 0; kind < KINDS.length; kind++) {
+    const these = lines.filter((l) => l[2] === kind);
+    let into = list;
+    if (these.length > 10) {
+      const more = list.appendChild(document.createElement("li")).appendChild(document.createElement("details"));
+      more.appendChild(document.createElement("summary")).textContent = these.length + KINDS[kind];
+      into = more.appendChild(document.createElement("ul"));
+    }
+    for (const [text, i] of these.slice(0, 200)) item(text, i, into);
+    if (these.length > 200) item("and " + (these.length - 200) + " more", -1, into);
+  }
   if (!lines.length) item("None: no two marks share a position" + (pictured ? ", and all lie on the map picture." : "."), -1).style.color = "inherit";
   // Names shared by several marks, one entry: each name with its count lists its marks in the table.
   if (shared.length) {

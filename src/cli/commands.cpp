@@ -350,10 +350,11 @@ const Command QRLFS_DUMP_COMMAND{
 const Command QRLFS_IMPORT_COMMAND{
     "qrlfs-import",
     "<marks>...",
-    "*.@(csv|txt|geojson|json|gpx|kml|kmz|xlsx|ods|ini)",
+    "*.@(csv|txt|geojson|json|gpx|kml|kmz|xlsx|ods|fods|ini)",
     "build a map description from a spreadsheet (a workbook or its CSV export), a GPS unit's GPX "
     "or a web map's GeoJSON, KML or KMZ",
-    "qrlfs-import reads marks from a CSV file or a workbook (.xlsx, .ods; its first sheet, or "
+    "qrlfs-import reads marks from a CSV file or a workbook (.xlsx, .ods, .fods; its first sheet, "
+    "or "
     "--sheet's), one row a mark, or from a GeoJSON, GPX, KML or KMZ file, one point a mark (the "
     "kind is told by the content), and writes a map description that "
     "qrlfs converts. Several files, of any kinds, are read in turn into one map, their marks in "

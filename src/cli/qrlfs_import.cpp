@@ -65,7 +65,8 @@ void read_marks(std::string_view bytes, const std::string& path, const Parsed_Op
                  "--encoding is for CSV files: a " + std::string(Import_Kind_Name(kind)) +
                      " file says its own");
   }
-  const bool workbook = kind == Import_Kind::xlsx || kind == Import_Kind::ods;
+  const bool workbook =
+      kind == Import_Kind::xlsx || kind == Import_Kind::ods || kind == Import_Kind::flat_ods;
   if (!workbook && options.sheet) {
     messages.add(path, std::nullopt, Severity::warning, "sheet",
                  "--sheet is for workbooks (.xlsx, .ods): this is a " +
@@ -78,6 +79,8 @@ void read_marks(std::string_view bytes, const std::string& path, const Parsed_Op
       return Import_Xlsx(bytes, into, options.sheet.value_or(""), columns);
     case Import_Kind::ods:
       return Import_Ods(bytes, into, options.sheet.value_or(""), columns);
+    case Import_Kind::flat_ods:
+      return Import_Flat_Ods(bytes, into, options.sheet.value_or(""), columns);
     case Import_Kind::geojson:
       return Import_Geojson(bytes, into);
     case Import_Kind::gpx:

@@ -55,6 +55,10 @@ Import_Kind Import_Kind_Of(std::string_view bytes, std::string_view path) {
     const std::string_view root = root_element(bytes.substr(first, 1 << 16));
     if (root == "gpx") return Import_Kind::gpx;
     if (root == "kml") return Import_Kind::kml;
+    if (root == "document" &&
+        bytes.substr(first, 1 << 16).find("opendocument.spreadsheet") != std::string_view::npos) {
+      return Import_Kind::flat_ods;
+    }
     return ends_with_any_case(path, ".kml") ? Import_Kind::kml : Import_Kind::gpx;
   }
   if (ends_with_any_case(path, ".geojson") || ends_with_any_case(path, ".json")) {
@@ -97,6 +101,7 @@ std::string_view Import_Kind_Name(Import_Kind kind) {
     case Import_Kind::xlsx:
       return "Excel workbook";
     case Import_Kind::ods:
+    case Import_Kind::flat_ods:
       return "OpenDocument spreadsheet";
     case Import_Kind::description:
       return "map description";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -601,16 +602,36 @@ void Import_Xlsx(std::string_view bytes, Import_Builder& into, std::string_view 
   });
 }
 
-void Import_Ods(std::string_view bytes, Import_Builder& into, std::string_view sheet,
-                const Import_Csv_Columns& columns) {
-  Zip_Entries zip;
-  if (!open_archive(zip, bytes, into)) return;
+namespace {
+
+// The table of an OpenDocument content that read() gives the handler, and its errors.
+void import_ods_content(Import_Builder& into, std::string_view sheet,
+                        const Import_Csv_Columns& columns,
+                        const std::function<bool(Xml_Handler&)>& read) {
   Import_Table(into, columns, [&](Csv_Visitor& to) {
     Ods_Content reader(to, sheet, into);
-    if (!read_entry(zip, "content.xml", reader, into) || reader.failed()) return false;
+    if (!read(reader) || reader.failed()) return false;
     if (reader.found()) return true;
     refuse(into, reader.names().empty() ? "the spreadsheet holds no sheet"
                                         : no_sheet(sheet, reader.names()));
     return false;
+  });
+}
+
+}  // namespace
+
+void Import_Ods(std::string_view bytes, Import_Builder& into, std::string_view sheet,
+                const Import_Csv_Columns& columns) {
+  Zip_Entries zip;
+  if (!open_archive(zip, bytes, into)) return;
+  import_ods_content(into, sheet, columns, [&](Xml_Handler& reader) {
+    return read_entry(zip, "content.xml", reader, into);
+  });
+}
+
+void Import_Flat_Ods(std::string_view bytes, Import_Builder& into, std::string_view sheet,
+                     const Import_Csv_Columns& columns) {
+  import_ods_content(into, sheet, columns, [&](Xml_Handler& reader) {
+    return Xml_Read(bytes, into.messages().where, reader, into.messages().sink);
   });
 }

@@ -26,3 +26,6 @@ void Import_Xlsx(std::string_view bytes, Import_Builder& into, std::string_view 
                  const Import_Csv_Columns& columns);
 void Import_Ods(std::string_view bytes, Import_Builder& into, std::string_view sheet,
                 const Import_Csv_Columns& columns);
+// The same, of a spreadsheet saved as one flat OpenDocument XML file (.fods).
+void Import_Flat_Ods(std::string_view bytes, Import_Builder& into, std::string_view sheet,
+                     const Import_Csv_Columns& columns);

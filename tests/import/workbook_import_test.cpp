@@ -1,9 +1,9 @@
 // Workbooks (.xlsx, .ods) and KMZ files read as they are: files a
 // spreadsheet program saved, each kind of cell, and hostile archives.
 //
-// The workbooks in examples/sheets were saved by a spreadsheet program from
-// altstadt.fods (soffice --headless --convert-to xlsx, and ods); the KMZ in
-// examples/geo was packed by zip(1) with its pictures first.
+// The workbooks in examples/sheets were saved by a spreadsheet program
+// (soffice --headless --convert-to xlsx, ods and fods) from one document;
+// the KMZ in examples/geo was packed by zip(1) with its pictures first.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,9 +24,9 @@ const std::string kAltstadt =
 // A title merged over the columns, a date above the header, a blank row;
 // numbers formatted as 7,00 and 5,12E+02, a telephone stored as a number,
 // dates with and without a time, a comment on a cell, a span of styled
-// text, two blanks kept, a merged cell: the same marks from either program.
+// text, two blanks kept, a merged cell: the same marks from each format.
 TEST(Workbook_Import, ReadsWhatASpreadsheetProgramSaved) {
-  for (const std::string file : {"altstadt.xlsx", "altstadt.ods"}) {
+  for (const std::string file : {"altstadt.xlsx", "altstadt.ods", "altstadt.fods"}) {
     Temp_Dir dir;
     const Run_Result r = run({QRLFS_IMPORT_BIN, "--info", "{Beschreibung} · seit {Seit}",
                               EXAMPLES_DIR "/sheets/" + file},

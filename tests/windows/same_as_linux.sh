@@ -116,7 +116,7 @@ grep -Eq '^(added|near-duplicate left out),' "$work/lin/review.csv" ||
 both geo-convert qrlfs -q altstadt.ini
 # Workbooks and a KMZ, read as a spreadsheet program and a web map saved them.
 for dir in lin win; do cp "$here/../../examples/sheets/"altstadt.* "$work/$dir/"; done
-for workbook in altstadt.xlsx altstadt.ods; do
+for workbook in altstadt.xlsx altstadt.ods altstadt.fods; do
   both "workbook-$workbook" qrlfs-import --info '{Beschreibung} · seit {Seit}' -o "$workbook.ini" \
     "$workbook"
   same_file "$workbook.ini"

@@ -351,11 +351,9 @@ void Import_Kmz(std::string_view bytes, Import_Builder& into) {
   into.call_marks("placemark", "placemarks");
   Kml_Reader reader(into);
   Xml_Reader xml(where, reader, messages);
-  if (!zip.inflate(
-          *kml, [&xml](std::string_view piece) { return xml.feed(piece, false); }, why)) {
+  if (zip.read_xml(*kml, xml, why)) {
+    reader.finish();
+  } else if (!why.empty()) {
     messages.add(where, std::nullopt, Severity::error, "KMZ", why);
-    return;
   }
-  xml.feed({}, true);
-  if (xml.read()) reader.finish();
 }

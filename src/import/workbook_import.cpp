@@ -159,13 +159,10 @@ bool read_entry(Zip_Entries& zip, std::string_view entry, Xml_Handler& handler,
   const std::string where = std::string(into.messages().where) + "/" + std::string(entry);
   Xml_Reader reader(where, handler, messages);
   std::string why;
-  if (!zip.inflate(
-          entry, [&reader](std::string_view piece) { return reader.feed(piece, false); }, why)) {
+  if (zip.read_xml(entry, reader, why)) return true;
+  if (!why.empty())
     messages.add(into.messages().where, std::nullopt, Severity::error, "workbook", why);
-    return false;
-  }
-  reader.feed({}, true);
-  return reader.read();
+  return false;
 }
 
 // Opens the workbook's archive; false after an error.

@@ -111,6 +111,16 @@ bool Zip_Entries::has(std::string_view name) const {
   return std::find(names_.begin(), names_.end(), name) != names_.end();
 }
 
+bool Zip_Entries::read_xml(std::string_view name, Xml_Reader& reader, std::string& why) {
+  why.clear();
+  if (!inflate(
+          name, [&reader](std::string_view piece) { return reader.feed(piece, false); }, why)) {
+    return false;
+  }
+  reader.feed({}, true);
+  return reader.read();
+}
+
 bool Zip_Entries::inflate(std::string_view name, const std::function<bool(std::string_view)>& piece,
                           std::string& why) {
   const auto found = std::find(names_.begin(), names_.end(), name);

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/xml_reader.h"
+
 class Zip_Entries {
  public:
   // A workbook holds a few dozen entries, a KMZ its pictures besides.
@@ -45,6 +47,12 @@ class Zip_Entries {
   // beyond its cap.
   bool inflate(std::string_view name, const std::function<bool(std::string_view)>& piece,
                std::string& why);
+
+  // Hands the entry named name to reader as the whole of its input. True
+  // when reader read it to its end; false, with why, when the archive
+  // refuses the entry, and with why empty when the XML was refused (reader
+  // said why).
+  bool read_xml(std::string_view name, Xml_Reader& reader, std::string& why);
 
   struct Source;  // zip_entries.cpp
 

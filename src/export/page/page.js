@@ -99,27 +99,26 @@
   };
   // A kind of problem that comes more than ten times is one entry with its count, its
   // problems inside: the list stays short enough to read.
+  // One entry of the list that opens, under its summary, to a list of its own.
+  const entry = (summary, className = "") => {
+    const li = list.appendChild(document.createElement("li")), more = li.appendChild(document.createElement("details"));
+    li.className = className;
+    more.appendChild(document.createElement("summary")).textContent = summary;
+    return more.appendChild(document.createElement("ul"));
+  };
   const KINDS = [" places hold several marks", " names fill the field and are shared", " marks lie outside the map picture",
                  " control points lie off the fit"];
   for (let kind = 0; kind < KINDS.length; kind++) {
     const these = lines.filter((l) => l[2] === kind);
-    let into = list;
-    if (these.length > 10) {
-      const more = list.appendChild(document.createElement("li")).appendChild(document.createElement("details"));
-      more.appendChild(document.createElement("summary")).textContent = these.length + KINDS[kind];
-      into = more.appendChild(document.createElement("ul"));
-    }
+    const into = these.length > 10 ? entry(these.length + KINDS[kind]) : list;
     for (const [text, i] of these.slice(0, 200)) item(text, i, into);
     if (these.length > 200) item("and " + (these.length - 200) + " more", -1, into);
   }
   if (!lines.length) item("None: no two marks share a position" + (pictured ? ", and all lie on the map picture." : "."), -1).style.color = "inherit";
   // Names shared by several marks, one entry: each name with its count lists its marks in the table.
   if (shared.length) {
-    const li = list.appendChild(document.createElement("li")), more = li.appendChild(document.createElement("details"));
-    li.className = "shared";
-    more.appendChild(document.createElement("summary")).textContent = shared.length + (shared.length === 1 ? " name is" : " names are") +
-      " shared by several marks (" + shared.reduce((n, g) => n + g.length, 0) + " marks): the device shows them all; open to list them";
-    const names = more.appendChild(document.createElement("ul"));
+    const names = entry(shared.length + (shared.length === 1 ? " name is" : " names are") + " shared by several marks (" +
+                        shared.reduce((n, g) => n + g.length, 0) + " marks): the device shows them all; open to list them", "shared");
     for (const g of shared.slice(0, 500)) {
       const button = names.appendChild(document.createElement("li")).appendChild(document.createElement("button"));
       button.type = "button"; button.textContent = "\u201c" + marks[g[0]][2] + "\u201d: " + g.length + " marks";

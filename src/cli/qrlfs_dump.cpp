@@ -117,18 +117,56 @@ std::optional<int> read_picture_and_placement(Cli_Run& run, std::string_view for
   return read_placement(run, format, placement, control);
 }
 
-// Writes text to output, or to standard output for any name of it ("-", /dev/stdout, ...).
-bool write_output(Cli_Run& run, const std::string& output, std::string_view text) {
-  if (File_Names_Stdout(output)) {
-    Console_Out_Text(text);
-    return true;
+// Where the output goes as it is written: a file, replaced once complete,
+// or standard output for any name of it ("-", /dev/stdout, ...). Under
+// --strict, text for standard output is held until the run is known not to
+// fail, as what it printed cannot be taken back; a file not finished is
+// left as it was.
+class Dump_Output {
+ public:
+  Dump_Output(Cli_Run& run, std::string output)
+      : run_(run),
+        output_(std::move(output)),
+        stdout_(File_Names_Stdout(output_)),
+        text_(
+            stdout_ && run.options().strict ? Text_Sink::Drain() : [this](std::string_view piece) {
+              if (stdout_) {
+                Console_Out_Text(piece, true);
+                return true;
+              }
+              return file_.write(std::as_bytes(std::span(piece)));
+            }) {}
+
+  // Begins the file; false, after the error, when it cannot be made.
+  bool start() {
+    if (stdout_) return true;
+    const auto failure = file_.start(File_Path(output_), "the output",
+                                     run_.options().output ? Links::follow : Links::replace);
+    if (failure) run_.write_failed(output_, *failure);
+    return !failure;
   }
-  const auto failure =
-      File_Replace(File_Path(output), {std::as_bytes(std::span(text))}, "the output",
-                   run.options().output ? Links::follow : Links::replace);
-  if (failure) run.write_failed(output, *failure);
-  return !failure;
-}
+  Text_Sink& text() { return text_; }
+
+  // Writes what is left and puts the file in place; false after the error.
+  bool finish() {
+    const bool drained = text_.finish();
+    if (stdout_) {
+      Console_Out_Text(run_.options().strict ? text_.text() : std::string_view());
+      return true;
+    }
+    std::optional<Replace_Failure> failure = file_.finish();
+    if (!failure && !drained) failure = Replace_Failure{"cannot write the output", errno};
+    if (failure) run_.write_failed(output_, *failure);
+    return !failure;
+  }
+
+ private:
+  Cli_Run& run_;
+  std::string output_;
+  bool stdout_;
+  File_Replacement file_;
+  Text_Sink text_;
+};
 
 // Writes the listing to a file, as the mark file module lists a file.
 bool write_listing(Cli_Run& run, const std::string& output, const Marks& marks) {
@@ -204,19 +242,19 @@ int diff(Cli_Run& run) {
   const Mark_Diff changes = Diff_Marks(*old_marks, *new_marks);
   const Diff_Sides sides{*old_marks, *new_marks, options.operands[0], options.operands[1]};
   Export_Warnings warnings{messages, options.operands[1]};
-  Text_Sink text;
+  Dump_Output out(run, output);
+  if (!out.start()) return run.finish(2);
   if (format == "text") {
-    Diff_Text(changes, sides, text);
+    Diff_Text(changes, sides, out.text());
   } else if (format == "json") {
-    Diff_Json(changes, sides, messages, text);
+    Diff_Json(changes, sides, messages, out.text());
   } else {
     Diff_Html(changes, sides,
               {options.map_name.value_or(""), File_Name(File_Path(options.operands[1]).filename()),
                std::move(background)},
-              warnings, text);
+              warnings, out.text());
   }
-  const bool written = write_output(run, output, text.text());
-  return run.finish(!written ? 2 : changes.changes.empty() ? 0 : 1);
+  return run.finish(!out.finish() ? 2 : changes.changes.empty() ? 0 : 1);
 }
 
 int dump(int argc, char** argv) {
@@ -267,11 +305,12 @@ int dump(int argc, char** argv) {
       std::move(background),         placement,
       delimiter_of(options),         options.bom};
   export_options.control = std::move(control);
-  Text_Sink text;
-  format->write(loaded.marks, export_options, warnings, text);
+  Dump_Output out(run, output);
+  if (!out.start()) return run.finish(1);
+  format->write(loaded.marks, export_options, warnings, out.text());
   if (run.fails()) return run.strict_failure("nothing written");
   run.summarise();
-  return run.finish(write_output(run, output, text.text()) ? 0 : 1);
+  return run.finish(out.finish() ? 0 : 1);
 }
 
 }  // namespace

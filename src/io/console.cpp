@@ -114,9 +114,15 @@ void Console_Out(std::string_view text) {
   note_stdout(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
 }
 
-void Console_Out_Text(std::string_view text) {
+void Console_Out_Text(std::string_view piece, bool more) {
   static const bool terminal = ::isatty(1) != 0;
-  if (!terminal) return Console_Out(text);
+  if (!terminal) return Console_Out(piece);
+  // A CR that ended the last piece, which only the next one tells from a line end.
+  static bool held_cr = false;
+  std::string text = held_cr ? "\r" : "";
+  text += piece;
+  held_cr = more && !text.empty() && text.back() == '\r';
+  if (held_cr) text.pop_back();
   std::string shown;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto code = static_cast<unsigned char>(text[i]);

@@ -28,8 +28,10 @@ void Console_Out(std::string_view text);
 
 // Writes text from a user's file to standard output: exactly, to a pipe or a
 // file; to a terminal with control bytes escaped (\xNN), so that no escape
-// sequence in a map acts on the terminal. Line ends (LF, CR LF) and tabs stay.
-void Console_Out_Text(std::string_view text);
+// sequence in a map acts on the terminal. Line ends (LF, CR LF) and tabs
+// stay. With more, a text written in pieces: more pieces follow, the last
+// without it, and a line end split between two shows as one.
+void Console_Out_Text(std::string_view text, bool more = false);
 
 // Writes one line (text and LF) to standard error, after flushing standard
 // output so that both appear in the order they were written.

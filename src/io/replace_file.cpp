@@ -78,26 +78,16 @@ std::optional<Replace_Failure> resolve(std::filesystem::path& path, std::string_
   }
 }
 
-bool write_all(int fd, std::initializer_list<std::span<const std::byte>> parts) {
-  return std::all_of(parts.begin(), parts.end(),
-                     [fd](std::span<const std::byte> part) { return File_Write_All(fd, part); });
-}
-
 #ifdef _WIN32
 // A Windows file has no permission bits to carry over.
 mode_t new_file_mode(const std::filesystem::path&) {
   return 0666;
 }
 
-// Writes the parts in place into what path names when that is no disk file
-// (NUL, CON, a named pipe); nullopt when it is one, or none.
-std::optional<bool> write_in_place(const std::filesystem::path& path,
-                                   std::initializer_list<std::span<const std::byte>> parts,
-                                   File_Descriptor*) {
-  if (const int fd = File_Descriptor_Named(File_Name(path)); fd >= 0) {
-    std::fflush(stdout);  // what a command printed before stays before
-    return write_all(fd, parts);
-  }
+// Opens what path names for writing in place when that is no disk file
+// (NUL, CON, a named pipe), as a descriptor (-1 with errno set when it
+// cannot be opened); nullopt when it is a disk file, or none.
+std::optional<File_Descriptor> open_in_place(const std::filesystem::path& path) {
   const HANDLE handle =
       ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, 0, nullptr);
@@ -106,10 +96,21 @@ std::optional<bool> write_in_place(const std::filesystem::path& path,
     ::CloseHandle(handle);
     return std::nullopt;
   }
-  std::fflush(stdout);  // what a command printed before stays before
-  const File_Descriptor fd(
-      ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY));
-  return fd.get() >= 0 && write_all(fd.get(), parts);
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return File_Descriptor(fd);
+}
+
+// Where the bytes written in place into fd start, when a reader of them can be made: never here.
+long long place_start(int) {
+  return -1;
+}
+
+File_Descriptor reader_from(int, long long) {
+  return File_Descriptor();
 }
 #else
 // The mode for the new file: the old file's permission bits, or 0666 less the umask.
@@ -123,43 +124,31 @@ mode_t new_file_mode(const std::filesystem::path& target) {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// Writes the parts into fd where it stands. When fd is a regular file and
-// written is given, a descriptor that reads what was written is stored there.
-bool write_descriptor(int fd, std::initializer_list<std::span<const std::byte>> parts,
-                      File_Descriptor* written) {
-  struct stat st {};
-  off_t start = -1;
-  if (written != nullptr && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    start = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
-  }
-  std::fflush(stdout);  // what a command printed before stays before
-  if (!write_all(fd, parts)) return false;
-  if (start >= 0) {
-    File_Descriptor reader(
-        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
-    if (reader.get() >= 0 && ::lseek(reader.get(), start, SEEK_SET) == start) {
-      *written = std::move(reader);
-    }
-  }
-  return true;
-}
-
-// Writes the parts in place into what path names when that is no regular
-// file (a device, a pipe) or a descriptor (standard output, /dev/fd/N);
-// nullopt when it is a regular file, or none.
-std::optional<bool> write_in_place(const std::filesystem::path& path,
-                                   std::initializer_list<std::span<const std::byte>> parts,
-                                   File_Descriptor* written) {
-  if (const int fd = File_Descriptor_Named(File_Name(path)); fd >= 0) {
-    return write_descriptor(fd, parts, written);
-  }
+// Opens what path names for writing in place when that is no regular file
+// (a device, a pipe), as a descriptor (-1 with errno set when it cannot be
+// opened); nullopt when it is a regular file, a directory, or none.
+std::optional<File_Descriptor> open_in_place(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
     return std::nullopt;
   }
-  const File_Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  return fd.get() >= 0 && write_all(fd.get(), parts);
+  return File_Descriptor(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+}
+
+// Where bytes written into fd now will start, when fd is a regular file; -1 otherwise.
+long long place_start(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+}
+
+// A descriptor that reads fd's file from start.
+File_Descriptor reader_from(int fd, long long start) {
+  File_Descriptor reader(
+      ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+  if (reader.get() < 0 || ::lseek(reader.get(), start, SEEK_SET) != start) return File_Descriptor();
+  return reader;
 }
 #endif
 
@@ -200,41 +189,105 @@ bool File_Names_Stdout(std::string_view name) {
   return File_Descriptor_Named(name) == Console_Stdout_Descriptor();
 }
 
-std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target_path,
+std::optional<Replace_Failure> File_Replacement::start(const std::filesystem::path& target,
+                                                       std::string_view noun, Links links,
+                                                       File_Descriptor* written) {
+  noun_ = noun;
+  written_ = written;
+  // A descriptor's name, a device or a pipe is written in place.
+  place_ = File_Descriptor_Named(File_Name(target));
+  if (place_ < 0) {
+    if (auto device = open_in_place(target)) {
+      if (device->get() < 0) return Replace_Failure{"cannot write " + noun_, errno};
+      owned_ = std::move(*device);
+      place_ = owned_.get();
+    }
+  }
+  if (place_ >= 0) {
+    way_ = Way::in_place;
+    if (written != nullptr) place_start_ = place_start(place_);
+    std::fflush(stdout);  // what a command printed before stays before
+    return std::nullopt;
+  }
+  target_ = target;
+  if (links == Links::follow) {
+    if (auto refused = resolve(target_, noun)) return refused;
+  }
+  dir_ = target_.has_parent_path() ? target_.parent_path() : ".";
+  mode_ = new_file_mode(target_);
+  if (!Temp_File_Renames(dir_)) {
+    way_ = Way::held;
+    return std::nullopt;
+  }
+  way_ = Way::as_it_goes;
+  if (!file_.create(dir_))
+    return Replace_Failure{"cannot create a file in " + File_Name(dir_), errno};
+  if (!file_.set_mode(mode_)) return Replace_Failure{"cannot write " + noun_, errno};
+  return std::nullopt;
+}
+
+bool File_Replacement::write(std::span<const std::byte> bytes) {
+  if (failure_) return false;
+  bool ok = true;
+  switch (way_) {
+    case Way::in_place:
+      ok = File_Write_All(place_, bytes);
+      break;
+    case Way::as_it_goes:
+      ok = file_.write(bytes);
+      break;
+    case Way::held:
+      held_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      break;
+    case Way::none:
+      errno = EBADF;
+      ok = false;
+      break;
+  }
+  if (!ok) failure_ = Replace_Failure{"cannot write " + noun_, errno};
+  return ok;
+}
+
+std::optional<Replace_Failure> File_Replacement::finish() {
+  if (failure_) return failure_;
+  if (way_ == Way::in_place) {
+    if (written_ != nullptr && place_start_ >= 0) *written_ = reader_from(place_, place_start_);
+    return std::nullopt;
+  }
+  if (way_ == Way::held) {
+    const auto content = std::as_bytes(std::span(held_.data(), held_.size()));
+    // What the new file is to become, in its hidden name, so that a run after a pulled card
+    // can finish it.
+    const auto describe = [this, content] {
+      return Temp_Record{File_Name(target_.filename()), content.size(),
+                         Temp_Hash(TEMP_HASH_START, content)};
+    };
+    if (!file_.create(dir_, describe)) {
+      return Replace_Failure{"cannot create a file in " + File_Name(dir_), errno};
+    }
+    if (!file_.set_mode(mode_) || !file_.write(content)) {
+      return Replace_Failure{"cannot write " + noun_, errno};
+    }
+  }
+  return commit();
+}
+
+std::optional<Replace_Failure> File_Replacement::commit() {
+  if (!file_.flush()) return Replace_Failure{"cannot write " + noun_, errno};
+  File_Descriptor reader = written_ != nullptr ? file_.reader() : File_Descriptor();
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(target_, ignored));
+  if (!file_.commit(target_)) return commit_failure(target_, noun_, existed, errno);
+  if (written_ != nullptr) *written_ = std::move(reader);
+  return std::nullopt;
+}
+
+std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links,
                                             File_Descriptor* written) {
-  if (const auto in_place = write_in_place(target_path, parts, written)) {
-    if (*in_place) return std::nullopt;
-    return Replace_Failure{"cannot write " + std::string(noun), errno};
-  }
-  std::filesystem::path target = target_path;
-  if (links == Links::follow) {
-    if (auto refused = resolve(target, noun)) return refused;
-  }
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  const mode_t mode = new_file_mode(target);
-  // What the new file is to become, in its hidden name, so that a run after a pulled card can
-  // finish it.
-  const auto describe = [&target, &parts] {
-    Temp_Record record{File_Name(target.filename()), 0, TEMP_HASH_START};
-    for (const auto part : parts) {
-      record.size += part.size();
-      record.hash = Temp_Hash(record.hash, part);
-    }
-    return record;
-  };
-  Temp_File file;
-  if (!file.create(dir, describe)) {
-    return Replace_Failure{"cannot create a file in " + File_Name(dir), errno};
-  }
-  bool ok = file.set_mode(mode);
-  for (const auto part : parts) ok = ok && file.write(part);
-  if (!ok || !file.flush()) return Replace_Failure{"cannot write " + std::string(noun), errno};
-  File_Descriptor reader = written != nullptr ? file.reader() : File_Descriptor();
-  std::error_code ignored;
-  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(target, ignored));
-  if (!file.commit(target)) return commit_failure(target, noun, existed, errno);
-  if (written != nullptr) *written = std::move(reader);
-  return std::nullopt;
+  File_Replacement replacement;
+  if (auto failure = replacement.start(target, noun, links, written)) return failure;
+  for (const auto part : parts) replacement.write(part);
+  return replacement.finish();
 }

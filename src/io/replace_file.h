@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "io/huge_pages.h"
 #include "io/tempfile.h"
 
 struct Replace_Failure {
@@ -45,6 +46,44 @@ std::optional<Replace_Failure> File_Replace(const std::filesystem::path& target,
                                             std::initializer_list<std::span<const std::byte>> parts,
                                             std::string_view noun, Links links = Links::follow,
                                             File_Descriptor* written = nullptr);
+
+// The same, written as it goes, for a text too long to hold: start(), then
+// write() any number of times, then finish(). Where the card's driver needs
+// the whole file again at the end (a rename that is not atomic, where the
+// target is written anew), the bytes are held until finish(). One destroyed
+// unfinished leaves the old file as it was and nothing beside it.
+class File_Replacement {
+ public:
+  File_Replacement() = default;
+  File_Replacement(const File_Replacement&) = delete;
+  File_Replacement& operator=(const File_Replacement&) = delete;
+
+  // Begins replacing target; the failure when no file can be made there.
+  std::optional<Replace_Failure> start(const std::filesystem::path& target, std::string_view noun,
+                                       Links links = Links::follow,
+                                       File_Descriptor* written = nullptr);
+  // Appends bytes; false (errno set) once a write failed, which finish() reports.
+  bool write(std::span<const std::byte> bytes);
+  // Puts the complete file under the target's name; the failure of any write or of that.
+  std::optional<Replace_Failure> finish();
+
+ private:
+  enum class Way { none, in_place, as_it_goes, held };
+  std::optional<Replace_Failure> commit();
+
+  Way way_ = Way::none;
+  std::string noun_;
+  std::filesystem::path target_;
+  std::filesystem::path dir_;
+  mode_t mode_ = 0666;
+  File_Descriptor* written_ = nullptr;
+  File_Descriptor owned_;       // a device opened in place
+  int place_ = -1;              // where in-place bytes go
+  long long place_start_ = -1;  // where they start in a regular file, for written
+  Temp_File file_;
+  Huge_String held_;
+  std::optional<Replace_Failure> failure_;
+};
 
 // The descriptor that name (UTF-8) stands for: standard output's
 // (Console_Stdout_Descriptor) for "-", /dev/stdout, /dev/fd/1,

@@ -138,6 +138,10 @@ bool sweeping = false;
 
 }  // namespace
 
+bool Temp_File_Renames(const std::filesystem::path& dir) {
+  return rename_atomic(dir);
+}
+
 Temp_Swept Temp_File_Recover(const std::filesystem::path& dir) {
   if (sweeping) return {};
   sweeping = true;
@@ -174,6 +178,7 @@ Temp_File::~Temp_File() {
 bool Temp_File::create(const std::filesystem::path& dir,
                        const std::function<Temp_Record()>& describe) {
   dir_ = dir;
+  renames_ = rename_atomic(dir);
   Temp_File_Recover(dir);
   fd_ = Sys_Open_Unnamed(dir.c_str(), 0600);
   if (fd_ >= 0) return lock(fd_);
@@ -218,7 +223,7 @@ bool Temp_File::set_mode(mode_t mode) {
 }
 
 bool Temp_File::write(std::span<const std::byte> bytes) {
-  parts_.push_back(bytes);
+  if (!renames_) parts_.push_back(bytes);
   return File_Write_All(fd_, bytes);
 }
 
@@ -247,7 +252,7 @@ bool Temp_File::commit(const std::filesystem::path& target) {
   const File_Descriptor locked(::dup(fd));
   // A delayed write error shows at the close.
   if (::close(fd) != 0) return false;
-  if (!rename_atomic(dir_)) return commit_by_copy(locked.get(), target);
+  if (!renames_) return commit_by_copy(locked.get(), target);
   if (Sys_Rename(name_.c_str(), target.c_str()) != 0) return false;
   registered_name.store(nullptr);
   name_.clear();

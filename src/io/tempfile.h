@@ -90,8 +90,8 @@ class Temp_File {
   // (EPERM, ENOSYS, EOPNOTSUPP, EINVAL) is no failure.
   bool set_mode(mode_t mode);
 
-  // Appends bytes, which must stay as they are until commit() (where a
-  // rename is not atomic, it writes them again); false with errno set on
+  // Appends bytes, which must stay as they are until commit() where it
+  // writes the target anew (!Temp_File_Renames); false with errno set on
   // failure.
   bool write(std::span<const std::byte> bytes);
 
@@ -114,10 +114,16 @@ class Temp_File {
 
   std::filesystem::path dir_;
   Temp_Record record_;
-  std::vector<std::span<const std::byte>> parts_;  // what write() was given
+  bool renames_ = true;                            // Temp_File_Renames(dir_)
+  std::vector<std::span<const std::byte>> parts_;  // what write() was given, where !renames_
   int fd_ = -1;
   std::filesystem::path name_;  // empty until the file has a name of ours
 };
+
+// Whether commit() in dir renames the file over the target (the local
+// disks, Windows), rather than writing the target anew from the bytes
+// write() was given (a card's FAT or exFAT, a FUSE driver).
+bool Temp_File_Renames(const std::filesystem::path& dir);
 
 // Writes all of bytes to fd (through io/syscalls.h), going on after a short
 // write or an interruption; false with errno set on failure.

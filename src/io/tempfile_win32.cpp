@@ -53,6 +53,10 @@ int descriptor_for(HANDLE handle, int flags) {
 
 }  // namespace
 
+bool Temp_File_Renames(const std::filesystem::path&) {
+  return true;
+}
+
 void Temp_File_Install_Handlers() {
   ::SetConsoleCtrlHandler(remove_on_break, TRUE);
 }

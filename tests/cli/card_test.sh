@@ -58,6 +58,8 @@ write_all() {
   "$build/qrlfs" -q "$example" -o "$dir/named.qrl"           # -o onto the card
   (cd "$dir" && "$build/qrlfs-dump" harbour.ini.qrl >/dev/null)  # output.log there
   "$build/qrlfs-dump" --format csv -o "$dir/marks.csv" "$dir/harbour.ini.qrl"
+  "$build/qrlfs-dump" --format html -o "$dir/page.html" "$dir/harbour.ini.qrl"
+  "$build/qrlfs-dump" --format html -o "$dir/page.html" "$dir/named.qrl"  # the page replaced
   "$build/qrlfs-import" -o "$dir/back.ini" "$dir/marks.csv"
   "$build/qrlfs-import" -o "$dir/back.ini" "$dir/marks.csv"  # replacing again
   "$build/qrlfs" -q --each --output-dir "$dir" "$work/maps/"*.ini 2>/dev/null  # a folder's maps

@@ -26,6 +26,20 @@ struct Command_Case {
 const std::string kThreeQrl = read_file(FIXTURES_DIR "/convert/three.qrl");
 const std::string kCsv = "X,Y,Name,Tel,Info\r\n1,2,Pier,111,Old stone pier\r\n";
 
+// A mark file whose page is written in many pieces: 2,000 marks.
+std::string many_marks_qrl() {
+  Temp_Dir dir;
+  std::string ini = "[MapInfo]\nB=1\nGeoMark=1\n";
+  for (int i = 0; i < 2000; ++i) {
+    ini += "[GeoMark" + std::to_string(i) + "]\nX=" + std::to_string(i) +
+           "\nY=" + std::to_string(i) + "\nName=Mark " + std::to_string(i) +
+           "\nTel=1\nInfo=" + std::string(100, 'i') + "\n";
+  }
+  write_file(dir / "m.ini", ini);
+  run({QRLFS_BIN, "-q", "m.ini", "-o", "m.qrl"}, {.cwd = dir.path()});
+  return read_file(dir / "m.qrl");
+}
+
 std::vector<Command_Case> commands() {
   return {
       {"qrlfs",
@@ -41,6 +55,13 @@ std::vector<Command_Case> commands() {
        "the output",
        "in",
        kThreeQrl,
+       ""},
+      {"qrlfs-dump, written as it goes",
+       QRLFS_DUMP_FAULTS_BIN,
+       {"--format", "html", "-o", "out.x", "in"},
+       "the output",
+       "in",
+       many_marks_qrl(),
        ""},
       {"qrlfs-import",
        QRLFS_IMPORT_FAULTS_BIN,

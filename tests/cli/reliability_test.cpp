@@ -312,6 +312,44 @@ TEST(Reliability, MemoryIsBoundedByTheInput) {
   }
 }
 
+// Every export of the largest map writes as it goes: within three times the
+// mark file plus 8 MiB, though texts that all need escaping make the page,
+// the GPX and the KML four times the file and more.
+TEST(Reliability, ExportsOfTheLargestMapAreBoundedByTheMarkFile) {
+#ifdef QRLFS_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory is no measure of the commands' own";
+#endif
+  Temp_Dir dir;
+  std::string ini = "[MapInfo]\nB=1\nMAP_NAME=<&>\nGeoMark=1\n";
+  for (int i = 0; i < 8160; ++i) {
+    ini += "[GeoMark" + std::to_string(i) + "]\nX=" + std::to_string(i % 4000) +
+           "\nY=" + std::to_string(i / 4000 * 100 + i % 97) + "\nName=" + std::string(31, '<') +
+           "\nTel=" + std::string(30, '&') + "\nInfo=" + std::string(191, '"') + "\n";
+  }
+  write_file(dir / "m.ini", ini);
+  ASSERT_EQ(run({QRLFS_BIN, "-q", "m.ini", "-o", "m.qrl"}, {.cwd = dir.path()}).status, 0);
+  write_file(dir / "m.pgw", "1\n0\n0\n-1\n11.5\n48.2\n");
+  const auto size = std::filesystem::file_size(dir / "m.qrl");
+  const long limit_kb = static_cast<long>((3 * size + (std::size_t{8} << 20)) / 1024);
+  malloc_trim(0);
+  for (const std::string format : {"html", "gpx", "kml", "geojson", "json", "csv", "ini"}) {
+    std::vector<std::string> argv{QRLFS_DUMP_BIN, "--format", format, "m.qrl"};
+    if (format == "gpx" || format == "kml" || format == "geojson") {
+      argv.insert(argv.end(), {"--world", "m.pgw"});
+    }
+    argv.insert(argv.end(), {"-o", "out"});
+    const Run_Result r = run(argv, {.cwd = dir.path(), .own_peak = true});
+    EXPECT_EQ(r.status, 0) << format << ": " << r.err;
+    EXPECT_LE(r.max_rss_kb, limit_kb) << format;
+    // Standard output takes the same text, a piece at a time.
+    argv.back() = "-";
+    const Run_Result piped = run(argv, {.cwd = dir.path(), .own_peak = true});
+    EXPECT_LE(piped.max_rss_kb, limit_kb) << format << " to standard output";
+    EXPECT_TRUE(piped.out == read_file(dir / "out")) << format;
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "out"), size) << "the last, the description";
+}
+
 }  // namespace
 
 // A map picture is read no further than its limit: a huge file is refused

@@ -80,6 +80,40 @@ TEST_P(Temp_File_Faults, EveryFailedCallIsReportedAndLeavesTheOldFileAlone) {
 INSTANTIATE_TEST_SUITE_P(Paths, Temp_File_Faults, testing::Values(false, true),
                          [](const auto& param) { return param.param ? "Named" : "Unnamed"; });
 
+// A replacement written a piece at a time: complete, it holds every piece;
+// with its third write failed, or left unfinished, the old file stands and
+// nothing is beside it; a write after a failure is refused.
+TEST(File_Replacement, WrittenInPiecesReplacesOnlyOnceFinished) {
+  const std::vector<std::string> pieces{"one ", "two ", "three ", "four"};
+  struct Case {
+    unsigned failed_write;  // 0: none
+    bool finished;
+  };
+  for (const Case c : {Case{0, true}, Case{3, true}, Case{0, false}}) {
+    Temp_Dir dir;
+    write_file(dir / "target", "old");
+    if (c.failed_write != 0) Sys_Set_Faults({{Sys_Call::write, c.failed_write, ENOSPC}});
+    {
+      File_Replacement replacement;
+      ASSERT_FALSE(replacement.start(dir / "target", "the file"));
+      for (const std::string& piece : pieces) replacement.write(std::as_bytes(std::span(piece)));
+      if (c.finished) {
+        const auto failure = replacement.finish();
+        EXPECT_EQ(failure.has_value(), c.failed_write != 0);
+        if (failure) {
+          EXPECT_EQ(failure->what, "cannot write the file");
+          EXPECT_EQ(failure->error, ENOSPC);
+          EXPECT_EQ(Sys_Calls_Made(Sys_Call::write), 3u) << "nothing written after the failure";
+        }
+      }
+    }
+    Sys_Set_Faults({});
+    const bool replaced = c.finished && c.failed_write == 0;
+    EXPECT_EQ(read_file(dir / "target"), replaced ? "one two three four" : "old");
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"target"});
+  }
+}
+
 // A link candidate that exists already is skipped, not removed: it is not ours.
 TEST(Temp_File, TakenLinkNameIsNeitherUsedNorRemoved) {
   Temp_Dir dir;

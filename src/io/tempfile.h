@@ -35,10 +35,12 @@
 // system, has its replacement finished; every other one is removed. All
 // system calls go through io/syscalls.h.
 //
-// On Windows (tempfile_win32.cpp) the file is NAMED from the start, opened
-// so that it can be renamed and deleted while open; Ctrl-C, Ctrl-Break and
-// closing the console delete it, and commit() renames it with write-through,
-// retrying for a moment while another program (a virus scanner) holds it.
+// On Windows (tempfile_win32.cpp) the file is NAMED from the start and held
+// open without leave for any other process to delete it, which is the lock
+// a sweep asks about; Ctrl-C, Ctrl-Break and closing the console mark it to
+// go with the process, and commit() renames it through its own handle (so
+// it is never without one) and flushes, retrying for a moment while another
+// program (a virus scanner) holds the target.
 #pragma once
 
 #include <sys/types.h>

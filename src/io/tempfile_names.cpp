@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 #include "io/syscalls.h"
 #include "io/tempfile.h"
@@ -18,7 +17,9 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <system_error>
 
@@ -137,6 +138,13 @@ std::optional<Temp_Record> Temp_Name_Record(std::string_view name) {
   return record;
 }
 
+namespace {
+
+// Older than any run takes: only then is a file that no lock speaks for taken to be left behind.
+constexpr std::time_t kStaleSeconds = 3600;
+
+}  // namespace
+
 #ifdef _WIN32
 namespace {
 
@@ -153,29 +161,27 @@ bool process_alive(unsigned long pid) {
 
 }  // namespace
 
+// A live run holds its file open without leave to delete it (io/tempfile.h),
+// so a file a delete removes is one no run holds; a name whose process still
+// runs, or another host's, is tried only once older than any run takes.
 Temp_Swept Temp_Sweep(const std::filesystem::path& dir, const Temp_Finish&) {
   Temp_Swept swept;
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
     const auto owner = Temp_Name_Owner(File_Name(it->path().filename()));
-    if (!owner || owner->host != this_host() || owner->pid == this_process() ||
-        process_alive(owner->pid)) {
-      continue;
-    }
+    if (!owner || (owner->host == this_host() && owner->pid == this_process())) continue;
     std::error_code ignored;
-    if (it->is_regular_file(ignored)) {
-      ::DeleteFileW(it->path().c_str());
-      ++swept.removed;
-    }
+    if (!it->is_regular_file(ignored)) continue;
+    const auto age = std::filesystem::file_time_type::clock::now() - it->last_write_time(ignored);
+    const bool stale = !ignored && age > std::chrono::seconds(kStaleSeconds);
+    const bool maybe_live = owner->host != this_host() || process_alive(owner->pid);
+    if ((!maybe_live || stale) && ::DeleteFileW(it->path().c_str())) ++swept.removed;
   }
   return swept;
 }
 #else
 namespace {
-
-// Older than any run takes: only then is a file that no lock speaks for taken to be left behind.
-constexpr std::time_t kStaleSeconds = 3600;
 
 // Whether no live run holds the hidden file open as fd (st): its lock is
 // free, or without locks it is stale. The lock, once taken, stays with fd.

@@ -1,13 +1,17 @@
-// The Windows temporary file: named from the start, removed by Ctrl-C.
+// The Windows temporary file: named from the start, held so that no other
+// process can remove it while it lives, renamed through its own handle,
+// removed by Ctrl-C.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "io/tempfile.h"
 #include "io/tempfile_names.h"
@@ -15,19 +19,32 @@
 
 namespace {
 
-// The temporary file that exists right now, for the console handler, which
-// runs on a thread of its own.
+// The handle of the temporary file that exists right now, for the console
+// handler, which runs on a thread of its own.
 std::mutex registered_lock;
-std::wstring registered_name;
+HANDLE registered_handle = INVALID_HANDLE_VALUE;
 
-void register_name(const std::filesystem::path& name) {
+void register_handle(HANDLE handle) {
   const std::lock_guard lock(registered_lock);
-  registered_name = name.native();
+  registered_handle = handle;
+}
+
+// Marks the file open as handle to go when its last handle closes; false
+// with errno set when it cannot be.
+bool delete_on_close(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+    return true;
+  }
+  errno = Win32_Errno(::GetLastError());
+  return false;
 }
 
 BOOL WINAPI remove_on_break(DWORD) {
   const std::lock_guard lock(registered_lock);
-  if (!registered_name.empty()) ::DeleteFileW(registered_name.c_str());
+  // The process's end closes the handle, and with it the file goes.
+  if (registered_handle != INVALID_HANDLE_VALUE) delete_on_close(registered_handle);
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
@@ -85,22 +102,49 @@ Temp_File::~Temp_File() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
-// A Windows name records nothing: the host and process in it are what the sweep reads.
+// Renames the file open as handle over target, through the handle, so that
+// the file is never without a handle that keeps it ours; false with the
+// system's error.
+bool rename_by_handle(HANDLE handle, const std::filesystem::path& target) {
+  std::error_code error;
+  const std::wstring name = std::filesystem::absolute(target, error).native();
+  if (error) return false;
+  const DWORD name_bytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  FILE_RENAME_INFO info{};
+  info.ReplaceIfExists = TRUE;
+  info.RootDirectory = nullptr;
+  info.FileNameLength = name_bytes;
+  std::memcpy(buffer.data(), &info, offsetof(FILE_RENAME_INFO, FileName));
+  std::memcpy(buffer.data() + offsetof(FILE_RENAME_INFO, FileName), name.data(), name_bytes);
+  return ::SetFileInformationByHandle(handle, FileRenameInfo, buffer.data(),
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// A Windows name records nothing: the file is held open without leave to
+// delete it, which is the lock a sweep asks about.
 bool Temp_File::create(const std::filesystem::path& dir, const std::function<Temp_Record()>&) {
   dir_ = dir;
   Temp_Sweep(dir);
   for (int tries = 0; tries < 100; ++tries) {
     std::filesystem::path candidate = Temp_Name(dir);
-    const HANDLE handle = open_shared(candidate, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW);
+    const HANDLE handle = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       errno = Win32_Errno(::GetLastError());
       return false;
     }
     name_ = std::move(candidate);
-    register_name(name_);
     fd_ = descriptor_for(handle, _O_RDWR);
-    return fd_ >= 0;
+    if (fd_ < 0) {
+      ::DeleteFileW(name_.c_str());
+      name_.clear();
+      return false;
+    }
+    register_handle(handle);
+    return true;
   }
   errno = EEXIST;
   return false;
@@ -127,14 +171,10 @@ File_Descriptor Temp_File::reader() const {
 }
 
 bool Temp_File::commit(const std::filesystem::path& target) {
-  const int fd = std::exchange(fd_, -1);
-  if (::_close(fd) != 0) return false;
-  // A virus scanner or an indexer may hold a new file for a moment.
+  const HANDLE handle = handle_of(fd_);
+  // A virus scanner or an indexer may hold the target for a moment.
   for (int tries = 0;; ++tries) {
-    if (::MoveFileExW(name_.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      break;
-    }
+    if (rename_by_handle(handle, target)) break;
     const DWORD error = ::GetLastError();
     std::error_code ignored;
     if (std::filesystem::is_directory(target, ignored)) {
@@ -149,16 +189,19 @@ bool Temp_File::commit(const std::filesystem::path& target) {
     }
     ::Sleep(50);
   }
-  register_name({});
+  register_handle(INVALID_HANDLE_VALUE);
   name_.clear();
+  // The rename is written through before the handle goes; failing here loses nothing.
+  ::FlushFileBuffers(handle);
+  ::_close(std::exchange(fd_, -1));
   return true;
 }
 
 void Temp_File::remove_name() {
   if (name_.empty()) return;
   const int error = errno;
-  ::DeleteFileW(name_.c_str());
-  register_name({});
+  if (fd_ < 0 || !delete_on_close(handle_of(fd_))) ::DeleteFileW(name_.c_str());
+  register_handle(INVALID_HANDLE_VALUE);
   name_.clear();
   errno = error;
 }

@@ -12,6 +12,7 @@
 
 #include "make_map.h"
 #include "map/map.h"
+#include "reference/stateless.h"
 
 namespace {
 

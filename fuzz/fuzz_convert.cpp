@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/front.h"
+#include "reference/front.h"
 #include "fuzz_support.h"
 #include "ini/io_ini.h"
 #include "map/map.h"

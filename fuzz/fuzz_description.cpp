@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "description/description.h"
-#include "front/front.h"
+#include "reference/front.h"
+#include "reference/stateless.h"
 #include "fuzz_support.h"
 #include "ini/ini_view.h"
 #include "io/diagnostics.h"
@@ -39,12 +40,12 @@ struct Tables {
 };
 
 Tables snapshot(const Map& map) {
-  if (map.last_mark >= MAX_GEOMARK) finding("the last mark past the tables");
+  if (map.count() > MAX_GEOMARK) finding("more marks than the tables hold");
   Tables t{};
   std::copy_n(map.marks.all_coords().begin(), t.coords.size(), t.coords.begin());
   std::copy_n(map.marks.all_texts().begin(), t.texts.size(), t.texts.begin());
   t.map = map.settings;
-  t.last = map.last_mark;
+  t.last = map.count() - 1;
   t.error = map.error;
   return t;
 }

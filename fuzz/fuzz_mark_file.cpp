@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "front/front.h"
+#include "reference/front.h"
 #include "markfile/qrlfs_file.h"
 
 namespace {

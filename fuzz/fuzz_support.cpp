@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "front/front.h"
+#include "reference/front.h"
 #include "ini/io_ini.h"
 #include "map/map.h"
 

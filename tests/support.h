@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "export/export.h"
-#include "front/front.h"
+#include "reference/front.h"
 #include "marks/marks.h"
 #include "zip_of.h"
 

@@ -1,9 +1,9 @@
 // ini_view.h - a description read once and answered from memory.
 //
-// Every question gets exactly the answer Ini_Lookup_Integer /
-// Ini_Lookup_Text (io_ini.h) would give on the same file, without
-// reading it again: the loader asks thousands of questions, and each
-// stateless lookup scans the file from its top.
+// Every question gets exactly the answer a scan of the file from its top
+// would give under the rules of io_ini.h, the first matching entry in file
+// order, without reading it again: the loader asks thousands of questions.
+// The tests hold it against such scans (tests/reference/stateless.h).
 //
 // Memory stays within three times the file for any content: the file's
 // bytes, then in the same region (huge-page memory when large) four bytes for
@@ -43,7 +43,7 @@ class Ini_View {
   // Reads the file at path, fast for the sections of scheme. A file that
   // cannot be opened or read (a directory, say), or that is larger than
   // INI_FILE_MAX (a device that never ends), gives a view that answers
-  // nothing, as the stateless lookups would for a file they cannot open.
+  // nothing, as a scan of a file that cannot be opened would.
   Ini_View(const std::filesystem::path& path, const Ini_Scheme& scheme);
   ~Ini_View();
   Ini_View(Ini_View&&) noexcept;
@@ -65,8 +65,9 @@ class Ini_View {
   // the list of headers that match it.
   std::optional<Entry> find(std::string_view section, std::string_view key);
 
-  // Same answers as Ini_Lookup_Integer and Ini_Lookup_Text; each
-  // returns the entry that answered, if any.
+  // The answer to (section, key) as an integer (Ini_Integer; INI_NO_VALUE
+  // without one) or as a text (Ini_Store_Text; dst[0] a CR without one, as
+  // for an empty value); each returns the entry that answered, if any.
   std::optional<Entry> read_int(std::string_view section, std::string_view key, std::int32_t& out);
   std::optional<Entry> read_char(std::string_view section, std::string_view key,
                                  std::span<char> dst);

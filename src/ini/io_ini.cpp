@@ -11,65 +11,19 @@
 #include "io/byte_words.h"
 #include "io/utf8.h"
 
-Ini_Line_Reader::Ini_Line_Reader(std::FILE* file)
-    : file_(file), chunk_(std::make_unique_for_overwrite<char[]>(kChunk)), data_(chunk_.get()) {}
-
 Ini_Line_Reader::Ini_Line_Reader(std::string_view text)
-    : data_(text.data()), end_(text.size()), eof_(true) {}
+    : rest_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {}
 
 Ini_Line_Reader::Ini_Line_Reader(std::string_view part, std::size_t line)
-    : data_(part.data()), end_(part.size()), line_number_(line), started_(true), eof_(true) {}
-
-void Ini_Line_Reader::fill() {
-  const std::size_t got = std::fread(chunk_.get() + end_, 1, kChunk - end_, file_);
-  end_ += got;
-  if (got == 0) eof_ = true;
-}
+    : rest_(part), line_number_(line) {}
 
 std::optional<std::string_view> Ini_Line_Reader::next() {
-  if (!started_) {
-    started_ = true;
-    while (end_ < 3 && !eof_) fill();
-    if (end_ >= 3 && std::string_view(data_, 3) == "\xEF\xBB\xBF") begin_ = 3;
-  }
-  for (;;) {
-    const std::string_view rest(data_ + begin_, end_ - begin_);
-    const std::size_t lf = rest.find('\n');
-    if (lf != std::string_view::npos) {
-      begin_ += lf + 1;
-      ++line_number_;
-      return rest.substr(0, std::min(lf, INI_LINE_MAX));
-    }
-    if (eof_) {
-      if (rest.empty()) return std::nullopt;
-      begin_ = end_;
-      ++line_number_;
-      return rest.substr(0, INI_LINE_MAX);
-    }
-    if (rest.size() >= INI_LINE_MAX) return overlong(rest);
-    // Keep the partial line and read on behind it.
-    std::memmove(chunk_.get(), rest.data(), rest.size());
-    begin_ = 0;
-    end_ = rest.size();
-    fill();
-  }
-}
-
-std::string_view Ini_Line_Reader::overlong(std::string_view rest) {
-  std::copy_n(rest.begin(), INI_LINE_MAX, long_line_.begin());
+  if (rest_.empty()) return std::nullopt;
+  const std::size_t lf = rest_.find('\n');
+  const std::string_view line = rest_.substr(0, std::min(lf, INI_LINE_MAX));
+  rest_.remove_prefix(lf == std::string_view::npos ? rest_.size() : lf + 1);
   ++line_number_;
-  // Drop everything up to and including the LF, however many reads that takes.
-  begin_ = end_ = 0;
-  while (!eof_) {
-    fill();
-    const std::size_t lf = std::string_view(data_, end_).find('\n');
-    if (lf != std::string_view::npos) {
-      begin_ = lf + 1;
-      break;
-    }
-    end_ = 0;
-  }
-  return std::string_view(long_line_.data(), INI_LINE_MAX);
+  return line;
 }
 
 namespace {
@@ -120,30 +74,6 @@ Ini_Line INI_Classify_Line(std::string_view line) {
   return {Ini_Line_Kind::entry, key, value.substr(0, value_end(value))};
 }
 
-namespace {
-
-// The stateless scan both lookups share: the value of the first matching
-// entry, copied out before the file is closed.
-std::optional<std::string> find_value(const std::filesystem::path& path, std::string_view section,
-                                      std::string_view key) {
-  const File file = File_Open(path, "rb");
-  if (!file) return std::nullopt;
-  Ini_Line_Reader reader(file.get());
-  bool in_section = false;
-  while (const auto line = reader.next()) {
-    const Ini_Line parsed = INI_Classify_Line(*line);
-    if (parsed.kind == Ini_Line_Kind::header) {
-      in_section = Ini_Prefix_Matches(parsed.name, section);
-    } else if (parsed.kind == Ini_Line_Kind::entry && in_section &&
-               Ini_Prefix_Matches(parsed.name, key)) {
-      return std::string(parsed.value);
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 void Ini_For_Each_Line(std::string_view bytes,
                        const std::function<void(const Ini_Text_Line&)>& visit) {
   Ini_Line_Reader reader(bytes);
@@ -151,23 +81,6 @@ void Ini_For_Each_Line(std::string_view bytes,
     const Ini_Line parsed = INI_Classify_Line(*line);
     if (parsed.kind == Ini_Line_Kind::nothing) continue;
     visit({parsed.kind == Ini_Line_Kind::header, parsed.name, parsed.value, reader.line_number()});
-  }
-}
-
-void Ini_Lookup_Integer(const std::filesystem::path& path, std::string_view section,
-                        std::string_view key, std::int32_t& out) {
-  const auto value = find_value(path, section, key);
-  out = value ? Ini_Integer(*value) : INI_NO_VALUE;
-}
-
-void Ini_Lookup_Text(const std::filesystem::path& path, std::string_view section,
-                     std::string_view key, std::span<char> dst) {
-  if (dst.empty()) return;
-  const auto value = find_value(path, section, key);
-  if (value) {
-    Ini_Store_Text(*value, dst);
-  } else {
-    dst[0] = '\r';
   }
 }
 

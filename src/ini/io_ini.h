@@ -1,4 +1,4 @@
-// io_ini.h - single-value lookups in a map description, an INI text file.
+// io_ini.h - the rules of a map description read as an INI text file.
 //
 // The description is read as bytes; nothing is converted or folded.
 //
@@ -50,29 +50,17 @@ inline constexpr std::size_t INI_LINE_MAX = 299;
 // The largest description Ini_View reads (the largest map takes a few MiB).
 inline constexpr std::uint64_t INI_FILE_MAX = std::uint64_t{64} << 20;
 
-// Looks up (section, key) in the file at path and stores the value as an
-// integer in out, or INI_NO_VALUE. Opens, scans from the top and closes the
-// file on every call.
-void Ini_Lookup_Integer(const std::filesystem::path& path, std::string_view section,
-                        std::string_view key, std::int32_t& out);
-
-// Looks up (section, key) in the file at path and stores the value as a
-// CR-terminated text in dst: the first 16 bytes (or all, if fewer) are
-// cleared, then the value's bytes and one CR are copied; later bytes of dst
-// keep their content. A value that does not fit is cut (see Utf8_Fit in utf8.h) so that
-// the CR still fits. Without a value (no file, no entry) dst[0] becomes CR
-// and the rest of dst is left alone. An empty value looks exactly like a
-// missing one. Does nothing when dst is empty.
-void Ini_Lookup_Text(const std::filesystem::path& path, std::string_view section,
-                     std::string_view key, std::span<char> dst);
-
 // Calls visit for every header and entry line of a description held in
 // bytes, in file order, as the rules above read them (the lines Ini_View
 // reads), each with its number.
 void Ini_For_Each_Line(std::string_view bytes,
                        const std::function<void(const Ini_Text_Line&)>& visit);
 
-// Stores a found value into dst the way Ini_Lookup_Text does.
+// Stores a found value into dst as a CR-terminated text: the first 16 bytes
+// (or all, if fewer) are cleared, then the value's bytes and one CR are
+// copied; later bytes of dst keep their content. A value that does not fit
+// is cut (see Utf8_Fit in utf8.h) so that the CR still fits. Does nothing
+// when dst is empty.
 void Ini_Store_Text(std::string_view value, std::span<char> dst);
 
 // Parses a decimal integer: an optional '-' and digits only, nothing else (no

@@ -14,23 +14,6 @@
 
 namespace {
 
-// Answers the loader's questions with the stateless lookups, one file scan
-// each; they tell nothing of where an answer stood.
-struct Stateless_Lookups {
-  const std::filesystem::path& path;
-
-  std::optional<Ini_View::Entry> read_int(std::string_view section, std::string_view key,
-                                          std::int32_t& out) const {
-    Ini_Lookup_Integer(path, section, key, out);
-    return std::nullopt;
-  }
-  std::optional<Ini_View::Entry> read_char(std::string_view section, std::string_view key,
-                                           std::span<char> dst) const {
-    Ini_Lookup_Text(path, section, key, dst);
-    return std::nullopt;
-  }
-};
-
 // Keeps each answer the loader acts on, when the load is reported on.
 struct Recorder {
   Load_Record* record;  // null: keep nothing
@@ -43,8 +26,7 @@ struct Recorder {
 };
 
 // Looks up a required switch; false, with the map's error set when it is no integer.
-template <class Lookups>
-bool read_switch(Lookups& ini, const Recorder& keep, Map& map, std::string_view key, bool& flag) {
+bool read_switch(Ini_View& ini, const Recorder& keep, Map& map, std::string_view key, bool& flag) {
   std::int32_t value = 0;
   keep(ini.read_int(DESCRIPTION_MAP_SECTION, key, value), DESCRIPTION_MAP_SECTION, key);
   if (keep.record != nullptr) keep.record->switch_value(value);
@@ -57,8 +39,7 @@ bool read_switch(Lookups& ini, const Recorder& keep, Map& map, std::string_view 
 }
 
 // Looks up a mark's coordinate; false, with the coordinate 0, when it is no integer.
-template <class Lookups>
-bool read_coord(Lookups& ini, const Recorder& keep, std::string_view section, std::string_view key,
+bool read_coord(Ini_View& ini, const Recorder& keep, std::string_view section, std::string_view key,
                 std::int32_t& coord) {
   keep(ini.read_int(section, key, coord), section, key);
   if (coord != INI_NO_VALUE) return true;
@@ -67,8 +48,7 @@ bool read_coord(Lookups& ini, const Recorder& keep, std::string_view section, st
 }
 
 // Looks up a mark's text into its field; false when the text is missing or empty.
-template <class Lookups>
-bool read_text(Lookups& ini, const Recorder& keep, std::string_view section, std::string_view key,
+bool read_text(Ini_View& ini, const Recorder& keep, std::string_view section, std::string_view key,
                std::span<char> field) {
   std::array<char, INI_LINE_MAX + 1>
       scratch;  // read_char ends what it writes with CR; no more is read
@@ -79,9 +59,7 @@ bool read_text(Lookups& ini, const Recorder& keep, std::string_view section, std
 }
 
 // Reads the marks from the first on, each key in the description's order.
-template <class Lookups>
-void load_marks(Lookups& ini, const Recorder& keep, Map& map) {
-  map.last_mark = 0;
+void load_marks(Ini_View& ini, const Recorder& keep, Map& map) {
   const auto coords = map.marks.all_coords();
   const auto texts = map.marks.all_texts();
   std::string section;
@@ -93,13 +71,11 @@ void load_marks(Lookups& ini, const Recorder& keep, Map& map) {
                             : read_text(ini, keep, section, key.name, key.field->of(texts[i]));
       if (!read) return;
     }
-    map.last_mark = i;
     map.marks.set_count(i + 1);
   }
 }
 
-template <class Lookups>
-Map load_map(Lookups& ini, const Recorder& keep, std::size_t expected_marks) {
+Map load_map(Ini_View& ini, const Recorder& keep, std::size_t expected_marks) {
   Map map(expected_marks);
   Map_Settings& settings = map.settings;
   const auto& [name, b, geomark] = DESCRIPTION_MAP_KEYS;
@@ -126,9 +102,4 @@ Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
   if (diagnostics != nullptr)
     diagnostics->take(Load_Report(view, record, map.marks, File_Name(path)));
   return map;
-}
-
-Map Map_Load_Stateless(const std::filesystem::path& path) {
-  Stateless_Lookups ini{path};
-  return load_map(ini, Recorder{nullptr, nullptr}, MAX_GEOMARK);
 }

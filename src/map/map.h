@@ -51,13 +51,11 @@ class Map {
   explicit Map(std::size_t expected_marks) : marks(expected_marks) { marks.set_count(1); }
 
   Map_Settings settings{};
-  // Index of the last complete mark; the map holds last_mark + 1 marks.
-  std::uint64_t last_mark = 0;
   // True when the description has no usable B switch, or no usable GeoMark
   // switch while B is 1. A description that cannot be opened sets it too.
   bool error = false;
-  // The map's marks (last_mark + 1 of them); the tables beyond hold what
-  // was stored for the mark that ended the list.
+  // The map's marks (count() of them); the tables beyond hold what was
+  // stored for the mark that ended the list.
   Marks marks;
 
   std::size_t count() const { return marks.count(); }
@@ -76,8 +74,3 @@ class Diagnostics;
 // matching, texts cut to their field, marks sharing a place or a name. A
 // clean description adds nothing. The map comes out the same either way.
 Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics = nullptr);
-
-// The same load asking every value through the stateless lookups, each a
-// scan from the file's top: quadratic in the number of marks. Kept as the
-// reference the fast load is tested and measured against.
-Map Map_Load_Stateless(const std::filesystem::path& path);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "front/front.h"
+#include "reference/front.h"
 #include "markfile/listing.h"
 #include "markfile/qrlfs_file.h"
 #include "support.h"

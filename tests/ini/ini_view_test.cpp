@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "description/description.h"
-#include "front/front.h"
+#include "reference/front.h"
+#include "reference/stateless.h"
 #include "ini/generate.h"
 #include "io/diagnostics.h"
 #include "map/map.h"
@@ -38,7 +39,7 @@ Snapshot snapshot(const Map& map) {
   std::copy_n(map.marks.all_coords().begin(), 16, s.coords.begin());
   std::copy_n(map.marks.all_texts().begin(), 16, s.texts.begin());
   s.map = map.settings;
-  s.last = map.last_mark;
+  s.last = map.count() - 1;
   s.error = map.error;
   return s;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "front/front.h"
+#include "reference/front.h"
 #include "io/utf8.h"
 #include "support.h"
 

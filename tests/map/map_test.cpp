@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "front/front.h"
+#include "reference/front.h"
+#include "reference/stateless.h"
 #include "ini/io_ini.h"
 #include "support.h"
 
@@ -48,7 +49,7 @@ class Loader : public testing::TestWithParam<Load_Fn> {
 TEST_P(Loader, ReadsCompleteMarksInOrder) {
   load(kHead + mark(0, 10, -20) + mark(1, 11, 21) + mark(2, -12, 22));
   EXPECT_FALSE(map_.error);
-  EXPECT_EQ(map_.last_mark, 2u);
+  EXPECT_EQ(map_.count() - 1, 2u);
   EXPECT_EQ(std::string(map_.settings.MapName.data(), 10), "Testport\r\0"s);
   EXPECT_TRUE(map_.settings.B && map_.settings.GeoMark);
   EXPECT_EQ(map_.marks.all_coords()[0].X, 10);
@@ -62,13 +63,13 @@ TEST_P(Loader, ReadsCompleteMarksInOrder) {
 TEST_P(Loader, StopsAtTheFirstGap) {
   load(kHead + mark(0, 0, 0) + mark(1, 1, 1) + mark(2, 2, 2) + mark(3, 3, 3) + mark(4, 4, 4) +
        mark(6, 6, 6));
-  EXPECT_EQ(map_.last_mark, 4u);
+  EXPECT_EQ(map_.count() - 1, 4u);
   EXPECT_EQ(map_.marks.all_coords()[6].X, 0) << "GeoMark6 is never read";
 }
 
 TEST_P(Loader, PrefixMatchLetsGeoMark10AnswerForAMissingGeoMark1) {
   load(kHead + mark(0, 0, 0) + mark(10, 100, 101) + mark(2, 2, 2));
-  EXPECT_EQ(map_.last_mark, 2u);
+  EXPECT_EQ(map_.count() - 1, 2u);
   EXPECT_EQ(map_.marks.all_coords()[1].X, 100);
   EXPECT_EQ(name(1), "Name10");
 }
@@ -118,7 +119,7 @@ TEST_P(Loader, IncompleteMarksEndTheList) {
   for (const auto& c : cases) {
     load(c.text);
     EXPECT_FALSE(map_.error) << c.what;
-    EXPECT_EQ(map_.last_mark, c.last) << c.what;
+    EXPECT_EQ(map_.count() - 1, c.last) << c.what;
     EXPECT_EQ(map_.marks.all_coords()[c.probe].X, c.xy.X) << c.what;
     EXPECT_EQ(map_.marks.all_coords()[c.probe].Y, c.xy.Y) << c.what;
     EXPECT_EQ(name(c.probe), c.name) << c.what;
@@ -146,7 +147,7 @@ TEST_P(Loader, Switches) {
     EXPECT_EQ(map_.error, c.error) << c.what;
     EXPECT_EQ(map_.settings.B, c.b) << c.what;
     EXPECT_EQ(map_.settings.GeoMark, c.geomark) << c.what;
-    EXPECT_EQ(map_.last_mark, 0u) << c.what;
+    EXPECT_EQ(map_.count() - 1, 0u) << c.what;
     EXPECT_EQ(map_.marks.all_coords()[0].X, 0) << c.what << ": no mark is read";
   }
 }
@@ -168,7 +169,7 @@ TEST_P(Loader, LongTextsAreCutToTheirFields) {
   load("[MapInfo]\nMAP_NAME=" + map_name + "\nB=1\nGeoMark=1\n[GeoMark0]\nX=1\nY=2\nName=" + name +
        "\nInfo=" + info + "\nTel=" + tel + "\n[GeoMark1]\nX=1\nY=2\nName=" + utf8_name +
        "\nInfo=i\nTel=t\n");
-  EXPECT_EQ(map_.last_mark, 1u);
+  EXPECT_EQ(map_.count() - 1, 1u);
   EXPECT_EQ(std::string(map_.settings.MapName.data(), 256), std::string(255, 'm') + "\r");
   EXPECT_EQ(name.substr(0, 31), this->name(0));
   EXPECT_EQ(tel.substr(0, 30), this->tel(0));

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/front.h"
+#include "reference/front.h"
 #include "support.h"
 
 using namespace std::string_literals;

@@ -1,4 +1,4 @@
-#include "front/front.h"
+#include "reference/front.h"
 
 #include <algorithm>
 #include <span>
@@ -8,6 +8,7 @@
 #include "io/diagnostics.h"
 #include "io/replace_file.h"
 #include "markfile/listing.h"
+#include "reference/stateless.h"
 
 std::array<Mark_Coord, MAX_GEOMARK> Mark{};
 std::array<Mark_Text, MAX_GEOMARK> MarkInfo{};
@@ -23,7 +24,7 @@ void Load_Map_IniFile(const std::filesystem::path& path) {
   std::copy_n(map.marks.all_coords().begin(), written, Mark.begin());
   std::copy_n(map.marks.all_texts().begin(), written, MarkInfo.begin());
   MyMap = map.settings;
-  MAP_GeoMark_ID = map.last_mark;
+  MAP_GeoMark_ID = map.count() - 1;
   onError = map.error;
 }
 

@@ -17,11 +17,12 @@
 #include "ini/io_ini.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
+#include "reference/stateless.h"
 
 extern std::array<Mark_Coord, MAX_GEOMARK> Mark;
 extern std::array<Mark_Text, MAX_GEOMARK> MarkInfo;
 extern Map_Settings MyMap;
-extern std::uint64_t MAP_GeoMark_ID;  // Map::last_mark
+extern std::uint64_t MAP_GeoMark_ID;  // Map::count() - 1
 extern bool onError;                  // Map::error
 
 // Loads the description at path (Map_Load) into the globals above. A second

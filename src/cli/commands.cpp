@@ -239,6 +239,30 @@ constexpr std::array kImportExits{
                 "is the file of marks itself)"},
 };
 
+const std::array kEditOptions{
+    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
+    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    Option{0, "picture", "FILE", "the map picture (PNG or JPEG) the marks are drawn on", nullptr,
+           &Parsed_Options::picture},
+    Option{'o', "output", "FILE",
+           "also write the mark file FILE on every save, as qrlfs converts the description",
+           nullptr, &Parsed_Options::output},
+    Option{0, "port", "N", "listen on port N of 127.0.0.1 (default: a free one)", nullptr,
+           &Parsed_Options::port},
+    Option{0, "no-open", "", "do not open the page in the default browser",
+           &Parsed_Options::no_open},
+};
+
+constexpr std::array kEditExits{
+    Exit_Status{0, "the workbench ended with every change saved"},
+    Exit_Status{1,
+                "the description cannot be read, the port cannot be taken, or the workbench "
+                "ended with changes not saved (said on standard error)"},
+    Exit_Status{2,
+                "the command line is wrong (no description, an unknown option, a port that is "
+                "no number, or an output that is an input)"},
+};
+
 }  // namespace
 
 const Command QRLFS_COMMAND{
@@ -411,4 +435,33 @@ const Command QRLFS_IMPORT_COMMAND{
     "qrlfs-import --map-name \"Port Aldwick\" -o harbour.ini marks.csv && qrlfs harbour.ini\n\n"
     "# A walk's waypoints and a web map's places on one picture\n"
     "qrlfs-import --control control.csv -o town.ini walk.gpx places.kml",
+};
+
+const Command QRLFS_EDIT_COMMAND{
+    "qrlfs-edit",
+    "<description>",
+    "*.ini",
+    "edit a map's marks on its picture in the browser, under the description's rules",
+    "qrlfs-edit starts a small web server on the loopback address 127.0.0.1 and prints "
+    "\"Open http://127.0.0.1:PORT/#TOKEN\" as its first line; the page it serves (opened in the "
+    "default browser unless --no-open) draws the marks of the description on the --picture and "
+    "lets them be selected, dragged (mouse, touch, or the arrow keys, with Shift 10 pixels), "
+    "added, removed and retexted, with undo and redo. A description that does not exist yet "
+    "starts empty.\n\n"
+    "Every change is judged on the server by qrlfs-import's own rules, and what they say stands "
+    "at the mark in their words: a text longer than its field (Name 31, Tel 30, Info 191 bytes) "
+    "with the cut shown, an empty text, a line break, a coordinate outside 32 bits, names cut "
+    "until they read alike. Saving (the Save button, or Ctrl+S) writes the description "
+    "renumbered from 0 as qrlfs-import writes one and, with --output, the mark file as qrlfs "
+    "writes it, each replaced safely; a file that changed on disk since it was read or saved is "
+    "not overwritten until the page is told to keep its own.\n\n"
+    "Only the page's own requests are answered: each carries the token of the URL, the Host "
+    "must be 127.0.0.1:PORT, and what changes the map must be a POST of JSON from the page's "
+    "origin. Ctrl+C, or Quit on the page, ends the workbench; changes not saved are said on "
+    "standard error.",
+    kEditOptions,
+    kEditExits,
+    "FILE\nThe description, written on each save; --output's mark file with it.",
+    "# Edit a map on its picture, and write the card's mark file with each save\n"
+    "qrlfs-edit --picture plan.png -o card/harbour.qrl harbour.ini",
 };

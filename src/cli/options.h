@@ -14,7 +14,7 @@
 struct Parsed_Options {
   bool help = false, version = false, check = false, strict = false, quiet = false;
   bool each = false, diff = false, recover = false, verbose = false, skip_unnamed = false;
-  bool routes = false, centres = false, keep_duplicates = false;
+  bool routes = false, centres = false, keep_duplicates = false, no_open = false;
   std::optional<std::string> output, format, map_name, encoding;
   std::optional<std::string> background, background_at, background_scale;
   std::optional<std::string> control, world, world_crs, picture, delimiter, output_dir;
@@ -23,6 +23,7 @@ struct Parsed_Options {
   std::optional<std::string> columns;                            // a CSV's "X=Rechts,Y=Hoch"
   std::optional<std::string> sheet;                              // of a workbook
   std::optional<std::string> into, near, review;                 // the map the marks are added to
+  std::optional<std::string> port;                               // the workbench's
   bool bom = false;
   std::vector<std::string> operands;  // in order
   std::string error;  // a usage error ("unknown option '--x'"); empty when there is none
@@ -59,6 +60,7 @@ struct Command {
 extern const Command QRLFS_COMMAND;
 extern const Command QRLFS_DUMP_COMMAND;
 extern const Command QRLFS_IMPORT_COMMAND;
+extern const Command QRLFS_EDIT_COMMAND;
 
 // Parses argv with getopt_long. Options may stand before or after the
 // operands; "--" ends them. A repeated option keeps its last argument.

@@ -114,15 +114,9 @@ std::optional<Picture_Size> read_picture_size(const std::string& file, Diagnosti
 std::string map_name_of(const Imported& imported, const Parsed_Options& options,
                         Diagnostics& messages) {
   if (options.map_name) return *options.map_name;
-  std::string name = imported.map_name;
-  std::replace_if(
-      name.begin(), name.end(),
-      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }, ' ');
-  name = std::string(Text_Trimmed(name));
+  bool cut = false;
+  const std::string name = Import_Map_Name(imported.map_name, cut);
   if (name.empty()) return name;
-  constexpr std::size_t kMapNameMost = sizeof(Map_Settings::MapName) - 1;  // and its NUL
-  const bool cut = name.size() > kMapNameMost;
-  name.resize(Utf8_Fit(name, kMapNameMost));
   messages.add(imported.files[imported.map_name_file], std::nullopt, Severity::note, "map name",
                "MAP_NAME is the file's own name for the map, " + Console_Quote(name) +
                    (cut ? " (cut to the 255 bytes MAP_NAME holds)" : "") +

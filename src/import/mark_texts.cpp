@@ -7,6 +7,7 @@
 #include "import/csv_cells.h"
 #include "import/imported.h"
 #include "io/utf8.h"
+#include "map/map.h"
 #include "marks/rules.h"
 
 std::optional<std::string> Import_Text_Refused(std::string_view column, std::string_view text,
@@ -89,4 +90,16 @@ std::optional<Geo_Point> Import_Read_Point(std::string_view lat, std::string_vie
   }
   if (!read) return std::nullopt;
   return at;
+}
+
+std::string Import_Map_Name(std::string_view given, bool& cut) {
+  std::string name(given);
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }, ' ');
+  name = std::string(Text_Trimmed(name));
+  constexpr std::size_t kMapNameMost = sizeof(Map_Settings::MapName) - 1;  // and its NUL
+  cut = name.size() > kMapNameMost;
+  name.resize(Utf8_Fit(name, kMapNameMost));
+  return name;
 }

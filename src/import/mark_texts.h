@@ -39,6 +39,11 @@ Import_Fitted Import_Fit_Text(std::string_view column, std::string_view text,
                               std::size_t whole_size, std::span<char> field, std::size_t line,
                               const Import_Messages& messages, std::string& scratch);
 
+// A map's name as one line that MAP_NAME holds: control characters as
+// blanks, blanks around it trimmed, cut to the 255 bytes MAP_NAME holds
+// (cut then says so).
+std::string Import_Map_Name(std::string_view name, bool& cut);
+
 // The point that the decimal degrees lat and lon of a GPX or KML file
 // give, named in messages as whose ("the waypoint's") and by names
 // (latitude's first); nullopt, after an error at line for each that is no

@@ -78,13 +78,17 @@ class Diagnostics {
   // The lines print() would print, for tests and for callers that print elsewhere.
   std::vector<std::string> lines() const;
 
- private:
   struct Message {
     std::string where;
     std::optional<std::size_t> line;
     Severity severity;
     std::string text;
   };
+  // The messages added since the last print and kept (the first of each
+  // kind), for a caller that shows them elsewhere, in the order they came.
+  const std::vector<Message>& pending() const { return pending_; }
+
+ private:
   struct Kind {
     std::string where;  // of its first message, for the "and N more" line
     Severity severity;

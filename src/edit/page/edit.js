@@ -1,0 +1,513 @@
+// The workbench's page: the marks drawn on the picture, edited by mouse,
+// touch and keyboard. The editor's state is one plain object; every change
+// goes to the server (which judges it by the import's rules) as a list of
+// changes, and the changes made here are kept as a list, so that undo, redo,
+// the unsaved mark and saving all read that one list.
+'use strict';
+
+(() => {
+  const SVG = 'http://www.w3.org/2000/svg';
+  const FIELDS = [['Name', 31], ['Tel', 30], ['Info', 191]];
+  const $ = (id) => document.getElementById(id);
+
+  const editor = {
+    token: decodeURIComponent(location.hash.slice(1)),
+    version: 0,
+    mapName: '',
+    marks: [],      // [[x, y, name, tel, info], ...] as the author has them
+    stored: null,   // [[name, tel, info], ...] as the mark file will hold them
+    messages: [],   // what the rules say: {mark, severity, text}
+    dirty: false,
+    selected: -1,
+    adding: false,
+    done: [],       // the changes made here, each {change, inverse}, the last last
+    undone: [],     // those undone, for redo
+    view: { x: 0, y: 0, w: 1000, h: 1000 },
+    picture: null,  // {width, height} once its image has loaded
+    busy: Promise.resolve(),
+  };
+
+  const say = (text) => { $('status').textContent = text; };
+
+  // A request to the server, with the token; the JSON answer and its status.
+  async function call(method, path, body) {
+    const init = { method, headers: { 'X-Qrlfs-Token': editor.token } };
+    if (body !== undefined) {
+      init.headers['Content-Type'] = 'application/json';
+      init.body = JSON.stringify(body);
+    }
+    const response = await fetch(path, init);
+    const type = response.headers.get('Content-Type') || '';
+    const data = type.startsWith('application/json') ? await response.json() : null;
+    return { status: response.status, data };
+  }
+
+  // Requests one after another, so that each carries the version the last one gave.
+  function queue(work) {
+    editor.busy = editor.busy.then(work, work);
+    return editor.busy;
+  }
+
+  function take(state) {
+    editor.version = state.version;
+    editor.mapName = state.mapName;
+    editor.marks = state.marks;
+    editor.stored = state.stored;
+    editor.messages = state.messages;
+    editor.dirty = state.dirty;
+    if (editor.selected >= editor.marks.length) editor.selected = editor.marks.length - 1;
+    draw();
+  }
+
+  // The change that undoes change, made against the marks before it.
+  function inverse(change) {
+    const i = change.index;
+    const mark = editor.marks[i];
+    switch (change.kind) {
+      case 'move': return { kind: 'move', index: i, x: mark[0], y: mark[1] };
+      case 'retext': return { kind: 'retext', index: i, field: change.field, text: mark[2 + change.field] };
+      case 'add': return { kind: 'remove', index: i };
+      default: return { kind: 'add', index: i, x: mark[0], y: mark[1], name: mark[2], tel: mark[3], info: mark[4] };
+    }
+  }
+
+  // Sends change; where it goes in the history: 'do' (a new one), 'undo', 'redo'.
+  function send(change, how = 'do') {
+    return queue(async () => {
+      const entry = how === 'undo' ? editor.done[editor.done.length - 1]
+        : how === 'redo' ? editor.undone[editor.undone.length - 1]
+          : { change, inverse: inverse(change) };
+      const sent = how === 'undo' ? entry.inverse : entry.change;
+      const { status, data } = await call('POST', '/api/change', { version: editor.version, changes: [sent] });
+      if (status === 409) {
+        // Another page changed the map: what it holds now is shown, and this page's history,
+        // made against the old marks, is let go rather than replayed over the other's.
+        editor.done = [];
+        editor.undone = [];
+        take(data.state);
+        say('Another page changed the map meanwhile: this change was not made. The map is shown as it is now.');
+        return;
+      }
+      if (status !== 200) {
+        say(`Not changed: ${data ? data.error : status}`);
+        draw();
+        return;
+      }
+      if (how === 'undo') editor.undone.push(editor.done.pop());
+      else if (how === 'redo') editor.done.push(editor.undone.pop());
+      else {
+        editor.done.push(entry);
+        editor.undone = [];
+      }
+      take(data);
+    });
+  }
+
+  async function load() {
+    const { status, data } = await call('GET', '/api/state');
+    if (status !== 200) {
+      say('This page cannot reach its workbench: open the address qrlfs-edit printed.');
+      return;
+    }
+    if (data.picture) await loadPicture();
+    take(data);
+    fit();
+    draw();
+    document.documentElement.dataset.ready = '1';
+  }
+
+  async function loadPicture() {
+    const response = await fetch('/api/picture', { headers: { 'X-Qrlfs-Token': editor.token } });
+    if (!response.ok) return;
+    const url = URL.createObjectURL(await response.blob());
+    const image = new Image();
+    await new Promise((done) => { image.onload = done; image.onerror = done; image.src = url; });
+    if (!image.naturalWidth) return;
+    editor.picture = { width: image.naturalWidth, height: image.naturalHeight };
+    const picture = $('picture');
+    picture.setAttribute('href', url);
+    picture.setAttribute('width', image.naturalWidth);
+    picture.setAttribute('height', image.naturalHeight);
+  }
+
+  // The view that shows the picture whole, or else every mark.
+  function fit() {
+    let box = editor.picture ? { x: 0, y: 0, w: editor.picture.width, h: editor.picture.height } : null;
+    if (!box && editor.marks.length) {
+      const xs = editor.marks.map((m) => m[0]);
+      const ys = editor.marks.map((m) => m[1]);
+      const x = Math.min(...xs);
+      const y = Math.min(...ys);
+      box = { x, y, w: Math.max(...xs) - x, h: Math.max(...ys) - y };
+    }
+    box = box || { x: 0, y: 0, w: 1000, h: 1000 };
+    const pad = Math.max(box.w, box.h, 20) * 0.05;
+    editor.view = { x: box.x - pad, y: box.y - pad, w: box.w + 2 * pad, h: box.h + 2 * pad };
+  }
+
+  // Map units a screen pixel, in the view now.
+  function unit() {
+    const svg = $('plot');
+    const scale = Math.min(svg.clientWidth / editor.view.w, svg.clientHeight / editor.view.h);
+    return scale > 0 ? 1 / scale : 1;
+  }
+
+  function markLabel(i) {
+    const m = editor.marks[i];
+    return `Mark ${i}, ${m[2] || 'no name'}, at X ${m[0]}, Y ${m[1]}`;
+  }
+
+  function problemMarks() {
+    const marks = new Set();
+    for (const message of editor.messages) {
+      if (message.mark !== null && message.severity !== 'note') marks.add(message.mark);
+    }
+    return marks;
+  }
+
+  function draw() {
+    const v = editor.view;
+    const svg = $('plot');
+    svg.setAttribute('viewBox', `${v.x} ${v.y} ${v.w} ${v.h}`);
+    const r = 6 * unit();
+    const dots = $('dots');
+    const problems = problemMarks();
+    while (dots.childNodes.length > editor.marks.length) dots.lastChild.remove();
+    while (dots.childNodes.length < editor.marks.length) {
+      const dot = document.createElementNS(SVG, 'circle');
+      dot.dataset.mark = String(dots.childNodes.length);
+      dots.append(dot);
+    }
+    editor.marks.forEach((m, i) => {
+      const dot = dots.childNodes[i];
+      dot.setAttribute('cx', m[0]);
+      dot.setAttribute('cy', m[1]);
+      dot.setAttribute('r', i === editor.selected ? r * 1.5 : r);
+      dot.setAttribute('stroke-width', r / 3);
+      dot.setAttribute('class', [problems.has(i) ? 'problem' : '', i === editor.selected ? 'selected' : ''].join(' ').trim());
+    });
+    const c = { x: v.x + v.w / 2, y: v.y + v.h / 2 };
+    $('cross').setAttribute('d', `M${c.x - 2 * r} ${c.y}h${4 * r}M${c.x} ${c.y - 2 * r}v${4 * r}`);
+    $('cross').setAttribute('stroke-width', r / 4);
+    const title = editor.mapName || 'Untitled map';
+    $('title').textContent = title;
+    document.title = `${editor.dirty ? '● ' : ''}${title} – qrlfs-edit`;
+    $('status').classList.toggle('dirty', editor.dirty);
+    if (editor.dirty && !$('status').textContent) say('Changes not saved yet.');
+    $('undo').disabled = editor.done.length === 0;
+    $('redo').disabled = editor.undone.length === 0;
+    $('remove').disabled = editor.selected < 0;
+    $('add').setAttribute('aria-pressed', String(editor.adding));
+    $('map').classList.toggle('adding', editor.adding);
+    drawPanel();
+    drawMessages();
+  }
+
+  function bytes(text) {
+    return new TextEncoder().encode(text).length;
+  }
+
+  function drawBudget(k) {
+    const [name, most] = FIELDS[k];
+    const value = $(`field-${k}`).value;
+    const used = bytes(value);
+    const budget = $(`budget-${k}`);
+    const stored = editor.stored && editor.selected >= 0 ? editor.stored[editor.selected][k] : null;
+    let text = `${used} of ${most} bytes`;
+    if (used > most) {
+      text += `: too long for ${name}`;
+      if (stored !== null && value === editor.marks[editor.selected][2 + k]) text += `; the card holds “${stored}”`;
+    }
+    budget.textContent = text;
+    budget.classList.toggle('over', used > most);
+  }
+
+  function drawPanel() {
+    const i = editor.selected;
+    const form = $('fields');
+    if (i < 0 || i >= editor.marks.length) {
+      form.hidden = true;
+      $('summary').textContent = 'No mark is selected: click one, or press n in the map.';
+      $('map').removeAttribute('aria-activedescendant');
+      $('mark-messages').replaceChildren();
+      return;
+    }
+    const m = editor.marks[i];
+    form.hidden = false;
+    $('summary').textContent = markLabel(i);
+    for (const [id, value] of [['field-x', m[0]], ['field-y', m[1]]]) {
+      if (document.activeElement !== $(id)) $(id).value = value;
+    }
+    FIELDS.forEach((_, k) => {
+      const input = $(`field-${k}`);
+      if (document.activeElement !== input) input.value = m[2 + k];
+      drawBudget(k);
+    });
+    const list = $('mark-messages');
+    list.replaceChildren(...editor.messages.filter((x) => x.mark === i).map((x) => {
+      const item = document.createElement('li');
+      item.className = x.severity;
+      item.textContent = `${x.severity}: ${x.text}`;
+      return item;
+    }));
+  }
+
+  function drawMessages() {
+    const list = $('all-messages');
+    const shown = editor.messages.map((x) => {
+      const item = document.createElement('li');
+      item.className = x.severity;
+      if (x.mark === null) {
+        item.textContent = `${x.severity}: ${x.text}`;
+      } else {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = `Mark ${x.mark}: ${x.severity}: ${x.text}`;
+        button.addEventListener('click', () => select(x.mark));
+        item.append(button);
+      }
+      return item;
+    });
+    if (!shown.length) {
+      const item = document.createElement('li');
+      item.textContent = 'Nothing: every mark goes onto the card as it stands.';
+      shown.push(item);
+    }
+    list.replaceChildren(...shown);
+  }
+
+  function select(i) {
+    editor.selected = i;
+    draw();
+    if (i >= 0) $('map').setAttribute('aria-activedescendant', ensureActive(i));
+  }
+
+  // The element that names mark i to assistive technology as the map's active one.
+  function ensureActive(i) {
+    let active = $('active-mark');
+    if (!active) {
+      active = document.createElement('span');
+      active.id = 'active-mark';
+      active.setAttribute('role', 'img');
+      active.className = 'visually-hidden';
+      $('map').append(active);
+    }
+    active.setAttribute('aria-label', markLabel(i));
+    return active.id;
+  }
+
+  // The map point under a pointer event.
+  function pointAt(event) {
+    const svg = $('plot');
+    const point = svg.createSVGPoint();
+    point.x = event.clientX;
+    point.y = event.clientY;
+    return point.matrixTransform(svg.getScreenCTM().inverse());
+  }
+
+  function addAt(x, y) {
+    const change = { kind: 'add', index: editor.marks.length, x: Math.round(x), y: Math.round(y), name: 'New mark', tel: ' ', info: ' ' };
+    editor.adding = false;
+    send(change).then(() => select(change.index));
+  }
+
+  function moveSelected(dx, dy) {
+    const i = editor.selected;
+    if (i < 0) return;
+    const m = editor.marks[i];
+    send({ kind: 'move', index: i, x: m[0] + dx, y: m[1] + dy });
+  }
+
+  // Dragging a mark, or the view, with any pointer: mouse, pen or touch.
+  let drag = null;
+  $('plot').addEventListener('pointerdown', (event) => {
+    $('map').focus({ preventScroll: true });
+    const at = pointAt(event);
+    if (editor.adding) {
+      addAt(at.x, at.y);
+      return;
+    }
+    const mark = event.target.dataset ? event.target.dataset.mark : undefined;
+    if (mark !== undefined) {
+      select(Number(mark));
+      drag = { kind: 'mark', index: Number(mark), from: at, start: editor.marks[Number(mark)].slice(0, 2), moved: false };
+    } else {
+      drag = { kind: 'view', from: { x: event.clientX, y: event.clientY }, view: { ...editor.view } };
+    }
+    $('plot').setPointerCapture(event.pointerId);
+    event.preventDefault();
+  });
+  $('plot').addEventListener('pointermove', (event) => {
+    if (!drag) return;
+    if (drag.kind === 'mark') {
+      const at = pointAt(event);
+      const x = Math.round(drag.start[0] + at.x - drag.from.x);
+      const y = Math.round(drag.start[1] + at.y - drag.from.y);
+      const dot = $('dots').childNodes[drag.index];
+      dot.setAttribute('cx', x);
+      dot.setAttribute('cy', y);
+      drag.to = [x, y];
+      drag.moved = drag.moved || x !== drag.start[0] || y !== drag.start[1];
+    } else {
+      const u = unit();
+      editor.view.x = drag.view.x - (event.clientX - drag.from.x) * u;
+      editor.view.y = drag.view.y - (event.clientY - drag.from.y) * u;
+      draw();
+    }
+  });
+  const endDrag = () => {
+    if (drag && drag.kind === 'mark' && drag.moved) {
+      send({ kind: 'move', index: drag.index, x: drag.to[0], y: drag.to[1] });
+    }
+    drag = null;
+  };
+  $('plot').addEventListener('pointerup', endDrag);
+  $('plot').addEventListener('pointercancel', endDrag);
+  $('plot').addEventListener('wheel', (event) => {
+    event.preventDefault();
+    zoom(event.deltaY < 0 ? 0.8 : 1.25, pointAt(event));
+  }, { passive: false });
+
+  function zoom(by, around) {
+    const v = editor.view;
+    const c = around || { x: v.x + v.w / 2, y: v.y + v.h / 2 };
+    editor.view = { x: c.x - (c.x - v.x) * by, y: c.y - (c.y - v.y) * by, w: v.w * by, h: v.h * by };
+    draw();
+  }
+
+  $('map').addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const step = event.shiftKey ? 10 : 1;
+    const keys = {
+      ArrowLeft: () => moveSelected(-step, 0),
+      ArrowRight: () => moveSelected(step, 0),
+      ArrowUp: () => moveSelected(0, -step),
+      ArrowDown: () => moveSelected(0, step),
+      n: () => editor.marks.length && select((editor.selected + 1) % editor.marks.length),
+      p: () => editor.marks.length && select((editor.selected - 1 + editor.marks.length) % editor.marks.length),
+      a: () => addAt(editor.view.x + editor.view.w / 2, editor.view.y + editor.view.h / 2),
+      Delete: () => removeSelected(),
+      Backspace: () => removeSelected(),
+      Escape: () => { editor.adding = false; select(-1); },
+      '+': () => zoom(0.8),
+      '=': () => zoom(0.8),
+      '-': () => zoom(1.25),
+      0: () => { fit(); draw(); },
+    };
+    const action = keys[event.key];
+    if (!action) return;
+    event.preventDefault();
+    action();
+  });
+
+  function removeSelected() {
+    const i = editor.selected;
+    if (i < 0) return;
+    send({ kind: 'remove', index: i }).then(() => select(Math.min(i, editor.marks.length - 1)));
+  }
+
+  FIELDS.forEach((_, k) => {
+    const input = $(`field-${k}`);
+    input.addEventListener('input', () => drawBudget(k));
+    input.addEventListener('change', () => {
+      const i = editor.selected;
+      if (i >= 0 && input.value !== editor.marks[i][2 + k]) send({ kind: 'retext', index: i, field: k, text: input.value });
+    });
+  });
+  for (const [id, axis] of [['field-x', 0], ['field-y', 1]]) {
+    $(id).addEventListener('change', () => {
+      const i = editor.selected;
+      const value = Number($(id).value);
+      if (i < 0 || !Number.isInteger(value)) return;
+      const m = editor.marks[i];
+      send({ kind: 'move', index: i, x: axis === 0 ? value : m[0], y: axis === 1 ? value : m[1] });
+    });
+  }
+
+  async function save(overwrite = false) {
+    // A text being typed is sent before the save.
+    if (document.activeElement && document.activeElement.dataset && document.activeElement.dataset.field) {
+      document.activeElement.dispatchEvent(new Event('change'));
+    }
+    await queue(async () => {
+      const { status, data } = await call('POST', '/api/save', { version: editor.version, overwrite });
+      if (status === 409) {
+        take(data.state);
+        say('Another page changed the map meanwhile: look at it, then save again.');
+        return;
+      }
+      if (status !== 200) {
+        say(`Not saved: ${data ? data.error : status}`);
+        return;
+      }
+      if (data.changed.length && !data.written) {
+        $('changed-text').textContent = `${data.changed.join(' and ')} changed on disk since this page read it. Reload the file from disk (this page's changes are dropped), or keep this page's marks and save over it?`;
+        $('changed').showModal();
+        return;
+      }
+      take(data.state);
+      say(data.written ? `Saved ${[data.state.description, data.state.markFile].filter(Boolean).join(' and ')}.` : `Not saved: ${data.messages.join('; ')}`);
+    });
+  }
+
+  $('add').addEventListener('click', () => { editor.adding = !editor.adding; draw(); });
+  $('remove').addEventListener('click', removeSelected);
+  $('undo').addEventListener('click', () => editor.done.length && send(null, 'undo'));
+  $('redo').addEventListener('click', () => editor.undone.length && send(null, 'redo'));
+  $('save').addEventListener('click', () => save());
+  $('quit').addEventListener('click', () => queue(async () => {
+    if (editor.dirty) say('The changes since the last save are not saved: qrlfs-edit says so as it ends.');
+    await call('POST', '/api/quit', {});
+    say('The workbench has ended: this page can be closed.');
+  }));
+  $('overwrite').addEventListener('click', () => { $('changed').close(); save(true); });
+  $('cancel').addEventListener('click', () => $('changed').close());
+  $('reload').addEventListener('click', () => {
+    $('changed').close();
+    queue(async () => {
+      const { status, data } = await call('POST', '/api/reload', {});
+      if (status !== 200) {
+        say(`Not reloaded: ${data ? data.error : status}`);
+        return;
+      }
+      editor.done = [];
+      editor.undone = [];
+      take(data);
+      say('Reloaded from disk.');
+    });
+  });
+
+  document.addEventListener('keydown', (event) => {
+    const key = event.key.toLowerCase();
+    if (!(event.ctrlKey || event.metaKey)) return;
+    const typing = document.activeElement && ['INPUT', 'TEXTAREA'].includes(document.activeElement.tagName);
+    if (key === 's') {
+      event.preventDefault();
+      save();
+    } else if (!typing && key === 'z' && !event.shiftKey) {
+      event.preventDefault();
+      $('undo').click();
+    } else if (!typing && (key === 'y' || (key === 'z' && event.shiftKey))) {
+      event.preventDefault();
+      $('redo').click();
+    }
+  });
+  window.addEventListener('beforeunload', (event) => {
+    if (editor.dirty) event.preventDefault();
+  });
+  window.addEventListener('resize', draw);
+
+  // For tools and tests: where mark i's dot stands on the screen, and the editor itself.
+  window.qrlfs = {
+    dot(i) {
+      const dot = $('dots').childNodes[i];
+      if (!dot) return null;
+      const box = dot.getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    },
+    editor,
+    idle: () => editor.busy,
+  };
+
+  load();
+})();

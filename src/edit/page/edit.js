@@ -71,9 +71,13 @@
     }
   }
 
-  // Sends change; where it goes in the history: 'do' (a new one), 'undo', 'redo'.
-  function send(change, how = 'do') {
+  // Sends a change (or what makes one from the marks as the server last gave
+  // them, for a change that builds on the one before, as key presses do);
+  // where it goes in the history: 'do' (a new one), 'undo', 'redo'.
+  function send(given, how = 'do') {
     return queue(async () => {
+      const change = typeof given === 'function' ? given() : given;
+      if (how === 'do' && !change) return;
       const entry = how === 'undo' ? editor.done[editor.done.length - 1]
         : how === 'redo' ? editor.undone[editor.undone.length - 1]
           : { change, inverse: inverse(change) };
@@ -314,8 +318,10 @@
   function moveSelected(dx, dy) {
     const i = editor.selected;
     if (i < 0) return;
-    const m = editor.marks[i];
-    send({ kind: 'move', index: i, x: m[0] + dx, y: m[1] + dy });
+    send(() => {
+      const m = editor.marks[i];
+      return m ? { kind: 'move', index: i, x: m[0] + dx, y: m[1] + dy } : null;
+    });
   }
 
   // Dragging a mark, or the view, with any pointer: mouse, pen or touch.
@@ -384,7 +390,7 @@
       ArrowUp: () => moveSelected(0, -step),
       ArrowDown: () => moveSelected(0, step),
       n: () => editor.marks.length && select((editor.selected + 1) % editor.marks.length),
-      p: () => editor.marks.length && select((editor.selected - 1 + editor.marks.length) % editor.marks.length),
+      p: () => editor.marks.length && select((editor.selected < 0 ? editor.marks.length : editor.selected) - 1),
       a: () => addAt(editor.view.x + editor.view.w / 2, editor.view.y + editor.view.h / 2),
       Delete: () => removeSelected(),
       Backspace: () => removeSelected(),

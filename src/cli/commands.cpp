@@ -247,6 +247,10 @@ const std::array kEditOptions{
     Option{'o', "output", "FILE",
            "also write the mark file FILE on every save, as qrlfs converts the description",
            nullptr, &Parsed_Options::output},
+    Option{0, "control", "FILE",
+           "the control points, read when FILE exists and written on every save as a CSV of "
+           "X, Y, Lat and Lon (default: the description's name with .control.csv)",
+           nullptr, &Parsed_Options::control},
     Option{0, "port", "N", "listen on port N of 127.0.0.1 (default: a free one)", nullptr,
            &Parsed_Options::port},
     Option{0, "no-open", "", "do not open the page in the default browser",
@@ -448,6 +452,14 @@ const Command QRLFS_EDIT_COMMAND{
     "lets them be selected, dragged (mouse, touch, or the arrow keys, with Shift 10 pixels), "
     "added, removed and retexted, with undo and redo. A description that does not exist yet "
     "starts empty.\n\n"
+    "In the mode of control points, a click on the picture places a control point, and its "
+    "latitude and longitude are typed or pasted as web maps copy them (48.1410, 11.5660, or "
+    "48°08'27.6\"N 11°33'57.6\"E). The points are fitted as qrlfs-import fits a control file, "
+    "each judged by the others: each point's residual and leave-one-out error, and the fit's "
+    "warnings, stand beside it, and an arrow runs from each point to where the fit puts it. "
+    "With a fit, the pointer's latitude and longitude are shown, and a GPX, KML, KMZ, GeoJSON, "
+    "CSV or workbook dropped onto the page is imported and placed by qrlfs-import's own code, its "
+    "messages shown, its marks added after the others.\n\n"
     "Every change is judged on the server by qrlfs-import's own rules, and what they say stands "
     "at the mark in their words: a text longer than its field (Name 31, Tel 30, Info 191 bytes) "
     "with the cut shown, an empty text, a line break, a coordinate outside 32 bits, names cut "

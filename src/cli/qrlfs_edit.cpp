@@ -106,7 +106,9 @@ int edit(int argc, char** argv) {
     return 2;
   }
   run.about(description);
-  Edit_Files files{File_Path(description), std::nullopt};
+  Edit_Files files{File_Path(description), std::nullopt,
+                   options.control ? File_Path(*options.control)
+                                   : Edit_Control_File_Of(File_Path(description))};
   if (options.output) files.mark_file = File_Path(*options.output);
   Workbench bench(files);
   if (!bench.load(run.messages())) return run.finish(1, true);

@@ -3,6 +3,9 @@
 #include <httplib.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,12 +35,37 @@ const char* severity_name(Severity severity) {
   return severity == Severity::error ? "error" : severity == Severity::warning ? "warning" : "note";
 }
 
+json optional_json(const std::optional<double>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+// The control points as the page draws them: each pixel, its text, where the fit puts it.
+json controls_json(const Workbench& bench, const Edit_Check& check) {
+  json out = json::array();
+  for (std::size_t i = 0; i < bench.controls().size(); ++i) {
+    const Edit_Control& control = bench.controls()[i];
+    const Edit_Check::Control& judged = check.controls[i];
+    out.push_back({{"x", control.x},
+                   {"y", control.y},
+                   {"at", control.at},
+                   {"lat", judged.at ? json(judged.at->lat) : json(nullptr)},
+                   {"lon", judged.at ? json(judged.at->lon) : json(nullptr)},
+                   {"fitted", judged.fitted ? json::array({judged.fitted->x, judged.fitted->y})
+                                            : json(nullptr)},
+                   {"residual", optional_json(judged.residual)},
+                   {"leftOut", optional_json(judged.left_out)},
+                   {"off", judged.off}});
+  }
+  return out;
+}
+
 // What the page shows: the marks, what the rules say of them, and the texts as they will be stored.
 json state_json(const Workbench& bench, bool picture) {
   const Edit_Check check = bench.check();
   json messages = json::array();
   for (const Edit_Check::Message& message : check.messages) {
     messages.push_back({{"mark", message.mark ? json(*message.mark) : json(nullptr)},
+                        {"control", message.control ? json(*message.control) : json(nullptr)},
                         {"severity", severity_name(message.severity)},
                         {"text", message.text}});
   }
@@ -56,6 +84,9 @@ json state_json(const Workbench& bench, bool picture) {
       {"marks", marks_json(bench.marks())},
       {"stored", check.refused ? json(nullptr) : stored},
       {"messages", std::move(messages)},
+      {"controls", controls_json(bench, check)},
+      {"fit", check.placement.has_value()},
+      {"controlFile", File_Name(bench.files().control.filename())},
       {"dirty", bench.dirty()},
       {"picture", picture},
       {"description", File_Name(bench.files().description.filename())},
@@ -70,7 +101,7 @@ std::optional<Edit_Change> change_of(const json& given) {
     return std::nullopt;
   }
   const std::string kind = given["kind"];
-  Edit_Change change{Edit_Change::Kind::move, given["index"].get<std::size_t>(), {}, 0, {}};
+  Edit_Change change{Edit_Change::Kind::move, given["index"].get<std::size_t>(), {}, 0, {}, {}};
   const auto integer = [&given](const char* key, std::int64_t& out) {
     if (!given.contains(key) || !given[key].is_number_integer()) return false;
     out = given[key].get<std::int64_t>();
@@ -99,10 +130,75 @@ std::optional<Edit_Change> change_of(const json& given) {
     }
   } else if (kind == "remove") {
     change.kind = Edit_Change::Kind::remove;
+  } else if (kind == "addControl" || kind == "placeControl") {
+    change.kind = kind == "addControl" ? Edit_Change::Kind::add_control
+                                       : Edit_Change::Kind::place_control;
+    if (!given.contains("x") || !given["x"].is_number() || !given.contains("y") ||
+        !given["y"].is_number() || !text("at", change.control.at)) {
+      return std::nullopt;
+    }
+    change.control.x = given["x"].get<double>();
+    change.control.y = given["y"].get<double>();
+    if (!std::isfinite(change.control.x) || !std::isfinite(change.control.y)) return std::nullopt;
+  } else if (kind == "removeControl") {
+    change.kind = Edit_Change::Kind::remove_control;
   } else {
     return std::nullopt;
   }
   return change;
+}
+
+// The bytes base64 spells; nullopt for what is no base64.
+std::optional<std::string> from_base64(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    int value = -1;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    if (c >= '0' && c <= '9') value = c - '0' + 52;
+    if (c == '+') value = 62;
+    if (c == '/') value = 63;
+    if (c == '=') break;
+    if (value < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out.push_back(static_cast<char>((bits >> held) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// A change as the page sends it (change_of reads it back).
+json change_json(const Edit_Change& change) {
+  using Kind = Edit_Change::Kind;
+  const Edit_Mark& m = change.mark;
+  switch (change.kind) {
+    case Kind::move:
+      return {{"kind", "move"}, {"index", change.index}, {"x", m.x}, {"y", m.y}};
+    case Kind::retext:
+      return {{"kind", "retext"}, {"index", change.index}, {"field", change.field},
+              {"text", change.text}};
+    case Kind::add:
+      return {{"kind", "add"}, {"index", change.index}, {"x", m.x}, {"y", m.y},
+              {"name", m.name},    {"tel", m.tel},        {"info", m.info}};
+    case Kind::remove:
+      return {{"kind", "remove"}, {"index", change.index}};
+    case Kind::add_control:
+    case Kind::place_control:
+      return {{"kind", change.kind == Kind::add_control ? "addControl" : "placeControl"},
+              {"index", change.index},
+              {"x", change.control.x},
+              {"y", change.control.y},
+              {"at", change.control.at}};
+    case Kind::remove_control:
+      return {{"kind", "removeControl"}, {"index", change.index}};
+  }
+  return nullptr;
 }
 
 void answer_json(httplib::Response& res, int status, const json& body) {
@@ -200,7 +296,41 @@ struct Edit_Server::Impl {
       const bool png = bytes.rfind("\x89PNG", 0) == 0;
       res.set_content(std::move(bytes), png ? "image/png" : "image/jpeg");
     });
-    for (const char* path : {"/api/change", "/api/save", "/api/reload", "/api/quit"}) {
+    http.Get("/api/where", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto number = [&req](const char* key) -> std::optional<double> {
+        if (!req.has_param(key)) return std::nullopt;
+        const std::string text = req.get_param_value(key);
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+          return std::nullopt;
+        }
+        return value;
+      };
+      const auto x = number("x"), y = number("y");
+      if (!x || !y) return answer_json(res, 400, {{"error", "x and y are the pixel's numbers"}});
+      const std::lock_guard held(lock);
+      const auto at = bench.where({*x, *y});
+      answer_json(res, 200, at ? json{{"lat", at->lat}, {"lon", at->lon}} : json(nullptr));
+    });
+    http.Post("/api/import", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto body = body_of(req, res);
+      if (!body) return;
+      if (!body->contains("name") || !(*body)["name"].is_string() || !body->contains("data") ||
+          !(*body)["data"].is_string()) {
+        return answer_json(res, 400, {{"error", "a file is its name and its data in base64"}});
+      }
+      const auto bytes = from_base64((*body)["data"].get<std::string>());
+      if (!bytes) return answer_json(res, 400, {{"error", "the file's data is no base64"}});
+      // Only the name's last part is shown in messages: it names no file here.
+      const std::string name = File_Name(File_Path((*body)["name"].get<std::string>()).filename());
+      const std::lock_guard held(lock);
+      const Workbench::Imported_Marks imported = bench.import(name, *bytes);
+      answer_json(res, 200, {{"marks", marks_json(imported.marks)},
+                             {"messages", imported.messages},
+                             {"refused", imported.refused}});
+    });
+    for (const char* path : {"/api/change", "/api/save", "/api/reload", "/api/quit", "/api/import"}) {
       http.Get(path, [](const httplib::Request&, httplib::Response& res) {
         answer_json(res, 405, {{"error", "this changes the map: POST only"}});
       });
@@ -218,14 +348,21 @@ struct Edit_Server::Impl {
         return answer_json(res, 400, {{"error", "no list of changes"}});
       }
       // All or none: the changes go to a copy, which replaces the map once each was made.
+      // What undoes them comes back with the map, the last change's first.
       Workbench changed = bench;
+      json inverses = json::array();
       for (const json& given : (*body)["changes"]) {
         const auto change = change_of(given);
         std::string why = "a change the workbench cannot make";
-        if (!change || !changed.apply(*change, why)) return answer_json(res, 422, {{"error", why}});
+        if (!change) return answer_json(res, 422, {{"error", why}});
+        const Edit_Change back = changed.inverse(*change);
+        if (!changed.apply(*change, why)) return answer_json(res, 422, {{"error", why}});
+        inverses.insert(inverses.begin(), change_json(back));
       }
       bench = std::move(changed);
-      answer_json(res, 200, state_json(bench, options.picture.has_value()));
+      json state = state_json(bench, options.picture.has_value());
+      state["inverses"] = std::move(inverses);
+      answer_json(res, 200, state);
     });
     http.Post("/api/save", [this](const httplib::Request& req, httplib::Response& res) {
       const auto body = body_of(req, res);

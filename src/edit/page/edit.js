@@ -18,9 +18,12 @@
     stored: null,   // [[name, tel, info], ...] as the mark file will hold them
     messages: [],   // what the rules say: {mark, severity, text}
     dirty: false,
-    selected: -1,
-    adding: false,
-    done: [],       // the changes made here, each {change, inverse}, the last last
+    controls: [],   // [{x, y, at, lat, lon, fitted, residual, leftOut, off}, ...]
+    fit: false,     // whether the control points fix a placement
+    selected: -1,         // the mark selected, or -1
+    selectedControl: -1,  // the control point selected, or -1
+    mode: 'marks',  // 'marks', 'add' (a click adds a mark), 'control' (a click adds a control point)
+    done: [],       // the changes made here, each {changes, inverses} as the server gave them, the last last
     undone: [],     // those undone, for redo
     view: { x: 0, y: 0, w: 1000, h: 1000 },
     picture: null,  // {width, height} once its image has loaded
@@ -55,34 +58,29 @@
     editor.stored = state.stored;
     editor.messages = state.messages;
     editor.dirty = state.dirty;
+    editor.controls = state.controls;
+    editor.fit = state.fit;
     if (editor.selected >= editor.marks.length) editor.selected = editor.marks.length - 1;
+    if (editor.selectedControl >= editor.controls.length) editor.selectedControl = editor.controls.length - 1;
     draw();
   }
 
-  // The change that undoes change, made against the marks before it.
-  function inverse(change) {
-    const i = change.index;
-    const mark = editor.marks[i];
-    switch (change.kind) {
-      case 'move': return { kind: 'move', index: i, x: mark[0], y: mark[1] };
-      case 'retext': return { kind: 'retext', index: i, field: change.field, text: mark[2 + change.field] };
-      case 'add': return { kind: 'remove', index: i };
-      default: return { kind: 'add', index: i, x: mark[0], y: mark[1], name: mark[2], tel: mark[3], info: mark[4] };
-    }
-  }
-
-  // Sends a change (or what makes one from the marks as the server last gave
-  // them, for a change that builds on the one before, as key presses do);
-  // where it goes in the history: 'do' (a new one), 'undo', 'redo'.
+  // Sends changes (one, a list, or what makes them from the map as the server
+  // last gave it, for a change that builds on the one before, as key presses
+  // do); where they go in the history: 'do' (new ones), 'undo', 'redo'. The
+  // server answers with what undoes them.
   function send(given, how = 'do') {
     return queue(async () => {
-      const change = typeof given === 'function' ? given() : given;
-      if (how === 'do' && !change) return;
-      const entry = how === 'undo' ? editor.done[editor.done.length - 1]
-        : how === 'redo' ? editor.undone[editor.undone.length - 1]
-          : { change, inverse: inverse(change) };
-      const sent = how === 'undo' ? entry.inverse : entry.change;
-      const { status, data } = await call('POST', '/api/change', { version: editor.version, changes: [sent] });
+      let entry = how === 'undo' ? editor.done[editor.done.length - 1]
+        : how === 'redo' ? editor.undone[editor.undone.length - 1] : null;
+      if (how === 'do') {
+        const made = typeof given === 'function' ? given() : given;
+        if (!made) return;
+        entry = { changes: Array.isArray(made) ? made : [made], inverses: [] };
+      }
+      if (!entry) return;
+      const sent = how === 'undo' ? entry.inverses : entry.changes;
+      const { status, data } = await call('POST', '/api/change', { version: editor.version, changes: sent });
       if (status === 409) {
         // Another page changed the map: what it holds now is shown, and this page's history,
         // made against the old marks, is let go rather than replayed over the other's.
@@ -97,6 +95,7 @@
         draw();
         return;
       }
+      if (how !== 'undo') entry.inverses = data.inverses;
       if (how === 'undo') editor.undone.push(editor.done.pop());
       else if (how === 'redo') editor.done.push(editor.undone.pop());
       else {
@@ -190,6 +189,7 @@
       dot.setAttribute('stroke-width', r / 3);
       dot.setAttribute('class', [problems.has(i) ? 'problem' : '', i === editor.selected ? 'selected' : ''].join(' ').trim());
     });
+    drawControls(r);
     const c = { x: v.x + v.w / 2, y: v.y + v.h / 2 };
     $('cross').setAttribute('d', `M${c.x - 2 * r} ${c.y}h${4 * r}M${c.x} ${c.y - 2 * r}v${4 * r}`);
     $('cross').setAttribute('stroke-width', r / 4);
@@ -200,11 +200,66 @@
     if (editor.dirty && !$('status').textContent) say('Changes not saved yet.');
     $('undo').disabled = editor.done.length === 0;
     $('redo').disabled = editor.undone.length === 0;
-    $('remove').disabled = editor.selected < 0;
-    $('add').setAttribute('aria-pressed', String(editor.adding));
-    $('map').classList.toggle('adding', editor.adding);
+    $('remove').disabled = editor.selected < 0 && editor.selectedControl < 0;
+    $('remove').textContent = editor.selectedControl >= 0 ? 'Delete control point' : 'Delete mark';
+    $('add').setAttribute('aria-pressed', String(editor.mode === 'add'));
+    $('control-mode').setAttribute('aria-pressed', String(editor.mode === 'control'));
+    $('map').classList.toggle('adding', editor.mode === 'add');
+    $('map').classList.toggle('control', editor.mode === 'control');
     drawPanel();
+    drawControlPanel();
     drawMessages();
+  }
+
+  // Each control point a square, with an arrow to where the fit puts it.
+  function drawControls(r) {
+    const group = $('controls');
+    group.replaceChildren(...editor.controls.flatMap((c, i) => {
+      const square = document.createElementNS(SVG, 'rect');
+      const side = (i === editor.selectedControl ? 3 : 2) * r;
+      for (const [name, value] of [['x', c.x - side / 2], ['y', c.y - side / 2], ['width', side], ['height', side], ['stroke-width', r / 3]]) {
+        square.setAttribute(name, value);
+      }
+      square.dataset.control = String(i);
+      square.setAttribute('class', [c.off ? 'off' : '', i === editor.selectedControl ? 'selected' : ''].join(' ').trim());
+      if (!c.fitted || Math.hypot(c.fitted[0] - c.x, c.fitted[1] - c.y) < 1e-9) return [square];
+      const arrow = document.createElementNS(SVG, 'line');
+      for (const [name, value] of [['x1', c.x], ['y1', c.y], ['x2', c.fitted[0]], ['y2', c.fitted[1]], ['stroke-width', r / 3]]) {
+        arrow.setAttribute(name, value);
+      }
+      arrow.setAttribute('marker-end', 'url(#arrow-head)');
+      arrow.dataset.arrow = String(i);
+      return [arrow, square];
+    }));
+  }
+
+  function number(value, digits) {
+    return value === null || value === undefined ? '–' : value.toFixed(digits);
+  }
+
+  function drawControlPanel() {
+    const i = editor.selectedControl;
+    const form = $('control-fields');
+    if (i < 0 || i >= editor.controls.length) {
+      form.hidden = true;
+      return;
+    }
+    const c = editor.controls[i];
+    form.hidden = false;
+    $('summary').textContent = `Control point ${i}, at X ${number(c.x, 1)}, Y ${number(c.y, 1)}`;
+    $('control-pixel').textContent = c.lat === null ? 'Not placed yet: where does this pixel lie on the earth?'
+      : `At ${number(c.lat, 6)}, ${number(c.lon, 6)}`;
+    if (document.activeElement !== $('control-at')) $('control-at').value = c.at;
+    $('control-judged').textContent = c.residual === null ? (editor.fit ? '' : 'Two placed points or more make a fit.')
+      : `The fit puts it ${number(c.residual, 2)} px from its pixel; the others put it ${number(c.leftOut, 2)} px away.`;
+    $('mark-messages').replaceChildren(...editor.messages.filter((x) => x.control === i).map(messageItem));
+  }
+
+  function messageItem(x) {
+    const item = document.createElement('li');
+    item.className = x.severity;
+    item.textContent = `${x.severity}: ${x.text}`;
+    return item;
   }
 
   function bytes(text) {
@@ -231,8 +286,8 @@
     const form = $('fields');
     if (i < 0 || i >= editor.marks.length) {
       form.hidden = true;
-      $('summary').textContent = 'No mark is selected: click one, or press n in the map.';
-      $('map').removeAttribute('aria-activedescendant');
+      $('summary').textContent = 'Nothing is selected: click a mark, or press n in the map.';
+      if (editor.selectedControl < 0) $('map').removeAttribute('aria-activedescendant');
       $('mark-messages').replaceChildren();
       return;
     }
@@ -247,13 +302,7 @@
       if (document.activeElement !== input) input.value = m[2 + k];
       drawBudget(k);
     });
-    const list = $('mark-messages');
-    list.replaceChildren(...editor.messages.filter((x) => x.mark === i).map((x) => {
-      const item = document.createElement('li');
-      item.className = x.severity;
-      item.textContent = `${x.severity}: ${x.text}`;
-      return item;
-    }));
+    $('mark-messages').replaceChildren(...editor.messages.filter((x) => x.mark === i).map(messageItem));
   }
 
   function drawMessages() {
@@ -261,13 +310,14 @@
     const shown = editor.messages.map((x) => {
       const item = document.createElement('li');
       item.className = x.severity;
-      if (x.mark === null) {
+      if (x.mark === null && x.control === null) {
         item.textContent = `${x.severity}: ${x.text}`;
       } else {
         const button = document.createElement('button');
         button.type = 'button';
-        button.textContent = `Mark ${x.mark}: ${x.severity}: ${x.text}`;
-        button.addEventListener('click', () => select(x.mark));
+        const whose = x.mark !== null ? `Mark ${x.mark}` : `Control point ${x.control}`;
+        button.textContent = `${whose}: ${x.severity}: ${x.text}`;
+        button.addEventListener('click', () => (x.mark !== null ? select(x.mark) : selectControl(x.control)));
         item.append(button);
       }
       return item;
@@ -282,12 +332,20 @@
 
   function select(i) {
     editor.selected = i;
+    editor.selectedControl = -1;
     draw();
-    if (i >= 0) $('map').setAttribute('aria-activedescendant', ensureActive(i));
+    if (i >= 0) $('map').setAttribute('aria-activedescendant', ensureActive(markLabel(i)));
   }
 
-  // The element that names mark i to assistive technology as the map's active one.
-  function ensureActive(i) {
+  function selectControl(i) {
+    editor.selectedControl = i;
+    editor.selected = -1;
+    draw();
+    if (i >= 0) $('map').setAttribute('aria-activedescendant', ensureActive(`Control point ${i}`));
+  }
+
+  // The element that names the one selected to assistive technology as the map's active one.
+  function ensureActive(label) {
     let active = $('active-mark');
     if (!active) {
       active = document.createElement('span');
@@ -296,7 +354,7 @@
       active.className = 'visually-hidden';
       $('map').append(active);
     }
-    active.setAttribute('aria-label', markLabel(i));
+    active.setAttribute('aria-label', label);
     return active.id;
   }
 
@@ -311,11 +369,29 @@
 
   function addAt(x, y) {
     const change = { kind: 'add', index: editor.marks.length, x: Math.round(x), y: Math.round(y), name: 'New mark', tel: ' ', info: ' ' };
-    editor.adding = false;
+    editor.mode = 'marks';
     send(change).then(() => select(change.index));
   }
 
+  // A control point at a pixel, to a tenth; its place on the earth is typed next.
+  function addControlAt(x, y) {
+    const index = editor.controls.length;
+    const round = (v) => Math.round(v * 10) / 10;
+    send({ kind: 'addControl', index, x: round(x), y: round(y), at: '' }).then(() => {
+      selectControl(index);
+      $('control-at').focus();
+    });
+  }
+
   function moveSelected(dx, dy) {
+    const k = editor.selectedControl;
+    if (k >= 0) {
+      send(() => {
+        const c = editor.controls[k];
+        return c ? { kind: 'placeControl', index: k, x: c.x + dx, y: c.y + dy, at: c.at } : null;
+      });
+      return;
+    }
     const i = editor.selected;
     if (i < 0) return;
     send(() => {
@@ -324,19 +400,28 @@
     });
   }
 
-  // Dragging a mark, or the view, with any pointer: mouse, pen or touch.
+  // Dragging a mark, a control point or the view, with any pointer: mouse, pen or touch.
   let drag = null;
   $('plot').addEventListener('pointerdown', (event) => {
     $('map').focus({ preventScroll: true });
     const at = pointAt(event);
-    if (editor.adding) {
+    const data = event.target.dataset || {};
+    if (editor.mode === 'add') {
       addAt(at.x, at.y);
       return;
     }
-    const mark = event.target.dataset ? event.target.dataset.mark : undefined;
-    if (mark !== undefined) {
-      select(Number(mark));
-      drag = { kind: 'mark', index: Number(mark), from: at, start: editor.marks[Number(mark)].slice(0, 2), moved: false };
+    if (editor.mode === 'control' && data.control === undefined) {
+      addControlAt(at.x, at.y);
+      return;
+    }
+    if (data.mark !== undefined) {
+      const i = Number(data.mark);
+      select(i);
+      drag = { kind: 'mark', index: i, from: at, start: editor.marks[i].slice(0, 2), moved: false };
+    } else if (data.control !== undefined) {
+      const i = Number(data.control);
+      selectControl(i);
+      drag = { kind: 'control', index: i, from: at, start: [editor.controls[i].x, editor.controls[i].y], moved: false };
     } else {
       drag = { kind: 'view', from: { x: event.clientX, y: event.clientY }, view: { ...editor.view } };
     }
@@ -344,31 +429,57 @@
     event.preventDefault();
   });
   $('plot').addEventListener('pointermove', (event) => {
+    showWhere(event);
     if (!drag) return;
-    if (drag.kind === 'mark') {
-      const at = pointAt(event);
-      const x = Math.round(drag.start[0] + at.x - drag.from.x);
-      const y = Math.round(drag.start[1] + at.y - drag.from.y);
-      const dot = $('dots').childNodes[drag.index];
-      dot.setAttribute('cx', x);
-      dot.setAttribute('cy', y);
-      drag.to = [x, y];
-      drag.moved = drag.moved || x !== drag.start[0] || y !== drag.start[1];
-    } else {
+    if (drag.kind === 'view') {
       const u = unit();
       editor.view.x = drag.view.x - (event.clientX - drag.from.x) * u;
       editor.view.y = drag.view.y - (event.clientY - drag.from.y) * u;
       draw();
+      return;
     }
+    const at = pointAt(event);
+    const round = drag.kind === 'mark' ? Math.round : (v) => Math.round(v * 10) / 10;
+    const x = round(drag.start[0] + at.x - drag.from.x);
+    const y = round(drag.start[1] + at.y - drag.from.y);
+    const shape = drag.kind === 'mark' ? $('dots').childNodes[drag.index]
+      : $('controls').querySelector(`rect[data-control="${drag.index}"]`);
+    if (drag.kind === 'mark') {
+      shape.setAttribute('cx', x);
+      shape.setAttribute('cy', y);
+    } else {
+      const side = Number(shape.getAttribute('width'));
+      shape.setAttribute('x', x - side / 2);
+      shape.setAttribute('y', y - side / 2);
+    }
+    drag.to = [x, y];
+    drag.moved = drag.moved || x !== drag.start[0] || y !== drag.start[1];
   });
   const endDrag = () => {
-    if (drag && drag.kind === 'mark' && drag.moved) {
+    if (drag && drag.moved && drag.kind === 'mark') {
       send({ kind: 'move', index: drag.index, x: drag.to[0], y: drag.to[1] });
+    } else if (drag && drag.moved && drag.kind === 'control') {
+      const c = editor.controls[drag.index];
+      send({ kind: 'placeControl', index: drag.index, x: drag.to[0], y: drag.to[1], at: c.at });
     }
     drag = null;
   };
   $('plot').addEventListener('pointerup', endDrag);
   $('plot').addEventListener('pointercancel', endDrag);
+
+  // The pointer's latitude and longitude, once the control points fix a placement: asked
+  // of the server, which holds the fit, at most every tenth of a second.
+  let whereAsked = 0;
+  function showWhere(event) {
+    if (!editor.fit || performance.now() - whereAsked < 100) return;
+    whereAsked = performance.now();
+    const at = pointAt(event);
+    call('GET', `/api/where?x=${at.x.toFixed(2)}&y=${at.y.toFixed(2)}`).then(({ status, data }) => {
+      $('cursor-at').textContent = status === 200 && data
+        ? `Pointer at ${data.lat.toFixed(6)}, ${data.lon.toFixed(6)}` : '';
+    });
+  }
+
   $('plot').addEventListener('wheel', (event) => {
     event.preventDefault();
     zoom(event.deltaY < 0 ? 0.8 : 1.25, pointAt(event));
@@ -389,12 +500,12 @@
       ArrowRight: () => moveSelected(step, 0),
       ArrowUp: () => moveSelected(0, -step),
       ArrowDown: () => moveSelected(0, step),
-      n: () => editor.marks.length && select((editor.selected + 1) % editor.marks.length),
-      p: () => editor.marks.length && select((editor.selected < 0 ? editor.marks.length : editor.selected) - 1),
-      a: () => addAt(editor.view.x + editor.view.w / 2, editor.view.y + editor.view.h / 2),
+      n: () => selectNext(1),
+      p: () => selectNext(-1),
+      a: () => (editor.mode === 'control' ? addControlAt : addAt)(editor.view.x + editor.view.w / 2, editor.view.y + editor.view.h / 2),
       Delete: () => removeSelected(),
       Backspace: () => removeSelected(),
-      Escape: () => { editor.adding = false; select(-1); },
+      Escape: () => { editor.mode = 'marks'; select(-1); },
       '+': () => zoom(0.8),
       '=': () => zoom(0.8),
       '-': () => zoom(1.25),
@@ -406,7 +517,22 @@
     action();
   });
 
+  // The next (by 1) or previous (by -1) mark, or control point in their mode; from none, the first or the last.
+  function selectNext(by) {
+    const control = editor.mode === 'control';
+    const count = control ? editor.controls.length : editor.marks.length;
+    if (!count) return;
+    const now = control ? editor.selectedControl : editor.selected;
+    const next = now < 0 ? (by > 0 ? 0 : count - 1) : (now + by + count) % count;
+    (control ? selectControl : select)(next);
+  }
+
   function removeSelected() {
+    const k = editor.selectedControl;
+    if (k >= 0) {
+      send({ kind: 'removeControl', index: k }).then(() => selectControl(Math.min(k, editor.controls.length - 1)));
+      return;
+    }
     const i = editor.selected;
     if (i < 0) return;
     send({ kind: 'remove', index: i }).then(() => select(Math.min(i, editor.marks.length - 1)));
@@ -428,6 +554,42 @@
       const m = editor.marks[i];
       send({ kind: 'move', index: i, x: axis === 0 ? value : m[0], y: axis === 1 ? value : m[1] });
     });
+  }
+
+  // A file of marks dropped onto the map: imported by the server with the fit, its marks
+  // added after the others as one change.
+  function dropFiles() {
+    const map = $('map');
+    map.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      map.classList.add('dropping');
+    });
+    map.addEventListener('dragleave', () => map.classList.remove('dropping'));
+    map.addEventListener('drop', async (event) => {
+      event.preventDefault();
+      map.classList.remove('dropping');
+      for (const file of event.dataTransfer.files) await importFile(file);
+    });
+  }
+
+  async function importFile(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    const { status, data } = await call('POST', '/api/import', { name: file.name, data: window.btoa(text) });
+    $('import-title').hidden = false;
+    $('import-messages').replaceChildren(...(data ? data.messages : [`${status}`]).map((line) => {
+      const item = document.createElement('li');
+      item.textContent = line;
+      return item;
+    }));
+    if (status !== 200 || data.refused) {
+      say(`${file.name} was not imported: see what it says below.`);
+      return;
+    }
+    const first = editor.marks.length;
+    await send(() => data.marks.map((m, k) => ({ kind: 'add', index: editor.marks.length + k, x: m[0], y: m[1], name: m[2], tel: m[3], info: m[4] })));
+    say(`${data.marks.length} marks of ${file.name} added, from mark ${first} on.`);
   }
 
   async function save(overwrite = false) {
@@ -452,11 +614,29 @@
         return;
       }
       take(data.state);
-      say(data.written ? `Saved ${[data.state.description, data.state.markFile].filter(Boolean).join(' and ')}.` : `Not saved: ${data.messages.join('; ')}`);
+      const files = [data.state.description, data.state.controls.length ? data.state.controlFile : null, data.state.markFile];
+      say(data.written ? `Saved ${files.filter(Boolean).join(', ')}.` : `Not saved: ${data.messages.join('; ')}`);
     });
   }
 
-  $('add').addEventListener('click', () => { editor.adding = !editor.adding; draw(); });
+  const toggleMode = (mode) => {
+    editor.mode = editor.mode === mode ? 'marks' : mode;
+    draw();
+  };
+  $('add').addEventListener('click', () => toggleMode('add'));
+  $('control-mode').addEventListener('click', () => toggleMode('control'));
+  $('control-at').addEventListener('change', () => {
+    const k = editor.selectedControl;
+    const c = editor.controls[k];
+    if (c && $('control-at').value !== c.at) send({ kind: 'placeControl', index: k, x: c.x, y: c.y, at: $('control-at').value });
+  });
+  $('control-at').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      $('control-at').dispatchEvent(new Event('change'));
+    }
+  });
+  dropFiles();
   $('remove').addEventListener('click', removeSelected);
   $('undo').addEventListener('click', () => editor.done.length && send(null, 'undo'));
   $('redo').addEventListener('click', () => editor.undone.length && send(null, 'redo'));

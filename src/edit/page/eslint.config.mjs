@@ -13,6 +13,7 @@ export default [
         URL: "readonly", Image: "readonly", Event: "readonly", Promise: "readonly",
         TextEncoder: "readonly", JSON: "readonly", Math: "readonly", Number: "readonly",
         Set: "readonly", String: "readonly", decodeURIComponent: "readonly",
+        performance: "readonly", Uint8Array: "readonly",
       },
     },
     rules: {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """qrlfs-edit's page in headless Chromium, driven through WebDriver with real input.
 
-    edit_browser_test.py QRLFS_EDIT QRLFS QRLFS_IMPORT PICTURE [AXE_DIR]
+    edit_browser_test.py QRLFS_EDIT QRLFS QRLFS_IMPORT GEO_DIR [AXE_DIR]
 
 A new author's road: a description that does not exist yet, on a picture;
 marks added by clicking the picture and from the keyboard, one renamed by
@@ -10,8 +10,13 @@ moved by the arrow keys, one deleted and the deletion undone and redone, a
 name too long for its field shown with its budget and the rules' words,
 then Ctrl+S. The files on disk are what qrlfs-import and qrlfs write for the
 same marks, byte for byte. A description changed on disk under the page is
-not saved over until the page is told. axe-core finds no violation in each
-mode (empty, a mark selected, adding, the dialog open).
+not saved over until the page is told. Then the placed road: four control
+points placed by clicking their pixels on the plan and typing where they
+lie, a GPX dropped onto the page, a mark dragged, one renamed, one deleted,
+saved with -o: the description, the control file and the mark file are what
+qrlfs-import with that control file and the same edits give. axe-core finds
+no violation in each mode (empty, a mark selected, adding, the dialog open,
+control points).
 """
 import json
 import os
@@ -34,7 +39,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from browser_support import Browser_Check  # noqa: E402
 
-EDIT, QRLFS, IMPORT, PICTURE = sys.argv[1:5]
+EDIT, QRLFS, IMPORT, GEO = sys.argv[1:5]
+PICTURE = os.path.join(GEO, "plan.png")
 page = Browser_Check(sys.argv[5] if len(sys.argv) > 5 else None)
 check = page.check
 
@@ -187,9 +193,102 @@ def road(directory):
     check(process.returncode == 0, "quit from the page with everything saved: exit 0 (%d, %r)" % (process.returncode, err))
 
 
+def open_workbench(directory, *args):
+    process = subprocess.Popen([EDIT, "--no-open", *args], cwd=directory,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    url = process.stdout.readline().split()[1]
+    driver = page.browser()
+    driver.get(url)
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return document.documentElement.dataset.ready"))
+    return process, driver
+
+
+def drop(driver, path):
+    """A file dropped onto the map, as the browser hands it to the page."""
+    data = open(path, "rb").read()
+    driver.execute_script(
+        "const [name, bytes] = arguments;"
+        "const file = new File([new Uint8Array(bytes)], name);"
+        "const transfer = new DataTransfer(); transfer.items.add(file);"
+        "document.getElementById('map').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));",
+        os.path.basename(path), list(data))
+    WebDriverWait(driver, 20).until(
+        lambda d: d.execute_script("return !document.getElementById('import-title').hidden"))
+    time.sleep(0.2)
+
+
+def placed_road(directory):
+    shutil.copy(PICTURE, os.path.join(directory, "plan.png"))
+    process, driver = open_workbench(directory, "--picture", "plan.png", "-o", "town.qrl", "town.ini")
+    try:
+        driver.find_element(By.ID, "control-mode").click()
+        rows = [line.split(",") for line in open(os.path.join(GEO, "control.csv")).read().split()[1:]]
+        for x, y, lat, lon in rows:
+            at = driver.execute_script("return window.qrlfs.at(arguments[0], arguments[1]);", float(x), float(y))
+            click_at(driver, at["x"], at["y"])
+            state(driver)
+            typed = driver.find_element(By.ID, "control-at")
+            typed.send_keys("%s, %s" % (lat, lon) + Keys.ENTER)
+            state(driver)
+        controls = driver.execute_script("return window.qrlfs.editor.controls;")
+        check(len(controls) == 4 and all(c["lat"] is not None for c in controls),
+              "four control points placed by clicks and typing: %r" % [(c["x"], c["y"], c["at"]) for c in controls])
+        clicked = all(abs(c["x"] - float(r[0])) <= 1.5 and abs(c["y"] - float(r[1])) <= 1.5 for c, r in zip(controls, rows))
+        check(clicked, "each where it was clicked, to a pixel and a half: the map never moved under the pointer")
+        check(driver.execute_script("return window.qrlfs.editor.fit;"), "they fix a placement")
+        check(len(driver.find_elements(By.CSS_SELECTOR, "#controls rect")) == 4, "each drawn as a square")
+        page.accessible(driver, "control points")
+        driver.find_element(By.ID, "control-mode").click()
+        ActionBuilder(driver).pointer_action.move_to_location(300, 300)
+        drop(driver, os.path.join(GEO, "altstadt.gpx"))
+        marks = state(driver)
+        check(len(marks) == 6, "the dropped GPX's six waypoints added: %d" % len(marks))
+        at = dot(driver, 1)
+        drag(driver, at["x"], at["y"], 20)
+        at = dot(driver, 2)
+        click_at(driver, at["x"], at["y"])
+        name = driver.find_element(By.ID, "field-0")
+        name.send_keys(Keys.CONTROL, "a")
+        name.send_keys("Rathaus" + Keys.TAB)
+        driver.find_element(By.ID, "map").send_keys("n", Keys.DELETE)  # mark 3
+        ActionChains(driver).key_down(Keys.CONTROL).send_keys("s").key_up(Keys.CONTROL).perform()
+        state(driver)
+        status = driver.find_element(By.ID, "status").text
+        check(status.startswith("Saved town.ini, town.control.csv, town.qrl"), "saved all three: %r" % status)
+        final = state(driver)
+    finally:
+        driver.quit()
+    process.terminate()
+    process.communicate(timeout=10)
+    # The same steps on the command line: the import with the control file saved, then the edits.
+    subprocess.run([IMPORT, "--control", "town.control.csv", "-o", "imported.ini", os.path.join(GEO, "altstadt.gpx")],
+                   cwd=directory, check=True, capture_output=True)
+    subprocess.run([QRLFS, "-q", "imported.ini", "-o", "imported.qrl"], cwd=directory, check=True, capture_output=True)
+    imported = subprocess.run([os.path.join(os.path.dirname(QRLFS), "qrlfs-dump"), "--format", "csv", "-o", "-",
+                               "imported.qrl"], cwd=directory, check=True, capture_output=True, text=True).stdout
+    rows = [line for line in imported.splitlines()[1:]]
+    check(len(rows) == 6, "the command line's import gives the same six marks")
+    csv_rows = ["%d,%d,%s" % (m[0], m[1], ",".join('"' + t.replace('"', '""') + '"' for t in m[2:])) for m in final]
+    with open(os.path.join(directory, "edited.csv"), "w", encoding="utf-8", newline="") as out:
+        out.write("X,Y,Name,Tel,Info\r\n" + "".join(row + "\r\n" for row in csv_rows))
+    subprocess.run([IMPORT, "-o", "expected.ini", "edited.csv"], cwd=directory, check=True, capture_output=True)
+    subprocess.run([QRLFS, "-q", "expected.ini", "-o", "expected.qrl"], cwd=directory, check=True, capture_output=True)
+    read = lambda name: open(os.path.join(directory, name), "rb").read()
+    check(read("town.ini") == read("expected.ini"), "the description is the import's, with the edits")
+    check(read("town.qrl") == read("expected.qrl"), "the mark file is what qrlfs converts it to")
+    untouched = [m for m in final if m[2] not in ("Rathaus",)]
+    gps = {row.split(",")[2].strip('"') for row in rows}
+    check(all(m[2] in gps for m in untouched[2:]), "the marks not edited stand where the command line's import puts them")
+    control = read("town.control.csv").decode()
+    check(control.startswith("X,Y,Lat,Lon\r\n") and control.count("\r\n") == 5,
+          "the control file is a CSV of the four points: %r" % control)
+
+
 def main():
     with tempfile.TemporaryDirectory() as directory:
         road(directory)
+    with tempfile.TemporaryDirectory() as directory:
+        placed_road(directory)
     print("edit page: %d failed" % len(page.failures))
     return 1 if page.failures else 0
 

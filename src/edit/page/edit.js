@@ -691,6 +691,15 @@
       const box = dot.getBoundingClientRect();
       return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
     },
+    // Where picture pixel (x, y) stands on the screen.
+    at(x, y) {
+      const svg = $('plot');
+      const point = svg.createSVGPoint();
+      point.x = x;
+      point.y = y;
+      const on = point.matrixTransform(svg.getScreenCTM());
+      return { x: on.x, y: on.y };
+    },
     editor,
     idle: () => editor.busy,
   };

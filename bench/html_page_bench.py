@@ -40,6 +40,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.support.ui import WebDriverWait
 
+from page_timing import INSTRUMENT, percentile, picture
+
 BUILD, EXAMPLE = sys.argv[1:3]
 RUNS = int(sys.argv[3]) if len(sys.argv) > 3 else 9
 TEXTS = sys.argv[4] if len(sys.argv) > 4 else "words"
@@ -107,31 +109,6 @@ def ready_ms(driver, html):
     return driver.execute_script("return performance.getEntriesByName('qrlfs-ready')[0].startTime"), waited
 
 
-# Run before the page's own script: times every listener, animation frame and timer it
-# sets, and notes, at each frame, the script time spent since the frame before.
-INSTRUMENT = """
-(() => {
-  const spent = { t: 0 }, frames = [], keys = [];
-  const timed = (f) => function (...a) { const t0 = performance.now(); try { return f.apply(this, a); } finally { spent.t += performance.now() - t0; } };
-  const add = EventTarget.prototype.addEventListener;
-  EventTarget.prototype.addEventListener = function (type, f, o) { return add.call(this, type, typeof f === "function" ? timed(f) : f, o); };
-  const raf = window.requestAnimationFrame.bind(window), later = window.setTimeout.bind(window);
-  window.requestAnimationFrame = (f) => raf(timed(f));
-  window.setTimeout = (f, ms) => later(timed(f), ms);
-  let key = null;
-  add.call(window, "keydown", (e) => { key = e.timeStamp; }, true);
-  const sample = (t) => { frames.push([t, spent.t]); spent.t = 0; if (key !== null) { keys.push(t - key); key = null; } raf(sample); };
-  raf(sample);
-  window.qrlfsBench = { frames, keys, reset() { frames.length = 0; keys.length = 0; spent.t = 0; } };
-})();
-"""
-
-
-def percentile(values, p):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))] if ordered else float("nan")
-
-
 def gestures(driver, html):
     """Script time per frame, frame times and key-to-frame times while a user pans, zooms and keys."""
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": INSTRUMENT})
@@ -167,20 +144,6 @@ def gestures(driver, html):
         time.sleep(0.05)
     results["keys"] = driver.execute_script("return window.qrlfsBench.keys.slice()")
     return results
-
-
-def picture(work):
-    """A 2000 x 1500 map picture of 50-pixel squares, to lie under the 8160 marks."""
-    import struct
-    import zlib
-    light, dark = bytes((230, 235, 225)) * 50, bytes((210, 235, 225)) * 50
-    rows = b"".join(b"\0" + b"".join(light if (x + y // 50) % 2 else dark for x in range(40)) for y in range(1500))
-    chunk = lambda kind, body: struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    path = os.path.join(work, "land.png")
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2000, 1500, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-    return path
 
 
 def main():

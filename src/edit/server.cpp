@@ -203,7 +203,10 @@ json change_json(const Edit_Change& change) {
 
 void answer_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  // With its character set named, JSON is not compressed by the library: on the loopback
+  // address compressing a map of megabytes would take seconds and save nothing.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
 }
 
 }  // namespace
@@ -273,6 +276,9 @@ struct Edit_Server::Impl {
       res.set_header("Cache-Control", "no-store");
     });
     http.set_payload_max_length(kBodyMost);
+    // An answer's head and body go out at once: a short answer would otherwise wait for the
+    // browser's delayed acknowledgement of the head.
+    http.set_tcp_nodelay(true);
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(EDIT_PAGE_HTML), "text/html; charset=utf-8");
     });
@@ -377,11 +383,12 @@ struct Edit_Server::Impl {
       const Workbench::Saved saved = bench.save(overwrite);
       json changed = json::array();
       for (const auto& path : saved.changed) changed.push_back(File_Name(path.filename()));
-      answer_json(res, 200,
-                  {{"written", saved.written},
-                   {"changed", std::move(changed)},
-                   {"messages", saved.messages},
-                   {"state", state_json(bench, options.picture.has_value())}});
+      // A save changes no mark: the page keeps its own, and learns only that nothing waits.
+      answer_json(res, 200, {{"written", saved.written},
+                             {"changed", std::move(changed)},
+                             {"messages", saved.messages},
+                             {"version", bench.version()},
+                             {"dirty", bench.dirty()}});
     });
     http.Post("/api/reload", [this](const httplib::Request& req, httplib::Response& res) {
       if (!body_of(req, res)) return;

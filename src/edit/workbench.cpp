@@ -1,6 +1,7 @@
 #include "edit/workbench.h"
 
 #include <array>
+#include <functional>
 #include <charconv>
 #include <cstdio>
 #include <cerrno>
@@ -82,7 +83,7 @@ Edit_Stamp Edit_Stamp_Of(const std::filesystem::path& path) {
   stamp.size = std::filesystem::file_size(path, error);
   stamp.time = std::filesystem::last_write_time(path, error);
   if (const auto bytes = read_whole(path)) {
-    stamp.hash = Temp_Hash(TEMP_HASH_START, std::as_bytes(std::span(*bytes)));
+    stamp.hash = std::hash<std::string_view>{}(*bytes);
   }
   return stamp;
 }

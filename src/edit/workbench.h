@@ -78,7 +78,9 @@ struct Edit_Check {
   bool refused = false;  // an error of a mark: nothing can be saved
 };
 
-// Where a file stood when it was read or last written: a change since shows in any of the three.
+// Where a file stood when it was read or last written: a change since shows
+// in any of the three (the hash is this process's own, compared only with
+// another of the same run).
 struct Edit_Stamp {
   std::uintmax_t size = 0;
   std::filesystem::file_time_type time{};

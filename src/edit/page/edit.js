@@ -60,6 +60,9 @@
     editor.dirty = state.dirty;
     editor.controls = state.controls;
     editor.fit = state.fit;
+    editor.description = state.description;
+    editor.controlFile = state.controlFile;
+    editor.markFile = state.markFile;
     if (editor.selected >= editor.marks.length) editor.selected = editor.marks.length - 1;
     if (editor.selectedControl >= editor.controls.length) editor.selectedControl = editor.controls.length - 1;
     draw();
@@ -613,8 +616,10 @@
         $('changed').showModal();
         return;
       }
-      take(data.state);
-      const files = [data.state.description, data.state.controls.length ? data.state.controlFile : null, data.state.markFile];
+      editor.version = data.version;
+      editor.dirty = data.dirty;
+      draw();
+      const files = [editor.description, editor.controls.length ? editor.controlFile : null, editor.markFile];
       say(data.written ? `Saved ${files.filter(Boolean).join(', ')}.` : `Not saved: ${data.messages.join('; ')}`);
     });
   }

@@ -22,6 +22,8 @@ import sys
 import tempfile
 
 EDIT, QRLFS, IMPORT, EXAMPLE = sys.argv[1:5]
+# The Windows workbench, run by Wine, serves this Linux client all the same.
+EDIT_COMMAND = ["wine", EDIT[len("wine:"):]] if EDIT.startswith("wine:") else [EDIT]
 failures = []
 
 
@@ -35,9 +37,9 @@ class Workbench:
     """A qrlfs-edit run in a directory, and requests to it."""
 
     def __init__(self, directory, *args):
-        self.process = subprocess.Popen([EDIT, "--no-open", *args], cwd=directory,
+        self.process = subprocess.Popen([*EDIT_COMMAND, "--no-open", *args], cwd=directory,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.first_line = self.process.stdout.readline()
+        self.first_line = self.process.stdout.readline().replace("\r", "")
         url = self.first_line.split()[1]
         self.port = int(url.split(":")[2].split("/")[0])
         self.token = url.split("#")[1]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the Windows .zip with cpack, checks that it holds the three commands
+# Makes the Windows .zip with cpack, checks that it holds the four commands
 # (stripped), the README and the examples, converts the example with the
 # unpacked qrlfs.exe under Wine, and imports the geographic one as the
 # README does.
@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 zip=$(ls "$work"/qrlfs-*-windows-x86_64.zip)
 folder=$(basename "$zip" .zip)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-expected=$(for file in README.md harbour.ini qrlfs-dump.exe qrlfs-import.exe qrlfs.exe \
+expected=$(for file in README.md harbour.ini qrlfs-dump.exe qrlfs-edit.exe qrlfs-import.exe qrlfs.exe \
     examples/geo/altstadt.gpx examples/geo/tipps.kmz examples/geo/control.csv examples/geo/plan.png \
     examples/sheets/altstadt.xlsx examples/sheets/altstadt.ods; do
   echo "$folder/$file"; done | sort)
@@ -35,4 +35,11 @@ grep -q '^Name=' "$work/$folder/altstadt.ini"
 (cd "$work/$folder" && WINEDEBUG=-all /usr/lib/wine/wine64 ./qrlfs-import.exe -o sheet.ini \
    examples/sheets/altstadt.xlsx </dev/null 2>/dev/null)
 grep -q '^Name=Rathaus' "$work/$folder/sheet.ini"
-echo "zip: $(basename "$zip") holds the commands, README and examples, and converts and imports them"
+# The workbench starts on its own: its first line is the page's address.
+(cd "$work/$folder" && WINEDEBUG=-all exec /usr/lib/wine/wine64 ./qrlfs-edit.exe --no-open harbour.ini \
+   </dev/null >edit.txt 2>/dev/null) &
+editing=$!
+for _ in $(seq 200); do grep -q '^Open' "$work/$folder/edit.txt" 2>/dev/null && break; sleep 0.1; done
+kill "$editing" 2>/dev/null || true
+grep -q '^Open http://127.0.0.1:[0-9]*/#[0-9a-f]\{32\}' "$work/$folder/edit.txt"
+echo "zip: $(basename "$zip") holds the commands, README and examples, converts and imports them, and serves the workbench"

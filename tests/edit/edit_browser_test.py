@@ -243,6 +243,11 @@ def placed_road(directory):
         drop(driver, os.path.join(GEO, "altstadt.gpx"))
         marks = state(driver)
         check(len(marks) == 6, "the dropped GPX's six waypoints added: %d" % len(marks))
+        # The same file through the keyboard's way in, the file input: six more marks, then undone as one.
+        driver.find_element(By.ID, "import-file").send_keys(os.path.join(GEO, "altstadt.gpx"))
+        WebDriverWait(driver, 20).until(lambda d: len(d.execute_script("return window.qrlfs.editor.marks;")) == 12)
+        ActionChains(driver).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
+        check(len(state(driver)) == 6, "a file imported through the file input, and undone as one change")
         at = dot(driver, 1)
         drag(driver, at["x"], at["y"], 20)
         at = dot(driver, 2)

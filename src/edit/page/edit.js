@@ -642,6 +642,10 @@
     }
   });
   dropFiles();
+  $('import-file').addEventListener('change', async () => {
+    for (const file of $('import-file').files) await importFile(file);
+    $('import-file').value = '';
+  });
   $('remove').addEventListener('click', removeSelected);
   $('undo').addEventListener('click', () => editor.done.length && send(null, 'undo'));
   $('redo').addEventListener('click', () => editor.undone.length && send(null, 'redo'));
@@ -671,7 +675,9 @@
   document.addEventListener('keydown', (event) => {
     const key = event.key.toLowerCase();
     if (!(event.ctrlKey || event.metaKey)) return;
-    const typing = document.activeElement && ['INPUT', 'TEXTAREA'].includes(document.activeElement.tagName);
+    // In a field of text, Ctrl+Z and Ctrl+Y are the field's own.
+    const active = document.activeElement;
+    const typing = active && (active.tagName === 'TEXTAREA' || (active.tagName === 'INPUT' && active.type !== 'file'));
     if (key === 's') {
       event.preventDefault();
       save();

@@ -131,8 +131,8 @@ std::optional<Edit_Change> change_of(const json& given) {
   } else if (kind == "remove") {
     change.kind = Edit_Change::Kind::remove;
   } else if (kind == "addControl" || kind == "placeControl") {
-    change.kind = kind == "addControl" ? Edit_Change::Kind::add_control
-                                       : Edit_Change::Kind::place_control;
+    change.kind =
+        kind == "addControl" ? Edit_Change::Kind::add_control : Edit_Change::Kind::place_control;
     if (!given.contains("x") || !given["x"].is_number() || !given.contains("y") ||
         !given["y"].is_number() || !text("at", change.control.at)) {
       return std::nullopt;
@@ -181,11 +181,13 @@ json change_json(const Edit_Change& change) {
     case Kind::move:
       return {{"kind", "move"}, {"index", change.index}, {"x", m.x}, {"y", m.y}};
     case Kind::retext:
-      return {{"kind", "retext"}, {"index", change.index}, {"field", change.field},
+      return {{"kind", "retext"},
+              {"index", change.index},
+              {"field", change.field},
               {"text", change.text}};
     case Kind::add:
-      return {{"kind", "add"}, {"index", change.index}, {"x", m.x}, {"y", m.y},
-              {"name", m.name},    {"tel", m.tel},        {"info", m.info}};
+      return {{"kind", "add"},  {"index", change.index}, {"x", m.x},      {"y", m.y},
+              {"name", m.name}, {"tel", m.tel},          {"info", m.info}};
     case Kind::remove:
       return {{"kind", "remove"}, {"index", change.index}};
     case Kind::add_control:
@@ -332,11 +334,13 @@ struct Edit_Server::Impl {
       const std::string name = File_Name(File_Path((*body)["name"].get<std::string>()).filename());
       const std::lock_guard held(lock);
       const Workbench::Imported_Marks imported = bench.import(name, *bytes);
-      answer_json(res, 200, {{"marks", marks_json(imported.marks)},
-                             {"messages", imported.messages},
-                             {"refused", imported.refused}});
+      answer_json(res, 200,
+                  {{"marks", marks_json(imported.marks)},
+                   {"messages", imported.messages},
+                   {"refused", imported.refused}});
     });
-    for (const char* path : {"/api/change", "/api/save", "/api/reload", "/api/quit", "/api/import"}) {
+    for (const char* path :
+         {"/api/change", "/api/save", "/api/reload", "/api/quit", "/api/import"}) {
       http.Get(path, [](const httplib::Request&, httplib::Response& res) {
         answer_json(res, 405, {{"error", "this changes the map: POST only"}});
       });
@@ -384,11 +388,12 @@ struct Edit_Server::Impl {
       json changed = json::array();
       for (const auto& path : saved.changed) changed.push_back(File_Name(path.filename()));
       // A save changes no mark: the page keeps its own, and learns only that nothing waits.
-      answer_json(res, 200, {{"written", saved.written},
-                             {"changed", std::move(changed)},
-                             {"messages", saved.messages},
-                             {"version", bench.version()},
-                             {"dirty", bench.dirty()}});
+      answer_json(res, 200,
+                  {{"written", saved.written},
+                   {"changed", std::move(changed)},
+                   {"messages", saved.messages},
+                   {"version", bench.version()},
+                   {"dirty", bench.dirty()}});
     });
     http.Post("/api/reload", [this](const httplib::Request& req, httplib::Response& res) {
       if (!body_of(req, res)) return;

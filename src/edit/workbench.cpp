@@ -1,11 +1,11 @@
 #include "edit/workbench.h"
 
 #include <array>
-#include <functional>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <span>
 #include <system_error>
@@ -243,6 +243,7 @@ Edit_Check Workbench::check() const {
   Diagnostics messages;
   Import_Builder into(kMarks, messages, nullptr, std::nullopt, marks_.size() * 64);
   into.call_marks("mark", "marks");
+  into.number_marks();
   std::string scratch;
   Import_Messages said{kMarks, messages};
   for (std::size_t i = 0; i < marks_.size(); ++i) {
@@ -309,10 +310,10 @@ std::optional<Placement> Workbench::fit(Edit_Check* check) const {
     std::string why;
     controls[i].at = Place_Read_Lat_Lon(controls_[i].at, why);
     if (!controls[i].at && check != nullptr) {
-      check->messages.push_back(
-          {std::nullopt, i, Severity::warning,
-           controls_[i].at.empty() ? "type or paste where the point lies (48.1410, 11.5660)"
-                                   : "the point " + why});
+      check->messages.push_back({std::nullopt, i, Severity::warning,
+                                 controls_[i].at.empty()
+                                     ? "type or paste where the point lies (48.1410, 11.5660)"
+                                     : "the point " + why});
     }
   }
   std::optional<Placement> placement;
@@ -337,7 +338,8 @@ std::optional<Placement> Workbench::fit(Edit_Check* check) const {
     }
   }
   for (const Diagnostics::Message& message : messages.pending()) {
-    check->messages.push_back({std::nullopt, message.line ? control_at(*message.line) : std::nullopt,
+    check->messages.push_back({std::nullopt,
+                               message.line ? control_at(*message.line) : std::nullopt,
                                message.severity, message.text});
   }
   check->controls = std::move(controls);
@@ -365,7 +367,8 @@ Workbench::Imported_Marks Workbench::import(std::string_view name, std::string_v
     const Mark_Coord at = imported.marks.coords()[i];
     Edit_Mark mark{at.X, at.Y, {}, {}, {}};
     for (std::size_t k = 0; k < MARK_FIELDS.size(); ++k) {
-      field_text(mark, k) = std::string(Mark_Field_Text(MARK_FIELDS[k].in(imported.marks.texts()[i])));
+      field_text(mark, k) =
+          std::string(Mark_Field_Text(MARK_FIELDS[k].in(imported.marks.texts()[i])));
     }
     out.marks.push_back(std::move(mark));
   }
@@ -408,8 +411,8 @@ Workbench::Saved Workbench::save(bool overwrite) {
   description_stamp_ = Edit_Stamp_Of(files_.description);
   if (!controls_.empty() || had_control_file_) {
     const std::string csv = control_csv();
-    if (const auto failure = File_Replace(files_.control, {std::as_bytes(std::span(csv))},
-                                          "the control file")) {
+    if (const auto failure =
+            File_Replace(files_.control, {std::as_bytes(std::span(csv))}, "the control file")) {
       saved.messages.push_back(File_Name(files_.control) + ": error: " + failure->what + ": " +
                                std::strerror(failure->error));
       return saved;

@@ -31,10 +31,18 @@ void Import_Builder::say_empty_texts() {
   for (std::size_t k = 0; k < MARK_FIELDS.size(); ++k) {
     std::vector<std::size_t>& lines = empty_lines_[k];
     if (lines.empty()) continue;
+    const std::string lacks = "no " + std::string(kWhat[k]) + " (" +
+                              std::string(MARK_FIELDS[k].name) +
+                              "): written as one blank, as the device needs a text there";
+    if (imported_.numbered) {
+      for (const std::size_t line : lines) {
+        messages_.sink.add(messages_.where, line, Severity::note, "empty texts", "has " + lacks);
+      }
+      lines.clear();
+      continue;
+    }
     std::string text = std::to_string(lines.size()) + " " +
-                       (lines.size() == 1 ? one_ + " has" : many_ + " have") + " no " +
-                       std::string(kWhat[k]) + " (" + std::string(MARK_FIELDS[k].name) +
-                       "): written as one blank, as the device needs a text there";
+                       (lines.size() == 1 ? one_ + " has " : many_ + " have ") + lacks;
     if (list_lines_) {
       text += "; line" + std::string(lines.size() == 1 ? " " : "s ");
       for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -51,6 +51,10 @@ class Import_Builder {
   void call_marks(std::string_view one, std::string_view many);
   // Whether the note on the marks without a text lists their lines.
   void list_lines(bool each) { list_lines_ = each; }
+  // Marks are numbered from 0 rather than found at lines (the workbench's,
+  // whose "line" is a mark's number plus one): each note on a missing text
+  // stands at its mark, and a mark is named by its number.
+  void number_marks() { imported_.numbered = true; }
   // The fields the author chose for the texts (--name, --tel, --info), which every reader asks.
   void choose_texts(Import_Text_Choice choice) { text_choice_ = std::move(choice); }
   const Import_Text_Choice& text_choice() const { return text_choice_; }

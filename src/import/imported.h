@@ -35,6 +35,8 @@ struct Imported {
   // The files read, in turn, and each mark's source.
   std::vector<std::string> files;
   std::vector<Source> sources;
+  // Whether a mark is named by its number (Import_Builder::number_marks), not by its line.
+  bool numbered = false;
   // The file mark i came from.
   std::string_view file_of(std::size_t i) const { return files[sources[i].file]; }
   // The marks whose Name was cut to its field: if two then share a name, the cut is why.

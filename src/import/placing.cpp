@@ -84,13 +84,15 @@ void Import_Check_Cut_Names(const Imported& imported, Diagnostics& messages) {
     const std::vector<std::size_t>& alike = by_name.at(name);
     const std::size_t other = alike.front() != i ? alike.front() : alike.back();
     if (other == i) continue;
-    const std::string at = "line " + std::to_string(imported.sources[other].line) +
-                           (imported.sources[other].file == imported.sources[i].file
-                                ? std::string()
-                                : " of " + std::string(imported.file_of(other)));
+    const std::string other_mark =
+        imported.numbered ? "mark " + std::to_string(imported.sources[other].line - 1)
+                          : "the mark at line " + std::to_string(imported.sources[other].line) +
+                                (imported.sources[other].file == imported.sources[i].file
+                                     ? std::string()
+                                     : " of " + std::string(imported.file_of(other)));
     messages.add(imported.file_of(i), imported.sources[i].line, Severity::note, "names cut alike",
                  "cut to fit its field, the name reads " + Console_Quote(name) +
-                     ", as the name of the mark at " + at +
+                     ", as the name of " + other_mark +
                      " does: shorten one of them so that they can be told apart");
   }
 }

@@ -205,11 +205,41 @@ def pages_and_disk(directory):
     check(code == 1 and "not saved" in err, "ended with a change not saved: exit 1 and said (%d, %r)" % (code, err))
 
 
+def rules_at_marks(directory):
+    """What the import's rules say of a change stands at its mark, in their words, as it happens."""
+    bench = Workbench(directory, "map.ini")
+    state = bench.state()
+    long_name = "Harbour Light and Lantern Room East"  # 35 bytes: cut to 31, as mark 1's below
+    cases = [
+        ("an empty telephone", [{"kind": "retext", "index": 2, "field": 1, "text": ""}], 2, "note", "one blank"),
+        ("a line break in a text", [{"kind": "retext", "index": 3, "field": 2, "text": "two\nlines"}], 3, "warning",
+         "line break"),
+        ("names cut until they read alike", [
+            {"kind": "retext", "index": 4, "field": 0, "text": long_name},
+            {"kind": "retext", "index": 5, "field": 0, "text": long_name[:-4] + "West"}], 5, "note",
+         "as the name of mark 4 does"),
+        # Last: an error leaves the checks that follow the reading unmade, as in the import.
+        ("a coordinate beyond 32 bits", [{"kind": "move", "index": 0, "x": 2 ** 33, "y": 0}], 0, "error",
+         "outside the 32 bits"),
+    ]
+    for what, changes, mark, severity, said in cases:
+        status, _, body = bench.own("POST", "/api/change", {"version": state["version"], "changes": changes})
+        state = json.loads(body)
+        found = [m for m in state.get("messages", []) if m["mark"] == mark and m["severity"] == severity]
+        check(status == 200 and any(said in m["text"] for m in found),
+              "%s: a %s at mark %d saying %r: %r" % (what, severity, mark, said, [m["text"] for m in found]))
+    status, _, body = bench.own("POST", "/api/save", {"version": state["version"]})
+    check(not json.loads(body)["written"], "a coordinate beyond 32 bits: nothing saved")
+    bench.process.kill()
+    bench.process.communicate()
+
+
 def main():
     with tempfile.TemporaryDirectory() as directory:
         with open(EXAMPLE, "rb") as source, open(os.path.join(directory, "map.ini"), "wb") as out:
             out.write(source.read())
         refusals(directory)
+        rules_at_marks(directory)
         pages_and_disk(directory)
     print("edit server: %d failed" % len(failures))
     return 1 if failures else 0

@@ -257,6 +257,15 @@ struct Edit_Server::Impl {
     return differ == 0;
   }
 
+  // Whether body was made against the map as it is; else, after a 409 that
+  // carries the map as it is now, false. Called with the lock held.
+  bool current(const json& body, httplib::Response& res) {
+    if (body.contains("version") && body["version"] == bench.version()) return true;
+    answer_json(res, 409, {{"error", "the map was changed meanwhile"},
+                           {"state", state_json(bench, options.picture.has_value())}});
+    return false;
+  }
+
   // The body as JSON; nullopt, after a 400, when it is none.
   static std::optional<json> body_of(const httplib::Request& req, httplib::Response& res) {
     json body = json::parse(req.body, nullptr, false);
@@ -349,11 +358,7 @@ struct Edit_Server::Impl {
       const auto body = body_of(req, res);
       if (!body) return;
       const std::lock_guard held(lock);
-      if (!body->contains("version") || (*body)["version"] != bench.version()) {
-        return answer_json(res, 409,
-                           {{"error", "the map was changed meanwhile"},
-                            {"state", state_json(bench, options.picture.has_value())}});
-      }
+      if (!current(*body, res)) return;
       if (!body->contains("changes") || !(*body)["changes"].is_array()) {
         return answer_json(res, 400, {{"error", "no list of changes"}});
       }
@@ -378,11 +383,7 @@ struct Edit_Server::Impl {
       const auto body = body_of(req, res);
       if (!body) return;
       const std::lock_guard held(lock);
-      if (!body->contains("version") || (*body)["version"] != bench.version()) {
-        return answer_json(res, 409,
-                           {{"error", "the map was changed meanwhile"},
-                            {"state", state_json(bench, options.picture.has_value())}});
-      }
+      if (!current(*body, res)) return;
       const bool overwrite = body->value("overwrite", false);
       const Workbench::Saved saved = bench.save(overwrite);
       json changed = json::array();

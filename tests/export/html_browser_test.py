@@ -22,8 +22,6 @@ import sys
 import tempfile
 import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -32,57 +30,13 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from browser_support import Browser_Check  # noqa: E402
+
 QRLFS, DUMP, EXAMPLE = sys.argv[1:4]
 AXE_DIR = sys.argv[4] if len(sys.argv) > 4 else None
-AXE_VERSION = "4.14.1"
-failures = []
-
-
-def axe_script():
-    """axe-core's script, installed from npm into AXE_DIR at the pinned version when missing."""
-    if not AXE_DIR:
-        return None
-    package = os.path.join(AXE_DIR, "node_modules", "axe-core")
-    installed = None
-    if os.path.exists(os.path.join(package, "package.json")):
-        import json
-        installed = json.load(open(os.path.join(package, "package.json")))["version"]
-    if installed != AXE_VERSION:
-        os.makedirs(AXE_DIR, exist_ok=True)
-        subprocess.run(["npm", "install", "--silent", "--no-audit", "--no-fund", "--prefix", AXE_DIR,
-                        "axe-core@" + AXE_VERSION], check=True)
-    return open(os.path.join(package, "axe.min.js"), encoding="utf-8").read()
-
-
-AXE = axe_script()
-
-
-def accessible(driver, what):
-    """axe-core's violations of every impact on the page as it stands."""
-    if AXE is None:
-        return
-    driver.execute_script(AXE)
-    found = driver.execute_async_script(
-        "const done = arguments[arguments.length - 1];"
-        "axe.run(document).then((r) => done(r.violations.map((v) => v.id + ' (' + v.impact + ', ' +"
-        " v.nodes.length + ')')), (e) => done(['axe failed: ' + e]));")
-    check(not found, "%s: axe-core %s finds no violation %s" % (what, AXE_VERSION, found))
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
-
-
-def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1200,1100",
-                     "--disable-dev-shm-usage", "--no-first-run"):
-        options.add_argument(argument)
-    return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
-                            options=options)
+support = Browser_Check(AXE_DIR)
+check, accessible, browser, failures = support.check, support.accessible, support.browser, support.failures
 
 
 def mark_file(marks):

@@ -122,3 +122,15 @@ std::optional<std::string> Cli_Read_Picture(const std::filesystem::path& path, s
   if (bytes.size() > kPictureMax) return too_large();
   return std::nullopt;
 }
+
+std::optional<Picture_Size> Cli_Read_Picture_Size(const std::string& file, Diagnostics& messages) {
+  std::string bytes;
+  std::optional<std::string> type;
+  auto refused = Cli_Read_Picture(File_Path(file), bytes, type);
+  const auto size = refused ? std::nullopt : Place_Picture_Size(bytes);
+  if (!size) {
+    messages.add(file, std::nullopt, Severity::error, "picture",
+                 refused.value_or("the map picture's header is cut short"));
+  }
+  return size;
+}

@@ -10,6 +10,7 @@
 
 #include "cli/options.h"
 #include "io/diagnostics.h"
+#include "place/picture.h"
 
 // Runs a command's body: installs the cleanup handlers, and reports what the
 // standard library throws (running out of memory) instead of aborting.
@@ -47,6 +48,10 @@ struct Cli_Input {
 // or a spelling a card's file system folds), or standard output is one.
 bool Cli_Output_Is_Input(const Command& command, const std::vector<Cli_Input>& inputs,
                          const std::optional<std::string>& output);
+
+// The size of the map picture at path (--picture); nullopt, with an error
+// at path, when it cannot be read or its header does not tell it.
+std::optional<Picture_Size> Cli_Read_Picture_Size(const std::string& path, Diagnostics& messages);
 
 // Reads the map picture at path (PNG or JPEG, at most 32 MiB) into bytes,
 // and its type ("image/png", "image/jpeg"); why it is refused otherwise.

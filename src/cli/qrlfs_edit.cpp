@@ -106,11 +106,16 @@ int edit(int argc, char** argv) {
     return 2;
   }
   run.about(description);
-  Edit_Files files{File_Path(description), std::nullopt,
-                   options.control ? File_Path(*options.control)
-                                   : Edit_Control_File_Of(File_Path(description))};
+  Edit_Files files{
+      File_Path(description), std::nullopt,
+      options.control ? File_Path(*options.control) : Edit_Control_File_Of(File_Path(description))};
   if (options.output) files.mark_file = File_Path(*options.output);
-  Workbench bench(files);
+  std::optional<Picture_Size> picture;
+  if (options.picture) {
+    picture = Cli_Read_Picture_Size(*options.picture, run.messages());
+    if (!picture) return run.finish(1, true);
+  }
+  Workbench bench(files, picture);
   if (!bench.load(run.messages())) return run.finish(1, true);
   run.print();
   Edit_Server_Options server_options{port, Edit_New_Token(), std::nullopt};

@@ -38,19 +38,6 @@
 
 namespace {
 
-// The size of the --picture; nullopt, with an error, when it cannot be read.
-std::optional<Picture_Size> read_picture_size(const std::string& file, Diagnostics& messages) {
-  std::string bytes;
-  std::optional<std::string> type;
-  auto refused = Cli_Read_Picture(File_Path(file), bytes, type);
-  const auto size = refused ? std::nullopt : Place_Picture_Size(bytes);
-  if (!size) {
-    messages.add(file, std::nullopt, Severity::error, "picture",
-                 refused.value_or("the map picture's header is cut short"));
-  }
-  return size;
-}
-
 // The description's MAP_NAME: --map-name, else the source's own name for the
 // map as one line that MAP_NAME holds (control characters as blanks, cut to
 // its 255 bytes), with a note that says where it came from.
@@ -213,7 +200,7 @@ int import(int argc, char** argv) {
   std::optional<Placement> placement;
   if (Cli_Read_Placement(QRLFS_IMPORT_COMMAND, options, placement, messages) == 2) return 2;
   const auto picture =
-      options.picture ? read_picture_size(*options.picture, messages) : std::nullopt;
+      options.picture ? Cli_Read_Picture_Size(*options.picture, messages) : std::nullopt;
   std::vector<Huge_String> inputs;
   std::size_t input_bytes = 0;
   for (const std::string& path : paths) {

@@ -261,8 +261,9 @@ struct Edit_Server::Impl {
   // carries the map as it is now, false. Called with the lock held.
   bool current(const json& body, httplib::Response& res) {
     if (body.contains("version") && body["version"] == bench.version()) return true;
-    answer_json(res, 409, {{"error", "the map was changed meanwhile"},
-                           {"state", state_json(bench, options.picture.has_value())}});
+    answer_json(res, 409,
+                {{"error", "the map was changed meanwhile"},
+                 {"state", state_json(bench, options.picture.has_value())}});
     return false;
   }
 

@@ -241,7 +241,7 @@ Edit_Change Workbench::inverse(const Edit_Change& change) const {
 
 Edit_Check Workbench::check() const {
   Diagnostics messages;
-  Import_Builder into(kMarks, messages, nullptr, std::nullopt, marks_.size() * 64);
+  Import_Builder into(kMarks, messages, nullptr, picture_, marks_.size() * 64);
   into.call_marks("mark", "marks");
   into.number_marks();
   std::string scratch;
@@ -355,8 +355,7 @@ std::optional<Geo_Point> Workbench::where(Plane_Point pixel) const {
 Workbench::Imported_Marks Workbench::import(std::string_view name, std::string_view bytes) const {
   const auto placement = fit(nullptr);
   Diagnostics messages;
-  Import_Builder into(name, messages, placement ? &*placement : nullptr, std::nullopt,
-                      bytes.size());
+  Import_Builder into(name, messages, placement ? &*placement : nullptr, picture_, bytes.size());
   Import_File(bytes, name, {}, into);
   const Imported imported = into.finish();
   Imported_Marks out;

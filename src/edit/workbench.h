@@ -26,6 +26,7 @@
 
 #include "io/diagnostics.h"
 #include "marks/marks.h"
+#include "place/picture.h"
 #include "place/place.h"
 
 // A mark as the author has it: a pixel that may lie beyond 32 bits, texts
@@ -101,7 +102,9 @@ std::filesystem::path Edit_Control_File_Of(const std::filesystem::path& descript
 
 class Workbench {
  public:
-  explicit Workbench(Edit_Files files) : files_(std::move(files)) {}
+  // picture: the map picture's size, when one was given, against which marks outside it are said.
+  explicit Workbench(Edit_Files files, std::optional<Picture_Size> picture = std::nullopt)
+      : files_(std::move(files)), picture_(picture) {}
 
   // Reads the description as qrlfs-import reads one; a missing file is an
   // empty map. False, with the messages, when it cannot be read.
@@ -152,6 +155,7 @@ class Workbench {
 
  private:
   Edit_Files files_;
+  std::optional<Picture_Size> picture_;
   std::vector<Edit_Mark> marks_;
   std::vector<Edit_Control> controls_;
   bool had_control_file_ = false;

@@ -207,8 +207,12 @@ def pages_and_disk(directory):
 
 def rules_at_marks(directory):
     """What the import's rules say of a change stands at its mark, in their words, as it happens."""
-    bench = Workbench(directory, "map.ini")
+    plan = os.path.join(os.path.dirname(os.path.abspath(EXAMPLE)), "geo", "plan.png")
+    bench = Workbench(directory, "--picture", plan, "map.ini")
     state = bench.state()
+    outside = [m["text"] for m in state["messages"] if m["mark"] == 1]
+    check(any("outside" in text for text in outside),
+          "a mark outside the 800 x 600 picture is said at it: %r" % outside)
     long_name = "Harbour Light and Lantern Room East"  # 35 bytes: cut to 31, as mark 1's below
     cases = [
         ("an empty telephone", [{"kind": "retext", "index": 2, "field": 1, "text": ""}], 2, "note", "one blank"),

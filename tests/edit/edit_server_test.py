@@ -22,8 +22,10 @@ import sys
 import tempfile
 
 EDIT, QRLFS, IMPORT, EXAMPLE = sys.argv[1:5]
-# The Windows workbench, run by Wine, serves this Linux client all the same.
-EDIT_COMMAND = ["wine", EDIT[len("wine:"):]] if EDIT.startswith("wine:") else [EDIT]
+# The Windows workbench, run by Wine's own loader (whose wrapper speaks of what it lacks on
+# standard error), serves this Linux client all the same.
+EDIT_COMMAND = ["/usr/lib/wine/wine64", EDIT[len("wine:"):]] if EDIT.startswith("wine:") else [EDIT]
+os.environ.setdefault("WINEDEBUG", "-all")
 failures = []
 
 

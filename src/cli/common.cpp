@@ -123,14 +123,17 @@ std::optional<std::string> Cli_Read_Picture(const std::filesystem::path& path, s
   return std::nullopt;
 }
 
-std::optional<Picture_Size> Cli_Read_Picture_Size(const std::string& file, Diagnostics& messages) {
-  std::string bytes;
+std::optional<Cli_Picture> Cli_Read_Map_Picture(const std::string& file, Diagnostics& messages) {
+  Cli_Picture picture;
   std::optional<std::string> type;
-  auto refused = Cli_Read_Picture(File_Path(file), bytes, type);
-  const auto size = refused ? std::nullopt : Place_Picture_Size(bytes);
+  const auto refused = Cli_Read_Picture(File_Path(file), picture.bytes, type);
+  const auto size = refused ? std::nullopt : Place_Picture_Size(picture.bytes);
   if (!size) {
     messages.add(file, std::nullopt, Severity::error, "picture",
                  refused.value_or("the map picture's header is cut short"));
+    return std::nullopt;
   }
-  return size;
+  picture.type = type.value_or("");
+  picture.size = *size;
+  return picture;
 }

@@ -49,9 +49,15 @@ struct Cli_Input {
 bool Cli_Output_Is_Input(const Command& command, const std::vector<Cli_Input>& inputs,
                          const std::optional<std::string>& output);
 
-// The size of the map picture at path (--picture); nullopt, with an error
-// at path, when it cannot be read or its header does not tell it.
-std::optional<Picture_Size> Cli_Read_Picture_Size(const std::string& path, Diagnostics& messages);
+// The map picture at path (--picture), read once: its bytes, its type and
+// its size; nullopt, with an error at path, when it cannot be read or its
+// header does not tell its size.
+struct Cli_Picture {
+  std::string bytes;
+  std::string type;  // "image/png", "image/jpeg"
+  Picture_Size size;
+};
+std::optional<Cli_Picture> Cli_Read_Map_Picture(const std::string& path, Diagnostics& messages);
 
 // Reads the map picture at path (PNG or JPEG, at most 32 MiB) into bytes,
 // and its type ("image/png", "image/jpeg"); why it is refused otherwise.

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   const bool completion = argc == 3 && std::string_view(argv[1]) == "--completion";
   if (argc != 2 && !completion) return 2;
   const std::string_view name = argv[argc - 1];
-  for (const Command* command : {&QRLFS_COMMAND, &QRLFS_DUMP_COMMAND, &QRLFS_IMPORT_COMMAND,
-                                &QRLFS_EDIT_COMMAND}) {
+  for (const Command* command :
+       {&QRLFS_COMMAND, &QRLFS_DUMP_COMMAND, &QRLFS_IMPORT_COMMAND, &QRLFS_EDIT_COMMAND}) {
     if (command->name != name) continue;
     const std::string page =
         completion ? Cli_Bash_Completion(*command) : Cli_Manual_Page(*command, QRLFS_VERSION);

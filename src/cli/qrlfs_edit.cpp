@@ -110,16 +110,16 @@ int edit(int argc, char** argv) {
       File_Path(description), std::nullopt,
       options.control ? File_Path(*options.control) : Edit_Control_File_Of(File_Path(description))};
   if (options.output) files.mark_file = File_Path(*options.output);
-  std::optional<Picture_Size> picture;
+  std::optional<Cli_Picture> picture;
   if (options.picture) {
-    picture = Cli_Read_Picture_Size(*options.picture, run.messages());
+    picture = Cli_Read_Map_Picture(*options.picture, run.messages());
     if (!picture) return run.finish(1, true);
   }
-  Workbench bench(files, picture);
+  Workbench bench(files, picture ? std::optional(picture->size) : std::nullopt);
   if (!bench.load(run.messages())) return run.finish(1, true);
   run.print();
   Edit_Server_Options server_options{port, Edit_New_Token(), std::nullopt};
-  if (options.picture) server_options.picture = File_Path(*options.picture);
+  if (picture) server_options.picture = Edit_Picture{std::move(picture->bytes), picture->type};
   Edit_Server server(bench, server_options);
   if (!server.bind()) {
     run.messages().add(QRLFS_EDIT_COMMAND.name, std::nullopt, Severity::error, "port",

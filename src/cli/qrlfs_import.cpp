@@ -199,8 +199,10 @@ int import(int argc, char** argv) {
   messages.put_warnings_first();
   std::optional<Placement> placement;
   if (Cli_Read_Placement(QRLFS_IMPORT_COMMAND, options, placement, messages) == 2) return 2;
-  const auto picture =
-      options.picture ? Cli_Read_Picture_Size(*options.picture, messages) : std::nullopt;
+  std::optional<Picture_Size> picture;
+  if (options.picture) {
+    if (const auto read = Cli_Read_Map_Picture(*options.picture, messages)) picture = read->size;
+  }
   std::vector<Huge_String> inputs;
   std::size_t input_bytes = 0;
   for (const std::string& path : paths) {

@@ -306,13 +306,7 @@ struct Edit_Server::Impl {
     });
     http.Get("/api/picture", [this](const httplib::Request&, httplib::Response& res) {
       if (!options.picture) return answer_json(res, 404, {{"error", "no picture was given"}});
-      const File file = File_Open(*options.picture, "rb");
-      std::string bytes;
-      if (!file || !File_Read_Some(file.get(), std::size_t{32} << 20, bytes)) {
-        return answer_json(res, 500, {{"error", "the picture cannot be read"}});
-      }
-      const bool png = bytes.rfind("\x89PNG", 0) == 0;
-      res.set_content(std::move(bytes), png ? "image/png" : "image/jpeg");
+      res.set_content(options.picture->bytes, options.picture->type);
     });
     http.Get("/api/where", [this](const httplib::Request& req, httplib::Response& res) {
       const auto number = [&req](const char* key) -> std::optional<double> {

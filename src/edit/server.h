@@ -29,10 +29,16 @@
 
 #include "edit/workbench.h"
 
+// The map picture the page draws the marks on, as the command read it.
+struct Edit_Picture {
+  std::string bytes;
+  std::string type;  // "image/png", "image/jpeg"
+};
+
 struct Edit_Server_Options {
   int port = 0;       // 0: a free one
   std::string token;  // what every request for the map carries in X-Qrlfs-Token
-  std::optional<std::filesystem::path> picture;
+  std::optional<Edit_Picture> picture;
 };
 
 class Edit_Server {

@@ -401,20 +401,23 @@ Workbench::Saved Workbench::save(bool overwrite) {
   bool cut = false;
   Text_Sink text;
   Export_Ini(checked.marks, {Import_Map_Name(map_name_, cut), where}, warnings, text);
+  // Each file's failure is said as the commands say one, and ends the save.
+  const auto failed = [&](const std::filesystem::path& path, const Replace_Failure& failure) {
+    messages.add(File_Name(path), std::nullopt, Severity::error, "write",
+                 failure.what + ": " + std::strerror(failure.error));
+    saved.messages = messages.lines();
+    return saved;
+  };
   if (const auto failure = File_Replace(files_.description, {std::as_bytes(std::span(text.text()))},
                                         "the description")) {
-    saved.messages.push_back(where + ": error: " + failure->what + ": " +
-                             std::strerror(failure->error));
-    return saved;
+    return failed(files_.description, *failure);
   }
   description_stamp_ = Edit_Stamp_Of(files_.description);
   if (!controls_.empty() || had_control_file_) {
     const std::string csv = control_csv();
     if (const auto failure =
             File_Replace(files_.control, {std::as_bytes(std::span(csv))}, "the control file")) {
-      saved.messages.push_back(File_Name(files_.control) + ": error: " + failure->what + ": " +
-                               std::strerror(failure->error));
-      return saved;
+      return failed(files_.control, *failure);
     }
     control_stamp_ = Edit_Stamp_Of(files_.control);
     had_control_file_ = true;
@@ -422,7 +425,7 @@ Workbench::Saved Workbench::save(bool overwrite) {
   if (files_.mark_file) {
     const bool written = QRLFS_Write(
         *files_.mark_file, checked.marks, [](std::string_view) {}, messages);
-    for (const std::string& line : messages.lines()) saved.messages.push_back(line);
+    saved.messages = messages.lines();
     if (!written) return saved;
     mark_file_stamp_ = Edit_Stamp_Of(*files_.mark_file);
   }

@@ -94,21 +94,22 @@ int edit(int argc, char** argv) {
   }
   const std::string description = options.operands.front();
   Cli_Ignore_Extra_Operands(QRLFS_EDIT_COMMAND, options, "one description a run", run.messages());
-  if (options.output && Cli_Output_Is_Input(QRLFS_EDIT_COMMAND,
-                                            {{description, "the description"},
-                                             {options.picture.value_or(""), "the map picture"}},
-                                            options.output)) {
-    return 2;
-  }
-  if (options.picture &&
-      Cli_Output_Is_Input(QRLFS_EDIT_COMMAND, {{options.picture.value_or(""), "the map picture"}},
-                          description)) {
-    return 2;
+  const std::filesystem::path control =
+      options.control ? File_Path(*options.control) : Edit_Control_File_Of(File_Path(description));
+  // What a save writes (the first three) against every file named after it: no input is ever
+  // an output, and no output another.
+  const std::vector<Cli_Input> named{{description, "the description"},
+                                     {File_Name(control), "the control file"},
+                                     {options.output.value_or(""), "the mark file"},
+                                     {options.picture.value_or(""), "the map picture"}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (named[k].path.empty()) continue;
+    const std::vector<Cli_Input> after(named.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                       named.end());
+    if (Cli_Output_Is_Input(QRLFS_EDIT_COMMAND, after, named[k].path)) return 2;
   }
   run.about(description);
-  Edit_Files files{
-      File_Path(description), std::nullopt,
-      options.control ? File_Path(*options.control) : Edit_Control_File_Of(File_Path(description))};
+  Edit_Files files{File_Path(description), std::nullopt, control};
   if (options.output) files.mark_file = File_Path(*options.output);
   std::optional<Cli_Picture> picture;
   if (options.picture) {

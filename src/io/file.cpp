@@ -148,10 +148,11 @@ File File_Open(const std::filesystem::path& path, const char* mode) {
 bool File_Same(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   if (std::filesystem::equivalent(a, b, error)) return true;
-  if (!std::filesystem::exists(a, error) || !std::filesystem::exists(b, error)) return false;
   if (!std::filesystem::equivalent(parent_of(a), parent_of(b), error)) return false;
   const std::filesystem::path name_a = a.filename(), name_b = b.filename();
+  // One name in one directory is one file, there yet or not (two files a run is to write).
   if (name_a == name_b) return true;
+  if (!std::filesystem::exists(a, error) || !std::filesystem::exists(b, error)) return false;
   // Both spellings reach a file, but a directory that folds case lists only one of them.
   // ASCII letters alike in either case: the folding every FAT and exFAT driver does.
   return Text_Ascii_Lower(File_Name(name_a)) == Text_Ascii_Lower(File_Name(name_b)) &&

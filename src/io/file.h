@@ -48,8 +48,8 @@ std::optional<std::uint64_t> File_Regular_Size(std::FILE* file);
 
 // True when the names a and b reach one file: the same file by identity, or
 // one name in one directory as the file system there compares names (a
-// card's FAT or exFAT folds case, and may give one file two numbers). Names
-// that reach no file are no file.
+// card's FAT or exFAT folds case, and may give one file two numbers). One
+// name in one directory is one file whether it exists yet or not.
 bool File_Same(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // True when path names the regular file standard output writes to

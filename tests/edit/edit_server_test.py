@@ -240,12 +240,33 @@ def rules_at_marks(directory):
     bench.process.communicate()
 
 
+def outputs_are_no_inputs(directory):
+    """A save writes the description, the control file and the mark file: none may be another,
+    nor the picture, through any spelling, whether it exists yet or not."""
+    plan = os.path.join(os.path.dirname(os.path.abspath(EXAMPLE)), "geo", "plan.png")
+    cases = [
+        (["--control", "new.ini", "new.ini"], "the output new.ini is the control file itself"),
+        (["--control", "./map.ini", "map.ini"], "the output map.ini is the control file itself"),
+        (["-o", "new.ini", "new.ini"], "the output new.ini is the mark file itself"),
+        (["-o", "new.control.csv", "new.ini"], "the output new.control.csv is the mark file itself"),
+        (["--picture", plan, "-o", plan, "new.ini"], "is the map picture itself"),
+    ]
+    before = digest(directory)
+    for args, said in cases:
+        run = subprocess.run([*EDIT_COMMAND, "--no-open", *args], cwd=directory, capture_output=True,
+                             text=True, timeout=30)
+        check(run.returncode == 2 and said in run.stderr and run.stdout == "",
+              "%s: refused, exit 2 (%d, %r)" % (" ".join(args), run.returncode, run.stderr.strip()))
+    check(digest(directory) == before, "nothing on disk changed by the refusals")
+
+
 def main():
     with tempfile.TemporaryDirectory() as directory:
         with open(EXAMPLE, "rb") as source, open(os.path.join(directory, "map.ini"), "wb") as out:
             out.write(source.read())
         refusals(directory)
         rules_at_marks(directory)
+        outputs_are_no_inputs(directory)
         pages_and_disk(directory)
     print("edit server: %d failed" % len(failures))
     return 1 if failures else 0

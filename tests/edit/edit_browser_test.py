@@ -77,8 +77,9 @@ def drag(driver, x, y, dx, kind=interaction.POINTER_MOUSE):
     builder.perform()
 
 
-def same_as_commands(directory, driver):
-    marks = state(driver)
+def same_as_commands(directory, marks, description, mark_file, what=""):
+    """The files the workbench saved against what qrlfs-import writes for the same marks
+    (given to it as a CSV) and what qrlfs converts that to."""
     rows = "".join("%d,%d,%s\r\n" % (m[0], m[1], ",".join('"' + t.replace('"', '""') + '"' for t in m[2:]))
                    for m in marks)
     with open(os.path.join(directory, "marks.csv"), "w", encoding="utf-8", newline="") as out:
@@ -87,8 +88,8 @@ def same_as_commands(directory, driver):
     subprocess.run([QRLFS, "-q", "expected.ini", "-o", "expected.qrl"], cwd=directory, check=True,
                    capture_output=True)
     read = lambda name: open(os.path.join(directory, name), "rb").read()
-    check(read("new.ini") == read("expected.ini"), "the description on disk is qrlfs-import's for the same marks")
-    check(read("new.qrl") == read("expected.qrl"), "the mark file on disk is what qrlfs converts it to")
+    check(read(description) == read("expected.ini"), "the description on disk is qrlfs-import's for the same marks" + what)
+    check(read(mark_file) == read("expected.qrl"), "the mark file on disk is what qrlfs converts it to" + what)
 
 
 def road(directory):
@@ -168,7 +169,7 @@ def road(directory):
         state(driver)
         status = driver.find_element(By.ID, "status").text
         check(status.startswith("Saved"), "Ctrl+S saves: %r" % status)
-        same_as_commands(directory, driver)
+        same_as_commands(directory, state(driver), "new.ini", "new.qrl")
         # The description changed on disk: Ctrl+S asks, and keeps the other program's file until told.
         driver.find_element(By.ID, "map").send_keys("n", Keys.ARROW_LEFT)
         state(driver)
@@ -184,7 +185,7 @@ def road(directory):
         page.accessible(driver, "the dialog of a file changed on disk")
         driver.find_element(By.ID, "overwrite").click()
         state(driver)
-        same_as_commands(directory, driver)
+        same_as_commands(directory, state(driver), "new.ini", "new.qrl")
         driver.find_element(By.ID, "quit").click()
         state(driver)
     finally:
@@ -273,14 +274,8 @@ def placed_road(directory):
                                "imported.qrl"], cwd=directory, check=True, capture_output=True, text=True).stdout
     rows = [line for line in imported.splitlines()[1:]]
     check(len(rows) == 6, "the command line's import gives the same six marks")
-    csv_rows = ["%d,%d,%s" % (m[0], m[1], ",".join('"' + t.replace('"', '""') + '"' for t in m[2:])) for m in final]
-    with open(os.path.join(directory, "edited.csv"), "w", encoding="utf-8", newline="") as out:
-        out.write("X,Y,Name,Tel,Info\r\n" + "".join(row + "\r\n" for row in csv_rows))
-    subprocess.run([IMPORT, "-o", "expected.ini", "edited.csv"], cwd=directory, check=True, capture_output=True)
-    subprocess.run([QRLFS, "-q", "expected.ini", "-o", "expected.qrl"], cwd=directory, check=True, capture_output=True)
+    same_as_commands(directory, final, "town.ini", "town.qrl", ", with the edits")
     read = lambda name: open(os.path.join(directory, name), "rb").read()
-    check(read("town.ini") == read("expected.ini"), "the description is the import's, with the edits")
-    check(read("town.qrl") == read("expected.qrl"), "the mark file is what qrlfs converts it to")
     untouched = [m for m in final if m[2] not in ("Rathaus",)]
     gps = {row.split(",")[2].strip('"') for row in rows}
     check(all(m[2] in gps for m in untouched[2:]), "the marks not edited stand where the command line's import puts them")

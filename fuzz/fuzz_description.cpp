@@ -1,27 +1,28 @@
-// Arbitrary bytes as a description: the one-pass view must answer every
-// question exactly as the stateless lookups do, and the load through either
+// Arbitrary bytes as a description: the index of one scan must answer every
+// question of the loader's exactly as the stateless lookups do, and the load through either
 // must stay inside the tables and fill them alike.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "description/description.h"
-#include "reference/front.h"
-#include "reference/stateless.h"
+#include "description/description_index.h"
 #include "fuzz_support.h"
-#include "ini/ini_view.h"
+#include "ini/io_ini.h"
 #include "io/diagnostics.h"
 #include "map/map.h"
+#include "reference/front.h"
+#include "reference/stateless.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kSections = {
-    "MapInfo", "GeoMark0", "GeoMark1", "GeoMark10", "GeoMark", "G", "", "[x"};
-constexpr std::array<std::string_view, 11> kKeys = {
-    "X", "Y", "Name", "Info", "Tel", "B", "GeoMark", "MAP_NAME", "", "X ", "="};
+// The sections asked of the index: the loader's, whose keys it answers.
+constexpr std::array<std::string_view, 6> kSections = {"MapInfo",   "GeoMark0",  "GeoMark1",
+                                                       "GeoMark10", "GeoMark12", "GeoMark100"};
 
 struct Tables {
   std::array<Mark_Coord, 64> coords;
@@ -61,18 +62,29 @@ Tables load_reporting(const std::filesystem::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = scratch_dir() / "d.ini";
   write_input(path, data, size);
-  Ini_View view(path, DESCRIPTION_INI_SCHEME);
+  const Description_Index index(path);
   for (const auto section : kSections) {
-    for (const auto key : kKeys) {
-      std::int32_t stateless = 0, one_pass = 1;
-      FAT_Read_Ini_File_Int(path, section, key, stateless);
-      view.read_int(section, key, one_pass);
-      if (stateless != one_pass) finding("integer answers differ");
+    const auto s = Description_Index::section_named(section);
+    if (!s) continue;
+    const auto keys = *s == Description_Index::kMapSection
+                          ? std::span<const std::string_view>(DESCRIPTION_MAP_KEYS)
+                          : std::span<const std::string_view>(DESCRIPTION_MARK_KEY_NAMES);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const auto answer = index.answer(*s, k);
+      std::int32_t stateless = 0;
+      FAT_Read_Ini_File_Int(path, section, keys[k], stateless);
+      if (stateless != (answer ? Ini_Integer(answer->value) : INI_NO_VALUE)) {
+        finding("integer answers differ");
+      }
       std::array<char, 300> want, got;
       want.fill('~');
       got.fill('~');
-      FAT_Read_Ini_File_Char(path, section, key, want);
-      view.read_char(section, key, got);
+      FAT_Read_Ini_File_Char(path, section, keys[k], want);
+      if (answer) {
+        Ini_Store_Text(answer->value, got);
+      } else {
+        got[0] = '\r';
+      }
       if (want != got) finding("text answers differ");
     }
   }

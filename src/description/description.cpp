@@ -19,5 +19,14 @@ void Description_Mark_Section(std::size_t mark, std::string& out) {
 }
 
 std::optional<std::uint64_t> Description_Mark_Of(std::string_view name) {
-  return INI_Section_Number(name, DESCRIPTION_MARK_PREFIX);
+  if (name.size() <= DESCRIPTION_MARK_PREFIX.size() || name[0] != DESCRIPTION_MARK_PREFIX[0] ||
+      !name.starts_with(DESCRIPTION_MARK_PREFIX)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(DESCRIPTION_MARK_PREFIX.size());
+  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
+  std::uint64_t n = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
 }

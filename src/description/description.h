@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "ini/ini_entry.h"
 #include "marks/marks.h"
 
 inline constexpr std::string_view DESCRIPTION_MAP_SECTION = "MapInfo";
@@ -28,12 +27,9 @@ inline constexpr std::string_view DESCRIPTION_MARK_PREFIX = "GeoMark";
 std::string Description_Mark_Section(std::size_t mark);
 void Description_Mark_Section(std::size_t mark, std::string& out);
 
-// The mark whose section is named name; nullopt for any other name.
+// The mark whose section is named name: "GeoMark" and n in plain decimal
+// (no sign, no leading zero) within 64 bits; nullopt for any other name.
 std::optional<std::uint64_t> Description_Mark_Of(std::string_view name);
-
-// The sections as the INI view is told of them.
-inline constexpr Ini_Scheme DESCRIPTION_INI_SCHEME{DESCRIPTION_MAP_SECTION,
-                                                   DESCRIPTION_MARK_PREFIX};
 
 // The keys of [MapInfo], in the order they are asked.
 inline constexpr std::array<std::string_view, 3> DESCRIPTION_MAP_KEYS{"MAP_NAME", "B", "GeoMark"};

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
 // One entry, with where it stands (for messages).
@@ -29,15 +27,3 @@ struct Ini_Text_Line {
   std::size_t number;      // counted from 1
   bool no_equals = false;  // neither: a line of text without '=' (name = the line)
 };
-
-// The sections a reader asks for, which the view is fast for when they
-// stand in order: one named section (at most once, first), then a series
-// of numbered ones, "<prefix><n>", n rising.
-struct Ini_Scheme {
-  std::string_view single;
-  std::string_view numbered;  // the prefix of the numbered sections' names
-};
-
-// n for a section named <prefix><n>, n in plain decimal (no sign, no
-// leading zero) within 64 bits. nullopt for any other name.
-std::optional<std::uint64_t> INI_Section_Number(std::string_view name, std::string_view prefix);

@@ -1,33 +1,9 @@
 #include "map/load_record.h"
 
 #include <algorithm>
-#include <memory>
 #include <span>
 
-namespace {
-
-// The index of key in keys (all of them non-empty), or keys.size(). Sizes and
-// first bytes rule out most keys without a call to compare them.
-std::size_t index_of(std::string_view key, std::span<const std::string_view> keys) {
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (keys[k].size() == key.size() && keys[k].front() == key.front() && keys[k] == key) return k;
-  }
-  return keys.size();
-}
-
-}  // namespace
-
-Load_Record::Load_Record(std::span<char> room, std::size_t expected_marks) {
-  constexpr std::size_t kAll = mark_question(MAX_GEOMARK, 0);
-  void* at = room.data();
-  std::size_t left = room.size();
-  if (std::align(alignof(Kept), kAll * sizeof(Kept), at, left) == nullptr) {
-    const std::size_t used = mark_question(std::min(expected_marks, MAX_GEOMARK), 0) * sizeof(Kept);
-    own_room_ = Huge_Buffer(kAll * sizeof(Kept), used);  // mapped, its pages touched as used
-    at = own_room_.data();
-  }
-  answers_ = std::span(static_cast<Kept*>(at), kAll);
-}
+#include "ini/ini_line.h"
 
 Load_Record::Question Load_Record::question(std::size_t index) {
   if (index < kMapInfoKeys.size()) {
@@ -38,52 +14,83 @@ Load_Record::Question Load_Record::question(std::size_t index) {
   return {Description_Mark_Section(mark), kMarkKeys[k], mark, k};
 }
 
-void Load_Record::answer(const Answer& found, std::string_view section, std::string_view key,
-                         Ini_View& view) {
-  Kept kept;
-  if (found) {
-    const std::string_view bytes = view.bytes();
-    // The masks change nothing (see the asserts on Kept); they show the fields fit.
-    kept.line = found->line & ((1U << 27) - 1);
-    kept.value_offset =
-        static_cast<std::size_t>(found->value.data() - bytes.data()) & ((1U << 26) - 1);
-    kept.value_size = found->value.size() & ((1U << 9) - 1);
-    kept.as_asked = found->section == section && found->key == key;
-    if (!kept.as_asked) others_.emplace_back(size_, *found);
-  }
-  std::construct_at(&answers_[size_++], kept);
-  // The loader asks a section's keys in a row: look at each section once,
-  // while the view still holds its entries.
-  if (found && found->header_line != last_header_) {
-    last_header_ = found->header_line;
-    if (found->section == section) keep_hidden(section, view);
-  }
+Ini_Entry Load_Record::entry_of(const Description_Index::Answer& answer) const {
+  const Ini_Document& document = index_.document();
+  const std::size_t header = document.headers()[document.header_of(answer.offset)];
+  return {document.name_at(header), answer.key, answer.value, document.line_of(answer.offset),
+          document.line_of(header)};
 }
 
-void Load_Record::keep_hidden(std::string_view section, Ini_View& view) {
-  const std::span<const std::string_view> keys =
-      section == DESCRIPTION_MAP_SECTION ? std::span<const std::string_view>(kMapInfoKeys)
-                                         : std::span<const std::string_view>(kMarkKeys);
-  std::array<std::size_t, kMarkKeys.size()> first{};  // the line of each key's first entry
-  const auto take = [&](const Ini_View::Entry& entry) {
-    const std::size_t k = index_of(entry.key, keys);
-    if (k == keys.size()) return;
-    if (first[k] == 0) {
-      first[k] = entry.line;
-    } else if (++hidden_count_ <= Diagnostics::kShownOfAKind) {
-      hidden_.push_back({std::string(section), keys[k], entry.line, first[k]});
+Load_Record::Answer Load_Record::found(std::size_t index, std::string_view section) const {
+  const auto [s, k] = asks(index);
+  const auto answer = index_.answer(s, k);
+  if (!answer) return std::nullopt;
+  if (!answer->as_asked) {
+    return std::lower_bound(others_.begin(), others_.end(), index,
+                            [](const auto& other, std::size_t i) { return other.first < i; })
+        ->second;
+  }
+  return Ini_Entry{section, answer->key, answer->value, index_.document().line_of(answer->offset),
+                   0};
+}
+
+bool Load_Record::repeats_said(std::size_t section) const {
+  const std::size_t first =
+      section == Description_Index::kMapSection ? 0 : mark_question(section - 1, 0);
+  const std::size_t keys =
+      section == Description_Index::kMapSection ? kMapInfoKeys.size() : kMarkKeys.size();
+  for (std::size_t i = first; i < first + keys && i < size_; ++i) {
+    const auto [s, k] = asks(i);
+    const auto answer = index_.answer(s, k);
+    if (answer && answer->named_section) return true;
+  }
+  return false;
+}
+
+std::size_t Load_Record::hidden_count() const {
+  std::size_t count = 0;
+  // A section's repeats stand together: its first repeat stands for all of them.
+  std::uint32_t last = ~std::uint32_t{0};
+  for (const auto& [section, offset] : index_.repeats()) {
+    if (section == last) continue;
+    last = section;
+    if (repeats_said(section)) count += index_.repeat_count(section);
+  }
+  return count;
+}
+
+std::vector<Load_Record::Hidden> Load_Record::hidden() const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> said;
+  for (const auto& repeat : index_.repeats()) {
+    if (repeats_said(repeat.first)) said.push_back(repeat);
+  }
+  // In question order: by section, and in one section by line.
+  std::stable_sort(said.begin(), said.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (said.size() > Diagnostics::kShownOfAKind) said.resize(Diagnostics::kShownOfAKind);
+  const Ini_Document& document = index_.document();
+  std::vector<Hidden> hidden;
+  for (const auto& [section, offset] : said) {
+    // The entry's key, and the line of the first entry of its section with that key.
+    const std::size_t header = document.headers()[document.header_of(offset)];
+    const std::string_view bytes = document.bytes();
+    Ini_Line_Reader reader(bytes.substr(header, offset - header), document.line_of(header) - 1);
+    std::string_view line = bytes.substr(offset, INI_LINE_MAX);
+    const std::string_view key = INI_Classify_Line(line.substr(0, line.find('\n'))).name;
+    std::size_t first_line = 0;
+    while (const auto text = reader.next()) {
+      const Ini_Line parsed = INI_Classify_Line(*text);
+      if (parsed.kind == Ini_Line_Kind::entry && parsed.name == key) {
+        first_line = reader.line_number();
+        break;
+      }
     }
-  };
-  // Nearly always the view still holds the section's entries: no call a visit.
-  if (const auto held = view.held_entries_of_first(section)) {
-    for (const Ini_View::Entry& entry : *held) take(entry);
-  } else {
-    view.for_each_entry_of_first(section, take);
+    const auto keys = section == Description_Index::kMapSection
+                          ? std::span<const std::string_view>(kMapInfoKeys)
+                          : std::span<const std::string_view>(kMarkKeys);
+    const auto k = std::find(keys.begin(), keys.end(), key);
+    hidden.push_back(
+        {std::string(document.name_at(header)), *k, document.line_of(offset), first_line});
   }
-}
-
-const Ini_View::Entry& Load_Record::other(std::size_t index) const {
-  return std::lower_bound(others_.begin(), others_.end(), index,
-                          [](const auto& entry, std::size_t i) { return entry.first < i; })
-      ->second;
+  return hidden;
 }

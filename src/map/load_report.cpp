@@ -106,7 +106,7 @@ std::optional<Value_Slip> value_slip(std::size_t k, std::string_view in, std::st
 
 // Why line, in section, does not give key though it is meant to: ':' where
 // '=' belongs, or the key nearly spelled; nullopt when it is neither.
-std::optional<std::string> key_slip(const Ini_View::Line& line, std::string_view section,
+std::optional<std::string> key_slip(const Ini_Text_Line& line, std::string_view section,
                                     std::string_view key) {
   const std::string in = " in [" + std::string(section) + "]";
   if (line.no_equals) {
@@ -134,6 +134,13 @@ struct Substitution {
   std::optional<std::size_t> own_line;  // where the asked section itself stands, if it does
 };
 
+// The line of the first header named exactly name.
+std::optional<std::size_t> exact_header_line(Description_Index& index, std::string_view name) {
+  const auto offset = index.exact_header_line_offset(name);
+  if (!offset) return std::nullopt;
+  return index.document().line_of(*offset);
+}
+
 // What several passes need to know of the record, worked out once before them.
 struct Facts {
   std::set<std::pair<std::string, std::string>> inexact;  // (section, key) not found as asked
@@ -155,7 +162,7 @@ bool ends_marks(const Load_Record& record, std::size_t i) {
   return record.marks_ended() && i + 1 == record.size();
 }
 
-Facts facts_of(Ini_View& view, const Load_Record& record) {
+Facts facts_of(Description_Index& index, const Load_Record& record) {
   Facts facts;
   // A switch not found is said as such, and nothing else of it.
   for (std::size_t i = 0; i < record.size(); ++i) {
@@ -167,11 +174,11 @@ Facts facts_of(Ini_View& view, const Load_Record& record) {
   // Lines said of with their answer, whatever answered.
   for (std::size_t i = 1; i <= record.switches().size(); ++i) {
     if (switch_without_value(record, i) && record.answered(i)) {
-      facts.answered_lines.push_back(record.found(i, view.bytes(), {})->line);
+      facts.answered_lines.push_back(record.found(i, {})->line);
     }
   }
   if (record.marks_ended() && record.answered(record.size() - 1)) {
-    facts.answered_lines.push_back(record.found(record.size() - 1, view.bytes(), {})->line);
+    facts.answered_lines.push_back(record.found(record.size() - 1, {})->line);
   }
   std::set<std::pair<std::string, std::size_t>> substituted;
   for (const auto& [i, entry] : record.others()) {
@@ -186,7 +193,7 @@ Facts facts_of(Ini_View& view, const Load_Record& record) {
     facts.substitute_headers.push_back(entry.header_line);
     if (substituted.emplace(q.section, entry.header_line).second) {
       facts.substitutions.push_back({q.section, std::string(entry.section), entry.header_line,
-                                     view.exact_header_line(q.section)});
+                                     exact_header_line(index, q.section)});
     }
   }
   std::sort(facts.answered_lines.begin(), facts.answered_lines.end());
@@ -198,7 +205,7 @@ Facts facts_of(Ini_View& view, const Load_Record& record) {
 
 // What every pass reads, and the sink it adds its messages to.
 struct Report {
-  Ini_View& view;
+  Description_Index& index;
   const Load_Record& record;
   const Facts& facts;
   const Marks& marks;
@@ -216,7 +223,18 @@ struct Report {
   }
   // The answer to question i, asked of section.
   Load_Record::Answer found(std::size_t i, std::string_view section = {}) const {
-    return record.found(i, view.bytes(), section);
+    return record.found(i, section);
+  }
+  std::size_t line_at(std::size_t offset) const { return index.document().line_of(offset); }
+  std::optional<std::size_t> exact_header_line(std::string_view name) const {
+    return ::exact_header_line(index, name);
+  }
+  // The line of the first header that starts with section and holds an entry.
+  std::optional<std::size_t> header_line(std::string_view section) const {
+    const auto s = Description_Index::section_named(section);
+    const auto offset = s ? index.first_with_entries(*s) : std::nullopt;
+    if (!offset) return std::nullopt;
+    return line_at(*offset);
   }
   bool answered_line(std::size_t line) const {
     return std::binary_search(facts.answered_lines.begin(), facts.answered_lines.end(), line);
@@ -285,7 +303,7 @@ void for_each_mark_answer(const Report& r, std::initializer_list<std::size_t> ke
 
 // An integer (a switch or a coordinate, question i) that does not fit in 32 bits.
 void check_integer(const Report& r, std::size_t i) {
-  if (!beyond_32_bits(r.record.value(i, r.view.bytes()))) return;
+  if (!beyond_32_bits(r.record.value(i))) return;
   const auto found = r.found(i);
   r.say(found->line, Severity::warning, "integers beyond 32 bits",
         std::string(Load_Record::key_of(i)) + " in [" + Load_Record::question(i).section + "] is " +
@@ -312,8 +330,8 @@ std::optional<std::string_view> after_nul(std::string_view text, std::string_vie
 // A text (question i) that starts with a blank, is cut short by a NUL, or is
 // cut to the limit bytes of its field.
 void check_text(const Report& r, std::size_t i, std::size_t limit) {
-  const std::string_view text = r.record.value(i, r.view.bytes());
-  const auto lost = after_nul(text, r.view.bytes());
+  const std::string_view text = r.record.value(i);
+  const auto lost = after_nul(text, r.index.bytes());
   if (text.size() <= limit && !text.starts_with(' ') && !lost) return;  // nearly every text
   const std::string_view key = Load_Record::key_of(i);
   const auto found = r.found(i);
@@ -336,7 +354,7 @@ void check_text(const Report& r, std::size_t i, std::size_t limit) {
   if (value.size() <= limit) return;
   r.say(found->line, Severity::warning, "texts cut",
         std::string(key) + " in [" + Load_Record::question(i).section + "] is " +
-            std::to_string(r.view.full_length(value)) + " bytes, cut to fit the " +
+            std::to_string(r.index.document().full_length(value)) + " bytes, cut to fit the " +
             std::to_string(limit) + " bytes it may hold");
 }
 
@@ -373,13 +391,13 @@ void report_end(const Report& r) {
     const auto slip = value_slip(q.key_index, where, found->value).value_or(Value_Slip{});
     r.say(found->line, Severity::warning, "end",
           slip.what + end + (slip.fix ? "; " + *slip.fix : ""));
-  } else if (const auto header = r.view.header_line(q.section)) {
+  } else if (const auto header = r.header_line(q.section)) {
     r.say(*header, Severity::warning, "end",
           "[" + q.section + "] has no " + std::string(q.key) + end);
   } else if (q.section == Description_Mark_Section(0)) {
     r.say(std::nullopt, Severity::warning, "end",
           "there is no [GeoMark0], so the mark file holds one empty mark" +
-              std::string(r.view.exact_header_line(Description_Mark_Section(1))
+              std::string(r.exact_header_line(Description_Mark_Section(1))
                               ? ": the marks are numbered from [GeoMark0], so rename [GeoMark1] "
                                 "to [GeoMark0], [GeoMark2] to [GeoMark1], and so on"
                               : ""));
@@ -396,7 +414,7 @@ void leading_zeros(const Report& r, std::string_view name, std::size_t where) {
   const std::string_view digits = name.substr(kPrefix);
   const std::string plain(
       digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
-  r.say(r.view.line_at(where), Severity::warning, "leading zeros",
+  r.say(r.line_at(where), Severity::warning, "leading zeros",
         bracketed(name) + " is never read: mark numbers have no leading zeros, write [GeoMark" +
             plain + "]");
 }
@@ -405,21 +423,21 @@ void leading_zeros(const Report& r, std::string_view name, std::size_t where) {
 // sections numbered with leading zeros.
 void report_never_read(const Report& r) {
   // When every header was a section asked for, none stands past the marks.
-  if (!r.facts.last || r.view.every_header_asked()) return;
+  if (!r.facts.last || r.index.only_sections_up_to(r.facts.last)) return;
   const std::size_t last = *r.facts.last;
   const auto& substitutes = r.facts.substitute_headers;
   // The lowest number, and of headers that repeat it the first in the file.
-  std::optional<Ini_View::Header> first;
+  std::optional<Ini_Header> first;
   std::pair<std::uint64_t, std::size_t> lowest;  // number, offset
   std::set<std::uint64_t> past;                  // the marks past the end, within the capacity
-  r.view.for_each_named_header([&](std::string_view name, std::size_t where) {
+  r.index.for_each_named_header([&](std::string_view name, std::size_t where) {
     const auto number = Description_Mark_Of(name);
     if (!number) return leading_zeros(r, name, where);
     if (*number > last && *number < MAX_GEOMARK) past.insert(*number);
     if (*number <= last || (first && std::pair(*number, where) >= lowest)) return;
-    const std::size_t line = r.view.line_at(where);
+    const std::size_t line = r.line_at(where);
     if (std::binary_search(substitutes.begin(), substitutes.end(), line)) return;
-    first = Ini_View::Header{name, line};
+    first = Ini_Header{name, line};
     lowest = {*number, where};
   });
   if (!first) return;
@@ -430,7 +448,7 @@ void report_never_read(const Report& r) {
               std::to_string(MAX_GEOMARK) + " marks");
   } else {
     // Past a gap, the description read as a source is written again numbered without it.
-    const bool gap = !r.view.exact_header_line(Description_Mark_Section(last));
+    const bool gap = !r.exact_header_line(Description_Mark_Section(last));
     r.say(first->line, Severity::warning, "never read",
           name + " is never read: the marks end at [GeoMark" + std::to_string(last) +
               "], which is missing or incomplete" +
@@ -483,16 +501,16 @@ void report_repeated_sections(const Report& r) {
   };
   First_In_File<Repeat> repeats;
   // In order, no section the loader reads can stand twice.
-  if (!r.view.in_order()) {
-    r.view.for_each_repeated_header(
+  if (!r.index.in_order()) {
+    r.index.for_each_repeated_header(
         [&](std::string_view name, std::size_t where, std::size_t first) {
           if (Map_Section_Like(name, r.facts.last) == name) repeats.add({where, first, name});
         });
   }
   repeats.say_all([&r](const Repeat& repeat) {
-    r.say(r.view.line_at(repeat.where), Severity::warning, "repeated sections",
+    r.say(r.line_at(repeat.where), Severity::warning, "repeated sections",
           bracketed(repeat.name) + " appears again (first at line " +
-              std::to_string(r.view.line_at(repeat.first)) +
+              std::to_string(r.line_at(repeat.first)) +
               "): each key is read from the first of them that has it");
   });
   r.out.count_unshown("repeated sections", repeats.count());
@@ -500,7 +518,7 @@ void report_repeated_sections(const Report& r) {
 
 // Headers that nearly name a section the loader reads, which has no header of its own.
 void report_near_miss_headers(const Report& r) {
-  if (r.view.every_header_asked()) return;  // each header spells a section read
+  if (r.index.only_sections_up_to(r.facts.last)) return;  // each header spells a section read
   struct Near_Miss {
     std::size_t where;
     std::string_view name;
@@ -521,18 +539,18 @@ void report_near_miss_headers(const Report& r) {
   // Whether such a section has a header of its own is asked of the name
   // index, which only then is built; most maps need none.
   bool any = false;
-  r.view.for_each_named_header(
+  r.index.for_each_named_header(
       [&](std::string_view name, std::size_t) { any = any || nearly_read(name).has_value(); });
   if (!any) return;
   First_In_File<Near_Miss> near_misses;
-  r.view.for_each_header_by_name([&](std::string_view name, std::size_t where) {
+  r.index.for_each_header_by_name([&](std::string_view name, std::size_t where) {
     auto like = nearly_read(name);
-    if (like && !r.view.exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
+    if (like && !r.exact_header_line(*like)) near_misses.add({where, name, std::move(*like)});
   });
   near_misses.say_all([&r](const Near_Miss& m) {
     const auto n = Description_Mark_Of(m.like);
     const bool past = n && r.facts.last && *n > *r.facts.last;
-    r.say(r.view.line_at(m.where), Severity::warning, "near misses",
+    r.say(r.line_at(m.where), Severity::warning, "near misses",
           Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +
               *Map_Near_Miss(m.name, m.like, true) + "); write [" + m.like + "]" +
               (past ? " (though the marks end before it, at [GeoMark" +
@@ -547,7 +565,7 @@ void report_near_miss_headers(const Report& r) {
 void report_near_miss_keys(const Report& r) {
   if (r.facts.inexact.empty()) return;
   std::string_view section;  // the read section we are in, if any
-  r.view.for_each_line([&](const Ini_View::Line& line) {
+  r.index.document().for_each_line([&](const Ini_Text_Line& line) {
     if (line.header) {
       const auto like = Map_Section_Like(line.name, r.facts.last);
       section = like && *like == line.name ? line.name : std::string_view();
@@ -566,7 +584,7 @@ void report_near_miss_keys(const Report& r) {
 
 // What is off in a line of a mark section that the loader did not ask
 // about; nullopt when nothing is. k is the key the line is for, if any.
-std::optional<std::string> unread_slip(const Ini_View::Line& line, std::string_view section,
+std::optional<std::string> unread_slip(const Ini_Text_Line& line, std::string_view section,
                                        std::size_t& k) {
   for (k = 0; k < kMarkKeys.size(); ++k) {
     const std::string_view key = kMarkKeys[k];
@@ -581,9 +599,9 @@ std::optional<std::string> unread_slip(const Ini_View::Line& line, std::string_v
 
 // Whether any mark section stands past the last mark asked, within the capacity.
 bool sections_past(const Report& r, std::size_t last) {
-  if (r.view.every_header_asked()) return false;  // none beyond the last asked
+  if (r.index.only_sections_up_to(r.facts.last)) return false;  // none beyond the last asked
   bool past = false;
-  r.view.for_each_named_header([&](std::string_view name, std::size_t) {
+  r.index.for_each_named_header([&](std::string_view name, std::size_t) {
     const auto number = Description_Mark_Of(name);
     past = past || (number && *number > last && *number < MAX_GEOMARK);
   });
@@ -612,7 +630,7 @@ void report_unread_slips(const Report& r) {
   if (!last) return;
   // Most maps end where their sections end: then there is nothing to look at.
   const bool ended_in_place =
-      end_key < kMarkKeys.size() && r.view.exact_header_line(Description_Mark_Section(*last));
+      end_key < kMarkKeys.size() && r.exact_header_line(Description_Mark_Section(*last));
   if (!ended_in_place && !sections_past(r, *last)) return;
   std::string_view section;  // the mark section we are in, when it is one to check
   std::size_t header = 0, first_unasked = 0;
@@ -624,7 +642,7 @@ void report_unread_slips(const Report& r) {
     r.say(header, Severity::warning, "slips in sections not read",
           bracketed(section) + " has no " + keys + tail);
   };
-  r.view.for_each_line([&](const Ini_View::Line& line) {
+  r.index.document().for_each_line([&](const Ini_Text_Line& line) {
     if (line.header) {
       close();
       const auto n = Description_Mark_Of(line.name);
@@ -656,7 +674,7 @@ void report_shared_marks(const Report& r) {
   if (r.marks.count() <= 1) return;
   const Map_Shared_Marks shared = Map_Find_Shared_Marks(r.marks);
   const auto line = [&r](std::uint32_t i) {
-    return r.view.exact_header_line(Description_Mark_Section(i));
+    return r.exact_header_line(Description_Mark_Section(i));
   };
   const auto coords = r.marks.coords();
   for (const auto& [first, i] : shared.places) {
@@ -678,7 +696,7 @@ void report_shared_marks(const Report& r) {
 // Lines whose bytes are not UTF-8, such as a description saved in the
 // Windows code page: the device gets the bytes as they stand, so say so.
 void report_encoding(const Report& r) {
-  const std::string_view bytes = r.view.bytes();
+  const std::string_view bytes = r.index.bytes();
   if (Utf8_Valid(bytes)) return;  // nearly every description: one quick pass
   std::size_t line = 0;
   for (std::size_t begin = 0; begin < bytes.size(); ++line) {
@@ -701,26 +719,26 @@ void report_encoding(const Report& r) {
 
 // The one error that says all when the file cannot be read, or is no
 // description at all; nullopt when the passes should look at it.
-std::optional<std::string> unusable(const Ini_View& view, const Load_Record& record) {
+std::optional<std::string> unusable(const Description_Index& index, const Load_Record& record) {
   if (record.error() != 0) {
     return std::string("cannot open the description: ") + std::strerror(record.error());
   }
   // Of a file without B that is no description, nothing else said would help.
-  if (record.size() > 1 && !record.answered(1)) return Map_Not_A_Description(view.bytes());
+  if (record.size() > 1 && !record.answered(1)) return Map_Not_A_Description(index.bytes());
   return std::nullopt;
 }
 
 }  // namespace
 
-Diagnostics Load_Report(Ini_View& view, const Load_Record& record, const Marks& marks,
+Diagnostics Load_Report(Description_Index& index, const Load_Record& record, const Marks& marks,
                         std::string_view file) {
   Diagnostics out;
-  if (const auto error = unusable(view, record)) {
+  if (const auto error = unusable(index, record)) {
     out.add(file, std::nullopt, Severity::error, "unreadable", *error);
     return out;
   }
-  const Facts facts = facts_of(view, record);
-  const Report report{view, record, facts, marks, file, out};
+  const Facts facts = facts_of(index, record);
+  const Report report{index, record, facts, marks, file, out};
   for (const auto pass : {report_switches, report_keys_answering, report_integers, report_texts,
                           report_repeated_keys, report_end, report_never_read, report_encoding,
                           report_substitutions, report_repeated_sections, report_near_miss_headers,

@@ -12,12 +12,12 @@
 
 #include <string_view>
 
-#include "ini/ini_view.h"
+#include "description/description_index.h"
 #include "io/diagnostics.h"
 #include "map/load_record.h"
 #include "marks/marks.h"
 
-// The messages on the load of the file named file (for messages), as view
+// The messages on the load of the file named file (for messages), as index
 // read it, record tells it, and marks holds its result.
-Diagnostics Load_Report(Ini_View& view, const Load_Record& record, const Marks& marks,
+Diagnostics Load_Report(Description_Index& index, const Load_Record& record, const Marks& marks,
                         std::string_view file);

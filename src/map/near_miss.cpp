@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "description/description.h"
-#include "ini/ini_view.h"
+#include "ini/io_ini.h"
 #include "io/utf8.h"
 
 namespace {

@@ -1,0 +1,232 @@
+#include "description/description_index.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The key of a list that an entry's key starts with, told by its first byte
+// (each list's keys start with different bytes); none marks no key.
+constexpr std::uint8_t kNoKey = 0xFF;
+template <std::size_t N>
+constexpr std::array<std::uint8_t, 256> keys_by_first_byte(
+    const std::array<std::string_view, N>& keys) {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kNoKey);
+  for (std::size_t k = 0; k < N; ++k) {
+    const auto first = static_cast<unsigned char>(keys[k][0]);
+    if (table[first] != kNoKey) throw "two keys start with the same byte";
+    table[first] = static_cast<std::uint8_t>(k);
+  }
+  return table;
+}
+constexpr auto kMapKeyByByte = keys_by_first_byte(DESCRIPTION_MAP_KEYS);
+constexpr auto kMarkKeyByByte = keys_by_first_byte(DESCRIPTION_MARK_KEY_NAMES);
+
+bool starts(std::string_view name, std::string_view prefix) {
+  return !name.empty() && name[0] == prefix[0] && name.starts_with(prefix);
+}
+
+}  // namespace
+
+// The visitor that files each entry of the scan under the sections it can answer.
+struct Description_Scan {
+  explicit Description_Scan(Description_Index& to) : index(to) {}
+  Description_Index& index;
+  // The sections the current header can answer, and the one it names exactly.
+  std::array<std::uint32_t, 4> sections{};
+  std::size_t count = 0;
+  std::size_t exact = 0;  // 0: none ([MapInfo] exactly is told by exact_map)
+  bool exact_map = false;
+  bool map_keys = false;
+  std::uint32_t header_offset = 0;
+  bool has_entry = false;
+  bool first_for_own = false;  // the header is the first with entries of the section it names
+  unsigned seen = 0;           // the exact keys met under an exactly named header
+  // The order of the headers so far (Description_Index::in_order).
+  bool map_seen = false;
+  std::optional<std::uint64_t> last_number;
+
+  void grow_to(std::size_t section) {
+    if (section >= index.sections_.size()) index.sections_.resize(section + 1);
+  }
+
+  void header(std::string_view name, std::size_t offset) {
+    count = 0;
+    exact = 0;
+    exact_map = false;
+    has_entry = false;
+    first_for_own = false;
+    seen = 0;
+    header_offset = static_cast<std::uint32_t>(offset);
+    if (name.empty()) return;  // answers no section asked for
+    if (starts(name, DESCRIPTION_MAP_SECTION)) {
+      map_keys = true;
+      sections[count++] = Description_Index::kMapSection;
+      exact_map = name.size() == DESCRIPTION_MAP_SECTION.size();
+      index.in_order_ = index.in_order_ && exact_map && !map_seen;
+      map_seen = true;
+      index.all_plain_ = index.all_plain_ && exact_map;
+    } else if (starts(name, DESCRIPTION_MARK_PREFIX)) {
+      map_keys = false;
+      const std::string_view digits = name.substr(DESCRIPTION_MARK_PREFIX.size());
+      // The marks whose names begin this one: n's digits begin its digits.
+      std::size_t n = 0;
+      for (std::size_t d = 0; d < digits.size() && d < 4; ++d) {
+        if (digits[d] < '0' || digits[d] > '9') break;
+        n = n * 10 + static_cast<std::size_t>(digits[d] - '0');
+        if (n >= MAX_GEOMARK) break;
+        sections[count++] = static_cast<std::uint32_t>(Description_Index::mark_section(n));
+        if (n == 0) break;  // no other number starts with 0
+      }
+      const auto number = Description_Mark_Of(name);
+      if (number) {
+        index.highest_mark_ = std::max(index.highest_mark_.value_or(0), *number);
+        if (*number < MAX_GEOMARK) exact = Description_Index::mark_section(*number);
+      }
+      index.in_order_ = index.in_order_ && number && (!last_number || *number > *last_number);
+      if (number) last_number = number;
+      index.all_plain_ = index.all_plain_ && number;
+    } else {
+      index.all_plain_ = false;
+    }
+    if (count == 0) return;
+    grow_to(sections[count - 1]);
+    const std::size_t own = exact_map ? Description_Index::kMapSection : exact;
+    if ((exact != 0 || exact_map) && index.sections_[own].exact == 0) {
+      index.sections_[own].exact = header_offset + 1;
+    }
+  }
+
+  void entry(std::string_view key, std::string_view value, std::size_t offset, std::uint32_t) {
+    if (count == 0) return;
+    auto& all = index.sections_;
+    const std::size_t own = exact_map ? Description_Index::kMapSection : exact;
+    const bool named = exact != 0 || exact_map;
+    if (!has_entry) {
+      has_entry = true;
+      for (std::size_t s = 0; s < count; ++s) {
+        if (all[sections[s]].any == 0) all[sections[s]].any = header_offset + 1;
+      }
+      first_for_own = named && all[own].any == header_offset + 1;
+    }
+    if (key.empty()) return;
+    const std::uint8_t k =
+        (map_keys ? kMapKeyByByte : kMarkKeyByByte)[static_cast<unsigned char>(key[0])];
+    if (k == kNoKey) return;
+    const std::string_view wanted =
+        map_keys ? DESCRIPTION_MAP_KEYS[k] : DESCRIPTION_MARK_KEY_NAMES[k];
+    if (!key.starts_with(wanted)) return;
+    const bool exact_key = key.size() == wanted.size();
+    for (std::size_t s = 0; s < count; ++s) {
+      Description_Index::Kept& kept = all[sections[s]].keys[k];
+      if ((kept.flags & Description_Index::kSet) != 0) continue;
+      kept.value_offset = static_cast<std::uint32_t>(value.data() - index.document_.bytes().data());
+      kept.value_size = static_cast<std::uint16_t>(value.size());
+      kept.key_size = static_cast<std::uint16_t>(key.size()) & 0x1FFF;
+      const unsigned flags = Description_Index::kSet |
+                             (exact_key ? Description_Index::kExactKey : 0U) |
+                             (named && sections[s] == own ? Description_Index::kExactSection : 0U);
+      kept.flags = flags & 7U;
+    }
+    if (first_for_own && exact_key) {
+      const unsigned bit = 1U << k;
+      if ((seen & bit) == 0) {
+        seen |= bit;
+      } else if (++all[own].repeats <= Diagnostics::kShownOfAKind) {
+        index.repeats_.emplace_back(static_cast<std::uint32_t>(own),
+                                    static_cast<std::uint32_t>(offset));
+      }
+    }
+  }
+};
+
+Description_Index::Description_Index(const std::filesystem::path& path) : document_(path) {
+  // A mark takes a hundred bytes of a description or more: one for every 64 is room enough.
+  sections_.reserve(std::min(MAX_GEOMARK, document_.bytes().size() / 64) + 2);
+  Description_Scan scan(*this);
+  document_.scan(scan);
+}
+
+std::optional<std::size_t> Description_Index::section_named(std::string_view name) {
+  if (name == DESCRIPTION_MAP_SECTION) return kMapSection;
+  const auto n = Description_Mark_Of(name);
+  if (!n || *n >= MAX_GEOMARK) return std::nullopt;
+  return mark_section(static_cast<std::size_t>(*n));
+}
+
+std::optional<Description_Index::Answer> Description_Index::answer(std::size_t section,
+                                                                   std::size_t k) const {
+  if (section >= sections_.size()) return std::nullopt;
+  const Kept& kept = sections_[section].keys[k];
+  if ((kept.flags & kSet) == 0) return std::nullopt;
+  const std::string_view bytes = document_.bytes();
+  const std::size_t offset = kept.value_offset - 1 - kept.key_size;
+  return Answer{bytes.substr(offset, kept.key_size),
+                bytes.substr(kept.value_offset, kept.value_size), offset,
+                (kept.flags & (kExactKey | kExactSection)) == (kExactKey | kExactSection),
+                (kept.flags & kExactSection) != 0};
+}
+
+std::optional<std::size_t> Description_Index::exact_header(std::size_t section) const {
+  if (section >= sections_.size() || sections_[section].exact == 0) return std::nullopt;
+  return sections_[section].exact - 1;
+}
+
+std::optional<std::size_t> Description_Index::first_with_entries(std::size_t section) const {
+  if (section >= sections_.size() || sections_[section].any == 0) return std::nullopt;
+  return sections_[section].any - 1;
+}
+
+bool Description_Index::only_sections_up_to(std::optional<std::size_t> last) const {
+  return all_plain_ && (!highest_mark_ || (last && *highest_mark_ <= *last));
+}
+
+void Description_Index::for_each_named_header(
+    const std::function<void(std::string_view, std::size_t)>& visit) const {
+  for (const std::uint32_t offset : document_.headers()) {
+    const std::string_view name = document_.name_at(offset);
+    if (!name.empty()) visit(name, offset);
+  }
+}
+
+void Description_Index::build_name_index() {
+  if (name_index_built_) return;
+  name_index_built_ = true;
+  for (const std::uint32_t offset : document_.headers()) {
+    if (!document_.name_at(offset).empty()) by_name_.push_back(offset);
+  }
+  std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return document_.name_at(a) < document_.name_at(b);
+  });
+}
+
+void Description_Index::for_each_header_by_name(
+    const std::function<void(std::string_view, std::size_t)>& visit) {
+  build_name_index();
+  for (const std::uint32_t offset : by_name_) visit(document_.name_at(offset), offset);
+}
+
+std::optional<std::size_t> Description_Index::exact_header_line_offset(std::string_view name) {
+  if (const auto section = section_named(name)) return exact_header(*section);
+  build_name_index();
+  const auto at = std::lower_bound(
+      by_name_.begin(), by_name_.end(), name,
+      [this](std::uint32_t offset, std::string_view n) { return document_.name_at(offset) < n; });
+  if (at == by_name_.end() || document_.name_at(*at) != name) return std::nullopt;
+  return *at;
+}
+
+void Description_Index::for_each_repeated_header(
+    const std::function<void(std::string_view, std::size_t, std::size_t)>& visit) {
+  build_name_index();
+  std::size_t first = 0;
+  for (std::size_t i = 1; i < by_name_.size(); ++i) {
+    const std::string_view name = document_.name_at(by_name_[i]);
+    if (name != document_.name_at(by_name_[first])) {
+      first = i;
+      continue;
+    }
+    visit(name, by_name_[i], by_name_[first]);
+  }
+}

@@ -1,0 +1,126 @@
+#include "ini/ini_document.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "ini/ini_line.h"
+#include "io/file.h"
+
+namespace {
+
+// The bytes a region for a file of size bytes holds: the file, then the
+// index scan() builds behind it (see Ini_Document::scan); only what is used
+// of it is ever touched.
+std::size_t size_with_index(std::size_t size) {
+  return size + (size / 256 + 1) * 4 + (size / 2 + 1) * 4 + 64;
+}
+
+// Reads the whole file into storage, which it sizes with room behind the
+// bytes; the number of bytes read, or nullopt (errno set) when reading failed
+// or the file is larger than INI_FILE_MAX.
+std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
+  // One byte more than the largest file read, so that a read that fills it
+  // proves the file too large.
+  constexpr std::size_t kLimit = INI_FILE_MAX + 1;
+  std::size_t capacity = 4096;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    // A hint only: a directory or a device reports sizes that mean nothing.
+    // One more byte than the file holds, so that one read also meets its end.
+    if (size > 0)
+      capacity = static_cast<std::size_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(size) + 1, kLimit));
+    std::rewind(file);
+  }
+  storage = Huge_Buffer(size_with_index(capacity));
+  std::size_t size = 0;
+  for (;;) {
+    size += std::fread(storage.data() + size, 1, capacity - size, file);
+    if (size < capacity) break;
+    if (size == kLimit) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
+    // The file grew, or its size was unknown: read on into a larger buffer.
+    const std::size_t larger_capacity = std::min(capacity * 2, kLimit);
+    Huge_Buffer larger(size_with_index(larger_capacity));
+    std::copy_n(storage.data(), size, larger.data());
+    storage = std::move(larger);
+    capacity = larger_capacity;
+  }
+  if (std::ferror(file) != 0) return std::nullopt;
+  return size;
+}
+
+}  // namespace
+
+Ini_Document::Ini_Document(const std::filesystem::path& path) {
+  if (!read(path)) {
+    // No bytes: the index is empty, and line_of() has its one checkpoint.
+    storage_ = Huge_Buffer(size_with_index(0));
+    bytes_ = std::string_view(storage_.data(), 0);
+  }
+}
+
+bool Ini_Document::read(const std::filesystem::path& path) {
+  const File file = File_Open(path, "rb");
+  const auto size = file ? read_all(file.get(), storage_) : std::nullopt;
+  if (!size) {
+    error_ = errno;
+    return false;
+  }
+  bytes_ = std::string_view(storage_.data(), *size);
+  opened_ = true;
+  return true;
+}
+
+std::size_t Ini_Document::header_of(std::size_t offset) const {
+  const auto all = headers();
+  const auto after = std::upper_bound(all.begin(), all.end(), offset);
+  return after == all.begin() ? all.size() : static_cast<std::size_t>(after - all.begin()) - 1;
+}
+
+std::string_view Ini_Document::name_at(std::size_t offset) const {
+  std::string_view line = bytes_.substr(offset, INI_LINE_MAX);
+  line = line.substr(0, line.find('\n'));
+  return INI_Classify_Line(line).name;
+}
+
+std::size_t Ini_Document::line_of(std::size_t offset) const {
+  const std::size_t block = offset / kBlock;
+  std::size_t line = lines_[block] + 1;
+  const char* at = bytes_.data() + block * kBlock;
+  const char* end = bytes_.data() + std::min(offset, bytes_.size());
+  while (at < end) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    ++line;
+    ++at;
+  }
+  return line;
+}
+
+std::size_t Ini_Document::full_length(std::string_view value) const {
+  const auto begin = static_cast<std::size_t>(value.data() - bytes_.data());
+  if (value.data() < bytes_.data() || begin > bytes_.size()) return value.size();
+  std::size_t end = begin;
+  while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n' && bytes_[end] != '\0') {
+    ++end;
+  }
+  return end - begin;
+}
+
+void Ini_Document::for_each_line(const std::function<void(const Ini_Text_Line&)>& visit) const {
+  Ini_Line_Reader reader(bytes_);
+  while (const auto line = reader.next()) {
+    const Ini_Line parsed = INI_Classify_Line(*line);
+    if (parsed.kind == Ini_Line_Kind::nothing) {
+      std::string_view text = line->substr(0, line->find('\r'));
+      if (!text.empty() && !text.starts_with('#'))
+        visit({false, text, {}, reader.line_number(), true});
+      continue;
+    }
+    visit({parsed.kind == Ini_Line_Kind::header, parsed.name, parsed.value, reader.line_number()});
+  }
+}

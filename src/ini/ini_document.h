@@ -1,0 +1,213 @@
+// ini_document.h - a description read once into memory and scanned once.
+//
+// The document holds the file's bytes and, after scan(), where every header
+// line stands and a line-number checkpoint for each block of bytes: enough
+// to answer any later question about lines and headers without reading the
+// file again. It knows nothing of what a map asks for; a reader that does
+// hands scan() a visitor, which sees every header and entry line in file
+// order under the rules of io_ini.h:
+//
+//   visitor.header(name, offset)              a header line at offset
+//   visitor.entry(key, value, offset, line)   an entry line (line from 1)
+//
+// The scan finds line ends, CRs and NULs sixteen bytes at a time and looks
+// at single bytes only in keys and header names, so a description costs a
+// few instructions a byte. Memory: the bytes, then in the same region a
+// word a header line and a word each 256 bytes; at most three times the
+// file, of which a map touches little more than its bytes.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "ini/ini_entry.h"
+#include "ini/io_ini.h"
+#include "io/huge_pages.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+class Ini_Document {
+ public:
+  // Reads the file at path. A file that cannot be opened or read, or that
+  // is larger than INI_FILE_MAX, holds no bytes; error() says why.
+  explicit Ini_Document(const std::filesystem::path& path);
+
+  bool opened() const { return opened_; }
+  int error() const { return error_; }
+  std::string_view bytes() const { return bytes_; }
+  // True when every byte is below 0x80 (known once scanned).
+  bool ascii() const { return ascii_; }
+
+  // Calls the visitor for each header and entry line, in file order, and
+  // keeps where the headers and lines stand. Call once.
+  template <class Visitor>
+  void scan(Visitor& visitor);
+
+  // The offsets of every header line, with or without a name, in file order.
+  std::span<const std::uint32_t> headers() const { return {headers_, header_count_}; }
+  // The index in headers() of the header that the line at offset stands
+  // under; headers().size() when none does.
+  std::size_t header_of(std::size_t offset) const;
+  // The name of the header whose line starts at offset.
+  std::string_view name_at(std::size_t offset) const;
+  // The number (from 1) of the line that holds offset.
+  std::size_t line_of(std::size_t offset) const;
+  // The length of a value as it stands in the file, up to its line's end:
+  // longer than the value itself when the line was cut at INI_LINE_MAX bytes.
+  std::size_t full_length(std::string_view value) const;
+  // Calls visit for every header and entry line, and every other line of
+  // text but comments, in file order (a pass over the bytes, for the rare
+  // report that needs one).
+  void for_each_line(const std::function<void(const Ini_Text_Line&)>& visit) const;
+
+ private:
+  // The next n objects of T in the region behind the bytes, aligned.
+  template <class T>
+  std::span<T> room(std::size_t n);
+
+  static constexpr std::size_t kBlock = 256;  // bytes between line-number checkpoints
+  // Finds LF, CR and NUL bytes of the bytes, in 64-byte blocks, moving forward.
+  class Stops;
+
+  bool read(const std::filesystem::path& path);
+
+  Huge_Buffer storage_;  // the whole file, then the index and the readers' room
+  std::string_view bytes_;
+  std::uint32_t* headers_ = nullptr;
+  std::size_t header_count_ = 0;
+  std::uint32_t* lines_ = nullptr;  // LFs before each block of kBlock bytes
+  std::size_t room_used_ = 0;       // bytes of storage_ taken behind bytes_
+  bool ascii_ = true;
+  bool opened_ = false;
+  int error_ = 0;
+};
+
+class Ini_Document::Stops {
+ public:
+  explicit Stops(std::string_view bytes) : bytes_(bytes) {}
+
+  // The first LF, CR or NUL at or after at, or the size of the bytes.
+  std::size_t next(std::size_t at) {
+    for (;;) {
+      if (at >= bytes_.size()) return bytes_.size();
+      const std::size_t block = at & ~std::size_t{63};
+      if (block != block_) load(block);
+      const std::uint64_t found = stops_ & (~std::uint64_t{0} << (at - block));
+      if (found != 0) return block + static_cast<std::size_t>(__builtin_ctzll(found));
+      at = block + 64;
+    }
+  }
+  // Whether every block loaded so far was ASCII.
+  bool ascii() const { return high_ == 0; }
+
+ private:
+  void load(std::size_t block) {
+    block_ = block;
+    const char* at = bytes_.data() + block;
+    alignas(16) char tail[64];
+    const std::size_t left = bytes_.size() - block;
+    if (left < 64) {
+      // A LF beyond the end stops every search there, and is no byte of the text.
+      std::memset(tail, '\n', sizeof tail);
+      std::memcpy(tail, at, left);
+      at = tail;
+    }
+#if defined(__SSE2__)
+    std::uint64_t stops = 0, high = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                       _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+      stops |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hit))} << (16 * part);
+      high |= static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+    }
+#else
+    std::uint64_t stops = 0, high = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      const char c = at[i];
+      stops |= std::uint64_t{c == '\n' || c == '\r' || c == '\0'} << i;
+      high |= static_cast<unsigned char>(c) >> 7;
+    }
+#endif
+    if (left < 64) high &= left == 0 ? 0 : ~std::uint64_t{0} >> (64 - left);
+    stops_ = stops;
+    high_ |= high;
+  }
+
+  std::string_view bytes_;
+  std::size_t block_ = ~std::size_t{0};
+  std::uint64_t stops_ = 0;
+  std::uint64_t high_ = 0;
+};
+
+template <class T>
+std::span<T> Ini_Document::room(std::size_t n) {
+  const std::size_t begin = bytes_.size() + room_used_;
+  std::size_t at = (begin + alignof(T) - 1) / alignof(T) * alignof(T);
+  // The region's start is aligned for any T, and its size is what the
+  // index can need (Ini_Document::read): offsets keep the alignment.
+  if (at > storage_.size() || (storage_.size() - at) / sizeof(T) < n) throw std::bad_alloc();
+  room_used_ = at + n * sizeof(T) - bytes_.size();
+  T* first = std::launder(reinterpret_cast<T*>(storage_.data() + at));
+  std::uninitialized_default_construct_n(first, n);
+  return {first, n};
+}
+
+template <class Visitor>
+void Ini_Document::scan(Visitor& visitor) {
+  const std::string_view bytes = bytes_;
+  const std::size_t size = bytes.size();
+  // The index: a checkpoint a block, and a word a header line, which takes
+  // at least two bytes but the last; room() made the region large enough.
+  const std::size_t blocks = size / kBlock + 1;
+  lines_ = room<std::uint32_t>(blocks).data();
+  headers_ = room<std::uint32_t>(size / 2 + 1).data();
+  std::size_t next_block = 0;
+  Stops stops(bytes);
+  std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::uint32_t line = 0;
+  while (at < size) {
+    ++line;
+    const std::size_t start = at;
+    const std::size_t cut = std::min(size, start + INI_LINE_MAX);  // what of the line is read
+    std::size_t stop = stops.next(start);  // the first LF, CR or NUL of the line
+    const char first = bytes[start];
+    if (first == '[') {
+      headers_[header_count_++] = static_cast<std::uint32_t>(start);
+      visitor.header(name_at(start), start);
+    } else if (first != '#' && stop > start) {
+      // The key runs to the first '=': a NUL or the line's end before it leaves no entry.
+      std::size_t eq = start;
+      const std::size_t plain = std::min(stop, cut);  // no LF, CR or NUL before it
+      while (eq < plain && bytes[eq] != '=') ++eq;
+      if (eq == plain && eq < cut && bytes[eq] == '\r') {
+        // A CR in a key is part of it (rare): look on, byte by byte.
+        while (eq < cut && bytes[eq] != '=' && bytes[eq] != '\n' && bytes[eq] != '\0') ++eq;
+      }
+      if (eq < cut && bytes[eq] == '=') {
+        stop = stops.next(eq + 1);
+        const std::size_t value_end = std::min(stop, cut);
+        visitor.entry(bytes.substr(start, eq - start), bytes.substr(eq + 1, value_end - eq - 1),
+                      start, line);
+      }
+    }
+    // On to the line's LF, past its CRs and NULs.
+    while (stop < size && bytes[stop] != '\n') stop = stops.next(stop + 1);
+    // The blocks that start on this line have the lines before it before them.
+    while (next_block * kBlock <= stop) lines_[next_block++] = line - 1;
+    at = stop + 1;
+  }
+  while (next_block < blocks) lines_[next_block++] = line;
+  ascii_ = stops.ascii();
+}

@@ -49,6 +49,26 @@ inline constexpr std::array<Description_Mark_Key, 5> DESCRIPTION_MARK_KEYS{{
     {MARK_FIELDS[1].name, nullptr, &MARK_FIELDS[1]},  // Tel
 }};
 
+// What each key's value is: an integer, or a text of at most limit bytes
+// (its field's size but the ending NUL), in the order of the keys above.
+struct Description_Value {
+  bool integer;
+  std::size_t limit;  // for a text
+};
+inline constexpr std::array<Description_Value, DESCRIPTION_MAP_KEYS.size()> DESCRIPTION_MAP_VALUES{{
+    {false, 255},  // MAP_NAME: the map's name field holds 256 bytes
+    {true, 0},
+    {true, 0},
+}};
+inline constexpr std::array<Description_Value, DESCRIPTION_MARK_KEYS.size()>
+    DESCRIPTION_MARK_VALUES{{
+        {true, 0},
+        {true, 0},
+        {false, sizeof(Mark_Text::Name) - 1},
+        {false, sizeof(Mark_Text::Info) - 1},
+        {false, sizeof(Mark_Text::Tel) - 1},
+    }};
+
 // The names of the mark keys alone, in the same order.
 inline constexpr std::array<std::string_view, DESCRIPTION_MARK_KEYS.size()>
     DESCRIPTION_MARK_KEY_NAMES = [] {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <span>
 
 namespace {
 
@@ -23,52 +25,78 @@ constexpr std::array<std::uint8_t, 256> keys_by_first_byte(
 constexpr auto kMapKeyByByte = keys_by_first_byte(DESCRIPTION_MAP_KEYS);
 constexpr auto kMarkKeyByByte = keys_by_first_byte(DESCRIPTION_MARK_KEY_NAMES);
 
+// Whether name starts with prefix, which is short: a loop beats a call.
 bool starts(std::string_view name, std::string_view prefix) {
-  return !name.empty() && name[0] == prefix[0] && name.starts_with(prefix);
+  if (name.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (name[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The mark a section name's digits (after the prefix) name, when they are
+// plain decimal: the few digits of nearly every name read at once.
+std::optional<std::uint64_t> number_of(std::string_view name, std::string_view digits) {
+  if (digits.empty() || digits.size() > 4 || (digits[0] == '0' && digits.size() > 1)) {
+    return Description_Mark_Of(name);
+  }
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
 }
 
 }  // namespace
 
 // The visitor that files each entry of the scan under the sections it can answer.
 struct Description_Scan {
-  explicit Description_Scan(Description_Index& to) : index(to) {}
+  explicit Description_Scan(Description_Index& to) : index(to), bytes(to.document_.bytes()) {}
   Description_Index& index;
+  std::string_view bytes;
   // The sections the current header can answer, and the one it names exactly.
   std::array<std::uint32_t, 4> sections{};
   std::size_t count = 0;
-  std::size_t exact = 0;  // 0: none ([MapInfo] exactly is told by exact_map)
-  bool exact_map = false;
-  bool map_keys = false;
+  std::size_t own = 0;  // the section it names exactly, when named
+  bool named = false;
+  // The keys of its kind, and the answers its sections still lack: bit 8s + k
+  // for key k of sections[s].
+  const std::array<std::uint8_t, 256>* key_by_byte = &kMarkKeyByByte;
+  std::span<const std::string_view> keys;
+  std::span<const Description_Value> values;
+  std::uint32_t pending = 0;
   std::uint32_t header_offset = 0;
   bool has_entry = false;
   bool first_for_own = false;  // the header is the first with entries of the section it names
-  unsigned seen = 0;           // the exact keys met under an exactly named header
+  unsigned seen = 0;           // the exact keys met under it, when first_for_own
   // The order of the headers so far (Description_Index::in_order).
   bool map_seen = false;
   std::optional<std::uint64_t> last_number;
 
-  void grow_to(std::size_t section) {
-    if (section >= index.sections_.size()) index.sections_.resize(section + 1);
-  }
-
   void header(std::string_view name, std::size_t offset) {
     count = 0;
-    exact = 0;
-    exact_map = false;
+    named = false;
     has_entry = false;
     first_for_own = false;
     seen = 0;
+    pending = 0;
     header_offset = static_cast<std::uint32_t>(offset);
     if (name.empty()) return;  // answers no section asked for
     if (starts(name, DESCRIPTION_MAP_SECTION)) {
-      map_keys = true;
+      key_by_byte = &kMapKeyByByte;
+      keys = DESCRIPTION_MAP_KEYS;
+      values = DESCRIPTION_MAP_VALUES;
       sections[count++] = Description_Index::kMapSection;
-      exact_map = name.size() == DESCRIPTION_MAP_SECTION.size();
-      index.in_order_ = index.in_order_ && exact_map && !map_seen;
+      named = name.size() == DESCRIPTION_MAP_SECTION.size();
+      own = Description_Index::kMapSection;
+      index.in_order_ = index.in_order_ && named && !map_seen;
       map_seen = true;
-      index.all_plain_ = index.all_plain_ && exact_map;
+      index.all_plain_ = index.all_plain_ && named;
     } else if (starts(name, DESCRIPTION_MARK_PREFIX)) {
-      map_keys = false;
+      key_by_byte = &kMarkKeyByByte;
+      keys = DESCRIPTION_MARK_KEY_NAMES;
+      values = DESCRIPTION_MARK_VALUES;
       const std::string_view digits = name.substr(DESCRIPTION_MARK_PREFIX.size());
       // The marks whose names begin this one: n's digits begin its digits.
       std::size_t n = 0;
@@ -79,10 +107,11 @@ struct Description_Scan {
         sections[count++] = static_cast<std::uint32_t>(Description_Index::mark_section(n));
         if (n == 0) break;  // no other number starts with 0
       }
-      const auto number = Description_Mark_Of(name);
+      const auto number = number_of(name, digits);
       if (number) {
         index.highest_mark_ = std::max(index.highest_mark_.value_or(0), *number);
-        if (*number < MAX_GEOMARK) exact = Description_Index::mark_section(*number);
+        named = *number < MAX_GEOMARK;
+        own = Description_Index::mark_section(static_cast<std::size_t>(*number));
       }
       index.in_order_ = index.in_order_ && number && (!last_number || *number > *last_number);
       if (number) last_number = number;
@@ -91,18 +120,25 @@ struct Description_Scan {
       index.all_plain_ = false;
     }
     if (count == 0) return;
-    grow_to(sections[count - 1]);
-    const std::size_t own = exact_map ? Description_Index::kMapSection : exact;
-    if ((exact != 0 || exact_map) && index.sections_[own].exact == 0) {
-      index.sections_[own].exact = header_offset + 1;
+    auto& all = index.sections_;
+    if (named && all[own].exact == 0) all[own].exact = header_offset + 1;
+    const unsigned every_key = (1U << keys.size()) - 1;
+    for (std::size_t s = 0; s < count; ++s) {
+      pending |= (every_key & ~unsigned{all[sections[s]].answered}) << (8 * s);
     }
+  }
+
+  // Whether a report looks at the value of key k (Description_Index::Answer::odd).
+  bool odd(std::size_t k, std::string_view value) const {
+    if (values[k].integer) return value.size() >= 10;
+    const std::size_t end = static_cast<std::size_t>(value.data() - bytes.data()) + value.size();
+    return value.size() > values[k].limit || value.starts_with(' ') ||
+           (end < bytes.size() && bytes[end] == '\0');
   }
 
   void entry(std::string_view key, std::string_view value, std::size_t offset, std::uint32_t) {
     if (count == 0) return;
     auto& all = index.sections_;
-    const std::size_t own = exact_map ? Description_Index::kMapSection : exact;
-    const bool named = exact != 0 || exact_map;
     if (!has_entry) {
       has_entry = true;
       for (std::size_t s = 0; s < count; ++s) {
@@ -111,23 +147,21 @@ struct Description_Scan {
       first_for_own = named && all[own].any == header_offset + 1;
     }
     if (key.empty()) return;
-    const std::uint8_t k =
-        (map_keys ? kMapKeyByByte : kMarkKeyByByte)[static_cast<unsigned char>(key[0])];
-    if (k == kNoKey) return;
-    const std::string_view wanted =
-        map_keys ? DESCRIPTION_MAP_KEYS[k] : DESCRIPTION_MARK_KEY_NAMES[k];
-    if (!key.starts_with(wanted)) return;
-    const bool exact_key = key.size() == wanted.size();
-    for (std::size_t s = 0; s < count; ++s) {
-      Description_Index::Kept& kept = all[sections[s]].keys[k];
-      if ((kept.flags & Description_Index::kSet) != 0) continue;
-      kept.value_offset = static_cast<std::uint32_t>(value.data() - index.document_.bytes().data());
-      kept.value_size = static_cast<std::uint16_t>(value.size());
-      kept.key_size = static_cast<std::uint16_t>(key.size()) & 0x1FFF;
-      const unsigned flags = Description_Index::kSet |
-                             (exact_key ? Description_Index::kExactKey : 0U) |
-                             (named && sections[s] == own ? Description_Index::kExactSection : 0U);
-      kept.flags = flags & 7U;
+    const std::uint8_t k = (*key_by_byte)[static_cast<unsigned char>(key[0])];
+    if (k == kNoKey || !starts(key, keys[k])) return;
+    const bool exact_key = key.size() == keys[k].size();
+    std::uint32_t answering = pending & (0x01010101U << k);
+    pending &= ~answering;
+    for (; answering != 0; answering &= answering - 1) {
+      const std::size_t s = static_cast<std::size_t>(__builtin_ctz(answering)) / 8;
+      Description_Index::Section& section = all[sections[s]];
+      const unsigned flags = (exact_key ? Description_Index::kExactKey : 0U) |
+                             (named && sections[s] == own ? Description_Index::kExactSection : 0U) |
+                             (odd(k, value) ? Description_Index::kOdd : 0U);
+      section.keys[k] = {static_cast<std::uint32_t>(value.data() - bytes.data()),
+                         static_cast<std::uint16_t>(value.size()),
+                         static_cast<std::uint16_t>(key.size() | flags << 9)};
+      section.answered = static_cast<std::uint8_t>(section.answered | 1U << k);
     }
     if (first_for_own && exact_key) {
       const unsigned bit = 1U << k;
@@ -141,9 +175,11 @@ struct Description_Scan {
   }
 };
 
-Description_Index::Description_Index(const std::filesystem::path& path) : document_(path) {
-  // A mark takes a hundred bytes of a description or more: one for every 64 is room enough.
-  sections_.reserve(std::min(MAX_GEOMARK, document_.bytes().size() / 64) + 2);
+Description_Index::Description_Index(const std::filesystem::path& path)
+    : document_(path, sizeof(Section) * kSections) {
+  // The room is zero-filled memory, whose bytes are sections with nothing.
+  sections_ = std::span(std::launder(reinterpret_cast<Section*>(document_.reader_room().data())),
+                        kSections);
   Description_Scan scan(*this);
   document_.scan(scan);
 }
@@ -153,19 +189,6 @@ std::optional<std::size_t> Description_Index::section_named(std::string_view nam
   const auto n = Description_Mark_Of(name);
   if (!n || *n >= MAX_GEOMARK) return std::nullopt;
   return mark_section(static_cast<std::size_t>(*n));
-}
-
-std::optional<Description_Index::Answer> Description_Index::answer(std::size_t section,
-                                                                   std::size_t k) const {
-  if (section >= sections_.size()) return std::nullopt;
-  const Kept& kept = sections_[section].keys[k];
-  if ((kept.flags & kSet) == 0) return std::nullopt;
-  const std::string_view bytes = document_.bytes();
-  const std::size_t offset = kept.value_offset - 1 - kept.key_size;
-  return Answer{bytes.substr(offset, kept.key_size),
-                bytes.substr(kept.value_offset, kept.value_size), offset,
-                (kept.flags & (kExactKey | kExactSection)) == (kExactKey | kExactSection),
-                (kept.flags & kExactSection) != 0};
 }
 
 std::optional<std::size_t> Description_Index::exact_header(std::size_t section) const {

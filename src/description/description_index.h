@@ -16,8 +16,8 @@
 // file: the first header named exactly after each section, the first that
 // holds any entry, the entries that repeat a key in a section named exactly,
 // and whether the headers stand in order. Memory: the document (at most
-// three times the file), 48 bytes a mark section up to the highest the file
-// names, and at most a few repeated keys a section.
+// three times the file), 56 bytes a mark section in its room (touched only
+// as far as the file names marks), and at most a few repeated keys a section.
 #pragma once
 
 #include <cstddef>
@@ -25,14 +25,15 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "description/description.h"
 #include "ini/ini_document.h"
 #include "io/diagnostics.h"
-#include "io/huge_pages.h"
 
 class Description_Index {
  public:
@@ -57,8 +58,27 @@ class Description_Index {
     std::size_t offset;           // where the entry's line starts
     bool as_asked;                // its header and key are exactly the ones asked
     bool named_section;           // its header is named exactly after the section
+    // What a report looks at (nearly no value is): an integer of ten bytes
+    // or more, a text longer than its limit, starting with a blank or ended
+    // by a NUL (see DESCRIPTION_MARK_VALUES).
+    bool odd;
   };
-  std::optional<Answer> answer(std::size_t section, std::size_t k) const;
+  std::optional<Answer> answer(std::size_t section, std::size_t k) const {
+    if (section >= sections_.size() || (sections_[section].answered & 1U << k) == 0) {
+      return std::nullopt;
+    }
+    const Kept& kept = sections_[section].keys[k];
+    const char* bytes = document_.bytes().data();
+    const std::size_t key_size = kept.key_and_flags & 0x1FFU;
+    const unsigned flags = kept.key_and_flags >> 9;
+    const std::size_t offset = kept.value_offset - 1U - key_size;
+    return Answer{{bytes + offset, key_size},
+                  {bytes + kept.value_offset, kept.value_size},
+                  offset,
+                  (flags & (kExactKey | kExactSection)) == (kExactKey | kExactSection),
+                  (flags & kExactSection) != 0,
+                  (flags & kOdd) != 0};
+  }
 
   // The offset of the first header line named exactly after section, and of
   // the first whose name starts with it and that holds an entry.
@@ -96,30 +116,35 @@ class Description_Index {
  private:
   friend struct Description_Scan;  // description_index.cpp
 
-  // What the scan keeps of one section.
+  // What the scan keeps of one answer: where its value stands, its key's
+  // length and the kinds below in one word.
   struct Kept {
-    std::uint32_t value_offset = 0;
-    std::uint16_t value_size = 0;
-    std::uint16_t key_size : 13 = 0;  // a key is shorter than INI_LINE_MAX
-    std::uint16_t flags : 3 = 0;      // kSet, kExactKey, kExactSection
+    std::uint32_t value_offset;
+    std::uint16_t value_size;
+    std::uint16_t key_and_flags;  // the key's length (shorter than 512), flags << 9
   };
-  static_assert(sizeof(Kept) == 8 && INI_LINE_MAX < 1U << 13);
-  static constexpr std::uint8_t kSet = 1, kExactKey = 2, kExactSection = 4;
+  static_assert(sizeof(Kept) == 8 && INI_LINE_MAX < 1U << 9);
+  static constexpr unsigned kExactKey = 1, kExactSection = 2, kOdd = 4;
   static constexpr std::size_t kKeys = DESCRIPTION_MARK_KEYS.size();
+  // Zero bytes are a section with nothing: the table lives in the
+  // document's zero-filled room, its pages touched only where written.
   struct Section {
     Kept keys[kKeys];
-    std::uint32_t exact = 0;    // offset + 1 of the first header named exactly so, or 0
-    std::uint32_t any = 0;      // offset + 1 of the first header matching it with an entry, or 0
-    std::uint32_t repeats = 0;  // entries repeating a key (see repeat_count)
+    std::uint32_t exact;    // offset + 1 of the first header named exactly so, or 0
+    std::uint32_t any;      // offset + 1 of the first header matching it with an entry, or 0
+    std::uint32_t repeats;  // entries repeating a key (see repeat_count)
+    std::uint8_t answered;  // bit k: keys[k] holds an answer
   };
+  static_assert(std::is_trivially_default_constructible_v<Section> &&
+                std::is_trivially_destructible_v<Section>);
+  static constexpr std::size_t kSections = MAX_GEOMARK + 1;  // [MapInfo] and every mark
   static_assert(DESCRIPTION_MAP_KEYS.size() <= kKeys);
 
   // Puts the named headers in name order, then file order, once.
   void build_name_index();
 
   Ini_Document document_;
-  std::vector<Section, Huge_Allocator<Section>>
-      sections_;  // [MapInfo], then marks up to the highest named
+  std::span<Section> sections_;                                   // [MapInfo], then every mark
   std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats_;  // (section, offset), file order
   bool in_order_ = true;
   bool all_plain_ = true;                      // every named header is [MapInfo] or [GeoMark<n>]

@@ -9,17 +9,21 @@
 
 namespace {
 
+// Where the reader's room starts after the bytes.
+constexpr std::size_t kAlign = 64;
+
 // The bytes a region for a file of size bytes holds: the file, then the
 // index scan() builds behind it (see Ini_Document::scan); only what is used
 // of it is ever touched.
-std::size_t size_with_index(std::size_t size) {
-  return size + (size / 256 + 1) * 4 + (size / 2 + 1) * 4 + 64;
+std::size_t size_with_index(std::size_t size, std::size_t reader_room) {
+  return size + kAlign + reader_room + (size / 256 + 1) * 4 + (size / 2 + 1) * 4 + 64;
 }
 
 // Reads the whole file into storage, which it sizes with room behind the
 // bytes; the number of bytes read, or nullopt (errno set) when reading failed
 // or the file is larger than INI_FILE_MAX.
-std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
+std::optional<std::size_t> read_all(std::FILE* file, std::size_t reader_room,
+                                    Huge_Buffer& storage) {
   // One byte more than the largest file read, so that a read that fills it
   // proves the file too large.
   constexpr std::size_t kLimit = INI_FILE_MAX + 1;
@@ -33,7 +37,7 @@ std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
           std::min<std::uint64_t>(static_cast<std::uint64_t>(size) + 1, kLimit));
     std::rewind(file);
   }
-  storage = Huge_Buffer(size_with_index(capacity));
+  storage = Huge_Buffer(size_with_index(capacity, reader_room), capacity);
   std::size_t size = 0;
   for (;;) {
     size += std::fread(storage.data() + size, 1, capacity - size, file);
@@ -44,7 +48,7 @@ std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
     }
     // The file grew, or its size was unknown: read on into a larger buffer.
     const std::size_t larger_capacity = std::min(capacity * 2, kLimit);
-    Huge_Buffer larger(size_with_index(larger_capacity));
+    Huge_Buffer larger(size_with_index(larger_capacity, reader_room), larger_capacity);
     std::copy_n(storage.data(), size, larger.data());
     storage = std::move(larger);
     capacity = larger_capacity;
@@ -55,17 +59,20 @@ std::optional<std::size_t> read_all(std::FILE* file, Huge_Buffer& storage) {
 
 }  // namespace
 
-Ini_Document::Ini_Document(const std::filesystem::path& path) {
-  if (!read(path)) {
+Ini_Document::Ini_Document(const std::filesystem::path& path, std::size_t reader_room) {
+  if (!read(path, reader_room)) {
     // No bytes: the index is empty, and line_of() has its one checkpoint.
-    storage_ = Huge_Buffer(size_with_index(0));
+    storage_ = Huge_Buffer(size_with_index(0, reader_room), 0);
     bytes_ = std::string_view(storage_.data(), 0);
   }
+  const std::size_t at = (bytes_.size() + kAlign - 1) / kAlign * kAlign;
+  reader_room_ = std::span(reinterpret_cast<std::byte*>(storage_.data() + at), reader_room);
+  room_used_ = at + reader_room - bytes_.size();
 }
 
-bool Ini_Document::read(const std::filesystem::path& path) {
+bool Ini_Document::read(const std::filesystem::path& path, std::size_t reader_room) {
   const File file = File_Open(path, "rb");
-  const auto size = file ? read_all(file.get(), storage_) : std::nullopt;
+  const auto size = file ? read_all(file.get(), reader_room, storage_) : std::nullopt;
   if (!size) {
     error_ = errno;
     return false;

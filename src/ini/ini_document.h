@@ -18,6 +18,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,7 +41,14 @@ class Ini_Document {
  public:
   // Reads the file at path. A file that cannot be opened or read, or that
   // is larger than INI_FILE_MAX, holds no bytes; error() says why.
-  explicit Ini_Document(const std::filesystem::path& path);
+  // reader_room: bytes the reader wants for its own tables, in the same
+  // region right behind the file's (see reader_room()).
+  explicit Ini_Document(const std::filesystem::path& path, std::size_t reader_room = 0);
+
+  // The reader's room, zero until written, aligned for any table: in the
+  // pages the bytes already touched, and only the pages written are ever
+  // touched.
+  std::span<std::byte> reader_room() const { return reader_room_; }
 
   bool opened() const { return opened_; }
   int error() const { return error_; }
@@ -79,9 +87,10 @@ class Ini_Document {
   // Finds LF, CR and NUL bytes of the bytes, in 64-byte blocks, moving forward.
   class Stops;
 
-  bool read(const std::filesystem::path& path);
+  bool read(const std::filesystem::path& path, std::size_t reader_room);
 
-  Huge_Buffer storage_;  // the whole file, then the index and the readers' room
+  Huge_Buffer storage_;  // the whole file, the reader's room, then the index
+  std::span<std::byte> reader_room_;
   std::string_view bytes_;
   std::uint32_t* headers_ = nullptr;
   std::size_t header_count_ = 0;
@@ -113,15 +122,19 @@ class Ini_Document::Stops {
  private:
   void load(std::size_t block) {
     block_ = block;
-    const char* at = bytes_.data() + block;
+    if (bytes_.size() - block < 64) return load_tail(block);
+    masks(bytes_.data() + block, 64);
+  }
+  // The last block, short of 64 bytes: a LF beyond the end stops every
+  // search there, and is no byte of the text.
+  [[gnu::noinline]] void load_tail(std::size_t block) {
     alignas(16) char tail[64];
+    std::memset(tail, '\n', sizeof tail);
     const std::size_t left = bytes_.size() - block;
-    if (left < 64) {
-      // A LF beyond the end stops every search there, and is no byte of the text.
-      std::memset(tail, '\n', sizeof tail);
-      std::memcpy(tail, at, left);
-      at = tail;
-    }
+    std::memcpy(tail, bytes_.data() + block, left);
+    masks(tail, left);
+  }
+  void masks(const char* at, std::size_t valid) {
 #if defined(__SSE2__)
     std::uint64_t stops = 0, high = 0;
     for (int part = 0; part < 4; ++part) {
@@ -140,7 +153,7 @@ class Ini_Document::Stops {
       high |= static_cast<unsigned char>(c) >> 7;
     }
 #endif
-    if (left < 64) high &= left == 0 ? 0 : ~std::uint64_t{0} >> (64 - left);
+    if (valid < 64) high &= valid == 0 ? 0 : ~std::uint64_t{0} >> (64 - valid);
     stops_ = stops;
     high_ |= high;
   }
@@ -164,6 +177,24 @@ std::span<T> Ini_Document::room(std::size_t n) {
   return {first, n};
 }
 
+// Where the first '=' stands among the eight bytes at at, or 8 when none
+// does or fewer than eight are left.
+inline std::size_t first_equals(std::string_view bytes, std::size_t at) {
+  if (bytes.size() - at < 8) return 8;
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes.data() + at, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  const std::uint64_t x = word ^ (kOnes * '=');
+  // The lowest byte flagged is the first zero byte of x: a borrow spreads only above one.
+  const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+  if (zero == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(__builtin_ctzll(zero)) / 8;
+  } else {
+    return static_cast<std::size_t>(__builtin_clzll(zero)) / 8;
+  }
+}
+
 template <class Visitor>
 void Ini_Document::scan(Visitor& visitor) {
   const std::string_view bytes = bytes_;
@@ -174,6 +205,7 @@ void Ini_Document::scan(Visitor& visitor) {
   lines_ = room<std::uint32_t>(blocks).data();
   headers_ = room<std::uint32_t>(size / 2 + 1).data();
   std::size_t next_block = 0;
+  std::size_t next_checkpoint = 0;  // where block next_block starts
   Stops stops(bytes);
   std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   std::uint32_t line = 0;
@@ -185,27 +217,37 @@ void Ini_Document::scan(Visitor& visitor) {
     const char first = bytes[start];
     if (first == '[') {
       headers_[header_count_++] = static_cast<std::uint32_t>(start);
-      visitor.header(name_at(start), start);
+      // A name ends at its ']' (nearly always before the line's first stop).
+      const std::size_t plain = std::min(stop, cut);
+      std::size_t close = start + 1;
+      while (close < plain && bytes[close] != ']') ++close;
+      visitor.header(close < plain ? bytes.substr(start + 1, close - start - 1) : name_at(start),
+                     start);
     } else if (first != '#' && stop > start) {
       // The key runs to the first '=': a NUL or the line's end before it leaves no entry.
-      std::size_t eq = start;
-      const std::size_t plain = std::min(stop, cut);  // no LF, CR or NUL before it
-      while (eq < plain && bytes[eq] != '=') ++eq;
+      const std::size_t plain = std::min(stop, cut);        // no LF, CR or NUL before it
+      std::size_t eq = start + first_equals(bytes, start);  // keys are short: nearly always found
+      if (eq >= plain) {
+        eq = start;
+        while (eq < plain && bytes[eq] != '=') ++eq;
+      }
       if (eq == plain && eq < cut && bytes[eq] == '\r') {
         // A CR in a key is part of it (rare): look on, byte by byte.
         while (eq < cut && bytes[eq] != '=' && bytes[eq] != '\n' && bytes[eq] != '\0') ++eq;
       }
       if (eq < cut && bytes[eq] == '=') {
-        stop = stops.next(eq + 1);
+        // The value ends at the line's first stop, unless the key ran past it.
+        if (eq > stop) stop = stops.next(eq + 1);
         const std::size_t value_end = std::min(stop, cut);
-        visitor.entry(bytes.substr(start, eq - start), bytes.substr(eq + 1, value_end - eq - 1),
-                      start, line);
+        visitor.entry(std::string_view(bytes.data() + start, eq - start),
+                      std::string_view(bytes.data() + eq + 1, value_end - eq - 1), start, line);
       }
     }
-    // On to the line's LF, past its CRs and NULs.
+    // On to the line's LF, past its CRs and NULs: nearly always a CR and the LF.
+    if (stop + 1 < size && bytes[stop] == '\r' && bytes[stop + 1] == '\n') ++stop;
     while (stop < size && bytes[stop] != '\n') stop = stops.next(stop + 1);
     // The blocks that start on this line have the lines before it before them.
-    while (next_block * kBlock <= stop) lines_[next_block++] = line - 1;
+    for (; next_checkpoint <= stop; next_checkpoint += kBlock) lines_[next_block++] = line - 1;
     at = stop + 1;
   }
   while (next_block < blocks) lines_[next_block++] = line;

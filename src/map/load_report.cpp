@@ -22,10 +22,6 @@ namespace {
 
 constexpr auto kMapInfoKeys = Load_Record::kMapInfoKeys;
 constexpr auto kMarkKeys = Load_Record::kMarkKeys;
-// The bytes each key's text may hold, MAP_NAME first, then Name, Info and Tel.
-constexpr std::size_t kMapNameLimit = 255;
-constexpr std::array<std::size_t, 5> kMarkTextLimits{
-    0, 0, sizeof(Mark_Text::Name) - 1, sizeof(Mark_Text::Info) - 1, sizeof(Mark_Text::Tel) - 1};
 
 // A section name from the description, in brackets, escaped.
 std::string bracketed(std::string_view name) {
@@ -290,13 +286,15 @@ void report_keys_answering(const Report& r) {
 }
 
 // Calls visit(i, k) for each answered question about key k (in kMarkKeys)
-// of a mark, k one of keys, but the question that ended the marks.
+// of a mark, k one of keys, but the question that ended the marks, whose
+// value a report looks at (Description_Index::Answer::odd): nearly none.
 template <class Visit>
-void for_each_mark_answer(const Report& r, std::initializer_list<std::size_t> keys, Visit visit) {
+void for_each_odd_mark_answer(const Report& r, std::initializer_list<std::size_t> keys,
+                              Visit visit) {
   const std::size_t end = r.record.size() - (r.record.marks_ended() ? 1 : 0);
   for (std::size_t first = kMapInfoKeys.size(); first < end; first += kMarkKeys.size()) {
     for (const std::size_t k : keys) {
-      if (first + k < end && r.record.answered(first + k)) visit(first + k, k);
+      if (first + k < end && r.record.odd(first + k)) visit(first + k, k);
     }
   }
 }
@@ -315,7 +313,7 @@ void report_integers(const Report& r) {
   for (std::size_t i = 1; i <= r.record.switches().size(); ++i) {
     if (r.record.answered(i) && !switch_without_value(r.record, i)) check_integer(r, i);
   }
-  for_each_mark_answer(r, {0, 1}, [&r](std::size_t i, std::size_t) { check_integer(r, i); });
+  for_each_odd_mark_answer(r, {0, 1}, [&r](std::size_t i, std::size_t) { check_integer(r, i); });
 }
 
 // What stands after a NUL that ends a text (a value ends at its line's first
@@ -359,9 +357,11 @@ void check_text(const Report& r, std::size_t i, std::size_t limit) {
 }
 
 void report_texts(const Report& r) {
-  if (r.record.size() > 0 && r.record.answered(0)) check_text(r, 0, kMapNameLimit);
-  for_each_mark_answer(
-      r, {2, 3, 4}, [&r](std::size_t i, std::size_t k) { check_text(r, i, kMarkTextLimits[k]); });
+  if (r.record.size() > 0 && r.record.answered(0))
+    check_text(r, 0, DESCRIPTION_MAP_VALUES[0].limit);
+  for_each_odd_mark_answer(r, {2, 3, 4}, [&r](std::size_t i, std::size_t k) {
+    check_text(r, i, DESCRIPTION_MARK_VALUES[k].limit);
+  });
 }
 
 // Keys that stand twice in a section the loader asked them of.
@@ -697,7 +697,7 @@ void report_shared_marks(const Report& r) {
 // Windows code page: the device gets the bytes as they stand, so say so.
 void report_encoding(const Report& r) {
   const std::string_view bytes = r.index.bytes();
-  if (Utf8_Valid(bytes)) return;  // nearly every description: one quick pass
+  if (r.index.document().ascii() || Utf8_Valid(bytes)) return;  // nearly every description
   std::size_t line = 0;
   for (std::size_t begin = 0; begin < bytes.size(); ++line) {
     const std::size_t end = std::min(bytes.find('\n', begin), bytes.size());

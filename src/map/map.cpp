@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "ini/io_ini.h"
 #include "io/diagnostics.h"
 #include "io/file.h"
+#include "io/utf8.h"
 #include "map/load_record.h"
 #include "map/load_report.h"
 
@@ -74,7 +76,11 @@ class Loader {
           }
         } else {
           if (!answer || answer->value.empty()) return;
-          Ini_Copy_Field(answer->value, key.field->of(texts[i]));
+          // A value holds no CR or NUL: it is the field's text, cut to fit.
+          const std::span<char> field = key.field->of(texts[i]);
+          const std::size_t length = Utf8_Fit(answer->value, field.size() - 1);
+          std::memcpy(field.data(), answer->value.data(), length);
+          field[length] = '\0';
         }
       }
       map_.marks.set_count(i + 1);

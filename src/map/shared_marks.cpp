@@ -1,6 +1,7 @@
 #include "map/shared_marks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -70,10 +71,20 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
            static_cast<std::uint32_t>(coords[i].Y);
   };
   const auto name = [&texts](std::size_t i) { return Mark_Field_Text(texts[i].Name); };
-  const auto name_hash = [&name](std::size_t i) {
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : name(i)) {
-      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  // Eight bytes at a time, each word mixed in by a multiply and a shift; a
+  // tie of hashes only sends the names to be compared whole.
+  // The field's size is a multiple of eight, so whole words stay inside it.
+  static_assert(sizeof(Mark_Text::Name) % 8 == 0);
+  const auto name_hash = [&texts, &name](std::size_t i) {
+    const std::size_t size = name(i).size();
+    std::uint64_t hash = size;
+    for (std::size_t at = 0; at < size; at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, texts[i].Name.data() + at, 8);
+      if (size - at < 8)
+        word &= (std::uint64_t{1} << (8 * (size - at))) - 1;  // the bytes past the text
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+      hash ^= hash >> 29;
     }
     return hash;
   };

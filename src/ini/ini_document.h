@@ -226,8 +226,9 @@ void Ini_Document::scan(Visitor& visitor) {
     } else if (first != '#' && stop > start) {
       // The key runs to the first '=': a NUL or the line's end before it leaves no entry.
       const std::size_t plain = std::min(stop, cut);        // no LF, CR or NUL before it
-      std::size_t eq = start + first_equals(bytes, start);  // keys are short: nearly always found
-      if (eq >= plain) {
+      const std::size_t near = first_equals(bytes, start);  // keys are short: nearly always found
+      std::size_t eq = start + near;
+      if (near == 8 || eq >= plain) {
         eq = start;
         while (eq < plain && bytes[eq] != '=') ++eq;
       }

@@ -128,6 +128,14 @@ TEST(Description_Index, FindsTheAnsweringEntryAndWhereItStands) {
   EXPECT_EQ(index.repeat_count(Description_Index::kMapSection), 1u);
   EXPECT_FALSE(index.in_order());
 
+  // A key longer than a word still reaches its '='.
+  write_file(dir / "long.ini", "[MapInfo]\r\nMAP_NAMEsections ans=Seed\r\n");
+  const Description_Index long_key(dir / "long.ini");
+  const auto name = long_key.answer(Description_Index::kMapSection, 0);
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(name->key, "MAP_NAMEsections ans");
+  EXPECT_EQ(name->value, "Seed");
+
   const Description_Index missing(dir / "absent.ini");
   EXPECT_FALSE(missing.opened());
   EXPECT_EQ(missing.error(), ENOENT);

@@ -20,10 +20,6 @@
 
 namespace {
 
-// The sections asked of the index: the loader's, whose keys it answers.
-constexpr std::array<std::string_view, 6> kSections = {"MapInfo",   "GeoMark0",  "GeoMark1",
-                                                       "GeoMark10", "GeoMark12", "GeoMark100"};
-
 struct Tables {
   std::array<Mark_Coord, 64> coords;
   std::array<Mark_Text, 64> texts;
@@ -62,32 +58,7 @@ Tables load_reporting(const std::filesystem::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = scratch_dir() / "d.ini";
   write_input(path, data, size);
-  const Description_Index index(path);
-  for (const auto section : kSections) {
-    const auto s = Description_Index::section_named(section);
-    if (!s) continue;
-    const auto keys = *s == Description_Index::kMapSection
-                          ? std::span<const std::string_view>(DESCRIPTION_MAP_KEYS)
-                          : std::span<const std::string_view>(DESCRIPTION_MARK_KEY_NAMES);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const auto answer = index.answer(*s, k);
-      std::int32_t stateless = 0;
-      FAT_Read_Ini_File_Int(path, section, keys[k], stateless);
-      if (stateless != (answer ? Ini_Integer(answer->value) : INI_NO_VALUE)) {
-        finding("integer answers differ");
-      }
-      std::array<char, 300> want, got;
-      want.fill('~');
-      got.fill('~');
-      FAT_Read_Ini_File_Char(path, section, keys[k], want);
-      if (answer) {
-        Ini_Store_Text(answer->value, got);
-      } else {
-        got[0] = '\r';
-      }
-      if (want != got) finding("text answers differ");
-    }
-  }
+  if (Reference_Index_Disagrees(path)) finding("the index and the lookups answer differently");
   // The stateless load reads the file once a question: keep it to small inputs.
   if (size <= 4096) {
     if (!(snapshot(Map_Load_Stateless(path)) == load_reporting(path))) {

@@ -52,37 +52,6 @@ Snapshot load_reporting(const std::filesystem::path& path) {
   return snapshot(Map_Load(path, &messages));
 }
 
-// Every question the loader can ask of the sections the generator names,
-// asked of the index and of the stateless lookups.
-void expect_answers_like_the_lookups(const std::filesystem::path& path, const std::string& text,
-                                     int file) {
-  const Description_Index index(path);
-  ASSERT_TRUE(index.opened());
-  for (const std::string& section : kSections) {
-    const auto s = Description_Index::section_named(section);
-    if (!s) continue;
-    const auto keys = *s == Description_Index::kMapSection
-                          ? std::span<const std::string_view>(DESCRIPTION_MAP_KEYS)
-                          : std::span<const std::string_view>(DESCRIPTION_MARK_KEY_NAMES);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const auto answer = index.answer(*s, k);
-      std::int32_t stateless = 0;
-      FAT_Read_Ini_File_Int(path, section, keys[k], stateless);
-      ASSERT_EQ(stateless, answer ? Ini_Integer(answer->value) : INI_NO_VALUE)
-          << "file " << file << " [" << section << "] " << keys[k] << "\n"
-          << text;
-      std::string want(300, 'a'), got = want;
-      FAT_Read_Ini_File_Char(path, section, keys[k], want);
-      if (answer) {
-        Ini_Store_Text(answer->value, got);
-      } else {
-        got[0] = '\r';
-      }
-      ASSERT_EQ(want, got) << "file " << file << " [" << section << "] " << keys[k] << "\n" << text;
-    }
-  }
-}
-
 TEST(Description_Index, AnswersEveryQuestionLikeTheStatelessLookups) {
   Temp_Dir dir;
   const auto path = dir / "d.ini";
@@ -96,8 +65,8 @@ TEST(Description_Index, AnswersEveryQuestionLikeTheStatelessLookups) {
     // Maps as people write them, and descriptions full of what the rules must get right.
     const std::string text = file % 4 == 3 ? random_map(rng) : random_description(rng);
     write_file(path, text);
-    expect_answers_like_the_lookups(path, text, file);
-    if (HasFatalFailure()) return;
+    const auto disagrees = Reference_Index_Disagrees(path);
+    ASSERT_FALSE(disagrees) << "file " << file << ": " << *disagrees << "\n" << text;
     ASSERT_TRUE(snapshot(Map_Load_Stateless(path)) == load_reporting(path))
         << "file " << file << "\n"
         << text;

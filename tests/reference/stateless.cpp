@@ -2,9 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "description/description.h"
+#include "description/description_index.h"
 #include "ini/ini_line.h"
 #include "ini/io_ini.h"
 #include "io/file.h"
@@ -92,4 +94,38 @@ Map Map_Load_Stateless(const std::filesystem::path& path) {
     map.marks.set_count(i + 1);
   }
   return map;
+}
+
+std::optional<std::string> Reference_Index_Disagrees(const std::filesystem::path& path) {
+  constexpr std::array<std::string_view, 9> kSections = {"MapInfo",   "GeoMark0",  "GeoMark1",
+                                                         "GeoMark2",  "GeoMark3",  "GeoMark4",
+                                                         "GeoMark10", "GeoMark12", "GeoMark100"};
+  const Description_Index index(path);
+  for (const std::string_view section : kSections) {
+    const std::size_t s = *Description_Index::section_named(section);
+    const auto keys = s == Description_Index::kMapSection
+                          ? std::span<const std::string_view>(DESCRIPTION_MAP_KEYS)
+                          : std::span<const std::string_view>(DESCRIPTION_MARK_KEY_NAMES);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const auto answer = index.answer(s, k);
+      const std::string asked = "[" + std::string(section) + "] " + std::string(keys[k]);
+      std::int32_t stateless = 0;
+      Ini_Lookup_Integer(path, section, keys[k], stateless);
+      if (stateless != (answer ? Ini_Integer(answer->value) : INI_NO_VALUE)) {
+        return asked + " as an integer";
+      }
+      // A destination with bytes of its own, which a text leaves past its CR.
+      std::array<char, INI_LINE_MAX + 1> want, got;
+      want.fill('~');
+      got.fill('~');
+      Ini_Lookup_Text(path, section, keys[k], want);
+      if (answer) {
+        Ini_Store_Text(answer->value, got);
+      } else {
+        got[0] = '\r';
+      }
+      if (want != got) return asked + " as a text";
+    }
+  }
+  return std::nullopt;
 }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "map/map.h"
@@ -30,3 +32,10 @@ void Ini_Lookup_Text(const std::filesystem::path& path, std::string_view section
 
 // The map Map_Load makes of the description at path, asked through the lookups above.
 Map Map_Load_Stateless(const std::filesystem::path& path);
+
+// The first question the loader asks of [MapInfo], [GeoMark0] to [GeoMark4],
+// [GeoMark10], [GeoMark12] and [GeoMark100] (the sections that share the
+// starts of their names) that the index of one scan (Description_Index)
+// answers otherwise than the lookups above, as "[GeoMark1] X as an
+// integer"; nullopt when every answer agrees.
+std::optional<std::string> Reference_Index_Disagrees(const std::filesystem::path& path);

@@ -2,36 +2,49 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <span>
 
 namespace {
 
-// The key of a list that an entry's key starts with, told by its first byte
-// (each list's keys start with different bytes); none marks no key.
+// The keys of a list by the first byte of theirs (each list's keys start
+// with different bytes), each with its first eight bytes as a word and the
+// mask of its length, so that a key is told in one compare.
 constexpr std::uint8_t kNoKey = 0xFF;
+struct Key_Word {
+  std::uint8_t k = kNoKey;
+  std::uint64_t word = 0, mask = 0;
+};
+// The word of the bytes of text (at most eight), in the machine's order.
+constexpr std::uint64_t word_of(std::string_view text) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < text.size() && i < 8; ++i) {
+    const std::size_t shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+  }
+  return word;
+}
 template <std::size_t N>
-constexpr std::array<std::uint8_t, 256> keys_by_first_byte(
+constexpr std::array<Key_Word, 256> keys_by_first_byte(
     const std::array<std::string_view, N>& keys) {
-  std::array<std::uint8_t, 256> table{};
-  table.fill(kNoKey);
+  std::array<Key_Word, 256> table{};
   for (std::size_t k = 0; k < N; ++k) {
+    if (keys[k].size() > 8) throw "a key longer than a word";
     const auto first = static_cast<unsigned char>(keys[k][0]);
-    if (table[first] != kNoKey) throw "two keys start with the same byte";
-    table[first] = static_cast<std::uint8_t>(k);
+    if (table[first].k != kNoKey) throw "two keys start with the same byte";
+    table[first] = {static_cast<std::uint8_t>(k), word_of(keys[k]),
+                    word_of(std::string_view("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", keys[k].size()))};
   }
   return table;
 }
 constexpr auto kMapKeyByByte = keys_by_first_byte(DESCRIPTION_MAP_KEYS);
 constexpr auto kMarkKeyByByte = keys_by_first_byte(DESCRIPTION_MARK_KEY_NAMES);
 
-// Whether name starts with prefix, which is short: a loop beats a call.
+// Whether name starts with prefix.
 bool starts(std::string_view name, std::string_view prefix) {
-  if (name.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (name[i] != prefix[i]) return false;
-  }
-  return true;
+  return !name.empty() && name[0] == prefix[0] && name.starts_with(prefix);
 }
 
 // The mark a section name's digits (after the prefix) name, when they are
@@ -56,20 +69,21 @@ struct Description_Scan {
   Description_Index& index;
   std::string_view bytes;
   // The sections the current header can answer, and the one it names exactly.
-  std::array<std::uint32_t, 4> sections{};
+  // Wider than the table's fields, which so cannot alias these (the scan keeps them in registers).
+  std::array<std::size_t, 4> sections{};
   std::size_t count = 0;
   std::size_t own = 0;  // the section it names exactly, when named
   bool named = false;
   // The keys of its kind, and the answers its sections still lack: bit 8s + k
   // for key k of sections[s].
-  const std::array<std::uint8_t, 256>* key_by_byte = &kMarkKeyByByte;
+  const std::array<Key_Word, 256>* key_by_byte = &kMarkKeyByByte;
   std::span<const std::string_view> keys;
   std::span<const Description_Value> values;
-  std::uint32_t pending = 0;
-  std::uint32_t header_offset = 0;
+  std::uint64_t pending = 0;
+  std::size_t header_offset = 0;
   bool has_entry = false;
   bool first_for_own = false;  // the header is the first with entries of the section it names
-  unsigned seen = 0;           // the exact keys met under it, when first_for_own
+  std::uint64_t seen = 0;      // the exact keys met under it, when first_for_own
   // The order of the headers so far (Description_Index::in_order).
   bool map_seen = false;
   std::optional<std::uint64_t> last_number;
@@ -81,7 +95,7 @@ struct Description_Scan {
     first_for_own = false;
     seen = 0;
     pending = 0;
-    header_offset = static_cast<std::uint32_t>(offset);
+    header_offset = offset;
     if (name.empty()) return;  // answers no section asked for
     if (starts(name, DESCRIPTION_MAP_SECTION)) {
       key_by_byte = &kMapKeyByByte;
@@ -104,7 +118,7 @@ struct Description_Scan {
         if (digits[d] < '0' || digits[d] > '9') break;
         n = n * 10 + static_cast<std::size_t>(digits[d] - '0');
         if (n >= MAX_GEOMARK) break;
-        sections[count++] = static_cast<std::uint32_t>(Description_Index::mark_section(n));
+        sections[count++] = Description_Index::mark_section(n);
         if (n == 0) break;  // no other number starts with 0
       }
       const auto number = number_of(name, digits);
@@ -121,10 +135,11 @@ struct Description_Scan {
     }
     if (count == 0) return;
     auto& all = index.sections_;
-    if (named && all[own].exact == 0) all[own].exact = header_offset + 1;
+    if (named && all[own].exact == 0)
+      all[own].exact = static_cast<std::uint32_t>(header_offset + 1);
     const unsigned every_key = (1U << keys.size()) - 1;
     for (std::size_t s = 0; s < count; ++s) {
-      pending |= (every_key & ~unsigned{all[sections[s]].answered}) << (8 * s);
+      pending |= std::uint64_t{every_key & ~all[sections[s]].answered} << (8 * s);
     }
   }
 
@@ -142,29 +157,46 @@ struct Description_Scan {
     if (!has_entry) {
       has_entry = true;
       for (std::size_t s = 0; s < count; ++s) {
-        if (all[sections[s]].any == 0) all[sections[s]].any = header_offset + 1;
+        if (all[sections[s]].any == 0)
+          all[sections[s]].any = static_cast<std::uint32_t>(header_offset + 1);
       }
       first_for_own = named && all[own].any == header_offset + 1;
     }
     if (key.empty()) return;
-    const std::uint8_t k = (*key_by_byte)[static_cast<unsigned char>(key[0])];
-    if (k == kNoKey || !starts(key, keys[k])) return;
+    const Key_Word& wanted = (*key_by_byte)[static_cast<unsigned char>(key[0])];
+    const std::uint8_t k = wanted.k;
+    if (k == kNoKey || key.size() < keys[k].size()) return;
+    // Eight bytes from the key's start are in the region (Ini_Document::bytes).
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data(), sizeof word);
+    if ((word & wanted.mask) != wanted.word) return;
     const bool exact_key = key.size() == keys[k].size();
-    std::uint32_t answering = pending & (0x01010101U << k);
-    pending &= ~answering;
-    for (; answering != 0; answering &= answering - 1) {
-      const std::size_t s = static_cast<std::size_t>(__builtin_ctz(answering)) / 8;
-      Description_Index::Section& section = all[sections[s]];
-      const unsigned flags = (exact_key ? Description_Index::kExactKey : 0U) |
-                             (named && sections[s] == own ? Description_Index::kExactSection : 0U) |
-                             (odd(k, value) ? Description_Index::kOdd : 0U);
-      section.keys[k] = {static_cast<std::uint32_t>(value.data() - bytes.data()),
-                         static_cast<std::uint16_t>(value.size()),
-                         static_cast<std::uint16_t>(key.size() | flags << 9)};
-      section.answered = static_cast<std::uint8_t>(section.answered | 1U << k);
+    std::uint64_t answering = pending & (0x01010101ULL << k);
+    if (answering != 0) {
+      pending &= ~answering;
+      // What the answer is, the same for each section it answers but the own one's name.
+      const bool is_odd = odd(k, value);
+      const unsigned flags =
+          (exact_key ? Description_Index::kExactKey : 0U) | (is_odd ? Description_Index::kOdd : 0U);
+      const Description_Index::Kept kept{static_cast<std::uint32_t>(value.data() - bytes.data()),
+                                         static_cast<std::uint16_t>(value.size()),
+                                         static_cast<std::uint16_t>(key.size() | flags << 9)};
+      const std::uint32_t bits = (1U | (is_odd ? 1U << 8 : 0U)) << k;
+      do {
+        const std::size_t section =
+            sections[static_cast<std::size_t>(__builtin_ctzll(answering)) / 8];
+        Description_Index::Section& to = all[section];
+        to.keys[k] = kept;
+        if (named && section == own) {
+          to.keys[k].key_and_flags = static_cast<std::uint16_t>(
+              to.keys[k].key_and_flags | Description_Index::kExactSection << 9);
+        }
+        to.answered |= bits;
+        answering &= answering - 1;
+      } while (answering != 0);
     }
     if (first_for_own && exact_key) {
-      const unsigned bit = 1U << k;
+      const std::uint64_t bit = std::uint64_t{1} << k;
       if ((seen & bit) == 0) {
         seen |= bit;
       } else if (++all[own].repeats <= Diagnostics::kShownOfAKind) {

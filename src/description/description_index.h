@@ -80,6 +80,11 @@ class Description_Index {
                   (flags & kOdd) != 0};
   }
 
+  // The keys of section whose answers are odd (Answer::odd), bit k for key k.
+  unsigned odd_keys(std::size_t section) const {
+    return section < sections_.size() ? (sections_[section].answered >> 8) & 0xFFU : 0U;
+  }
+
   // The offset of the first header line named exactly after section, and of
   // the first whose name starts with it and that holds an entry.
   std::optional<std::size_t> exact_header(std::size_t section) const;
@@ -130,10 +135,10 @@ class Description_Index {
   // document's zero-filled room, its pages touched only where written.
   struct Section {
     Kept keys[kKeys];
-    std::uint32_t exact;    // offset + 1 of the first header named exactly so, or 0
-    std::uint32_t any;      // offset + 1 of the first header matching it with an entry, or 0
-    std::uint32_t repeats;  // entries repeating a key (see repeat_count)
-    std::uint8_t answered;  // bit k: keys[k] holds an answer
+    std::uint32_t exact;     // offset + 1 of the first header named exactly so, or 0
+    std::uint32_t any;       // offset + 1 of the first header matching it with an entry, or 0
+    std::uint32_t repeats;   // entries repeating a key (see repeat_count)
+    std::uint32_t answered;  // bit k: keys[k] holds an answer; bit 8 + k: an odd one
   };
   static_assert(std::is_trivially_default_constructible_v<Section> &&
                 std::is_trivially_destructible_v<Section>);

@@ -52,6 +52,8 @@ class Ini_Document {
 
   bool opened() const { return opened_; }
   int error() const { return error_; }
+  // The file's bytes; at least eight more bytes of the region follow them,
+  // so that a word may be read from any byte of theirs.
   std::string_view bytes() const { return bytes_; }
   // True when every byte is below 0x80 (known once scanned).
   bool ascii() const { return ascii_; }
@@ -103,35 +105,53 @@ class Ini_Document {
 
 class Ini_Document::Stops {
  public:
-  explicit Stops(std::string_view bytes) : bytes_(bytes) {}
-
-  // The first LF, CR or NUL at or after at, or the size of the bytes.
-  std::size_t next(std::size_t at) {
-    for (;;) {
-      if (at >= bytes_.size()) return bytes_.size();
-      const std::size_t block = at & ~std::size_t{63};
-      if (block != block_) load(block);
-      const std::uint64_t found = stops_ & (~std::uint64_t{0} << (at - block));
-      if (found != 0) return block + static_cast<std::size_t>(__builtin_ctzll(found));
-      at = block + 64;
+  // The stops of bytes from offset from on.
+  Stops(std::string_view bytes, std::size_t from) : bytes_(bytes), base_(from & ~std::size_t{63}) {
+    if (base_ >= bytes_.size()) {
+      at_ = bytes_.size();
+      return;
     }
+    load();
+    mask_ &= ~std::uint64_t{0} << (from - base_);
+    settle();
+  }
+
+  // The current stop: the first LF, CR or NUL not passed yet, or the size.
+  std::size_t at() const { return at_; }
+  // Passes the current stop.
+  void pop() {
+    mask_ &= mask_ - 1;
+    settle();
+  }
+  // Passes every stop before offset.
+  void skip_to(std::size_t offset) {
+    while (at_ < offset && at_ < bytes_.size()) pop();
   }
   // Whether every block loaded so far was ASCII.
   bool ascii() const { return high_ == 0; }
 
  private:
-  void load(std::size_t block) {
-    block_ = block;
-    if (bytes_.size() - block < 64) return load_tail(block);
-    masks(bytes_.data() + block, 64);
+  // Makes at_ the lowest stop left, loading blocks on until there is one.
+  void settle() {
+    while (mask_ == 0) {
+      base_ += 64;
+      if (base_ >= bytes_.size()) {
+        at_ = bytes_.size();
+        return;
+      }
+      load();
+    }
+    at_ = base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
   }
-  // The last block, short of 64 bytes: a LF beyond the end stops every
-  // search there, and is no byte of the text.
-  [[gnu::noinline]] void load_tail(std::size_t block) {
-    alignas(16) char tail[64];
-    std::memset(tail, '\n', sizeof tail);
-    const std::size_t left = bytes_.size() - block;
-    std::memcpy(tail, bytes_.data() + block, left);
+  void load() {
+    if (bytes_.size() - base_ < 64) return load_tail();
+    masks(bytes_.data() + base_, 64);
+  }
+  // The last block, short of 64 bytes.
+  [[gnu::noinline]] void load_tail() {
+    alignas(16) char tail[64] = {};
+    const std::size_t left = bytes_.size() - base_;
+    std::memcpy(tail, bytes_.data() + base_, left);
     masks(tail, left);
   }
   void masks(const char* at, std::size_t valid) {
@@ -153,14 +173,20 @@ class Ini_Document::Stops {
       high |= static_cast<unsigned char>(c) >> 7;
     }
 #endif
-    if (valid < 64) high &= valid == 0 ? 0 : ~std::uint64_t{0} >> (64 - valid);
-    stops_ = stops;
+    if (valid < 64) {
+      // Bytes past the end are no stops.
+      const std::uint64_t inside = (std::uint64_t{1} << valid) - 1;
+      stops &= inside;
+      high &= inside;
+    }
+    mask_ = stops;
     high_ |= high;
   }
 
   std::string_view bytes_;
-  std::size_t block_ = ~std::size_t{0};
-  std::uint64_t stops_ = 0;
+  std::size_t base_;        // the block loaded
+  std::uint64_t mask_ = 0;  // its stops not passed yet
+  std::size_t at_ = 0;      // the lowest of them
   std::uint64_t high_ = 0;
 };
 
@@ -206,22 +232,25 @@ void Ini_Document::scan(Visitor& visitor) {
   headers_ = room<std::uint32_t>(size / 2 + 1).data();
   std::size_t next_block = 0;
   std::size_t next_checkpoint = 0;  // where block next_block starts
-  Stops stops(bytes);
   std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  Stops stops(bytes, at);
   std::uint32_t line = 0;
   while (at < size) {
     ++line;
     const std::size_t start = at;
     const std::size_t cut = std::min(size, start + INI_LINE_MAX);  // what of the line is read
-    std::size_t stop = stops.next(start);  // the first LF, CR or NUL of the line
+    std::size_t stop = stops.at();  // the first LF, CR or NUL of the line
     const char first = bytes[start];
     if (first == '[') {
       headers_[header_count_++] = static_cast<std::uint32_t>(start);
       // A name ends at its ']' (nearly always before the line's first stop).
       const std::size_t plain = std::min(stop, cut);
-      std::size_t close = start + 1;
-      while (close < plain && bytes[close] != ']') ++close;
-      visitor.header(close < plain ? bytes.substr(start + 1, close - start - 1) : name_at(start),
+      const void* close = plain > start + 1
+                              ? std::memchr(bytes.data() + start + 1, ']', plain - start - 1)
+                              : nullptr;
+      visitor.header(close != nullptr ? std::string_view(bytes.data() + start + 1,
+                                                         static_cast<const char*>(close))
+                                      : name_at(start),
                      start);
     } else if (first != '#' && stop > start) {
       // The key runs to the first '=': a NUL or the line's end before it leaves no entry.
@@ -238,15 +267,21 @@ void Ini_Document::scan(Visitor& visitor) {
       }
       if (eq < cut && bytes[eq] == '=') {
         // The value ends at the line's first stop, unless the key ran past it.
-        if (eq > stop) stop = stops.next(eq + 1);
+        if (eq > stop) {
+          stops.skip_to(eq + 1);
+          stop = stops.at();
+        }
         const std::size_t value_end = std::min(stop, cut);
         visitor.entry(std::string_view(bytes.data() + start, eq - start),
                       std::string_view(bytes.data() + eq + 1, value_end - eq - 1), start, line);
       }
     }
     // On to the line's LF, past its CRs and NULs: nearly always a CR and the LF.
-    if (stop + 1 < size && bytes[stop] == '\r' && bytes[stop + 1] == '\n') ++stop;
-    while (stop < size && bytes[stop] != '\n') stop = stops.next(stop + 1);
+    while (stop < size && bytes[stop] != '\n') {
+      stops.pop();
+      stop = stops.at();
+    }
+    stops.pop();
     // The blocks that start on this line have the lines before it before them.
     for (; next_checkpoint <= stop; next_checkpoint += kBlock) lines_[next_block++] = line - 1;
     at = stop + 1;

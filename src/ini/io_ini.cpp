@@ -92,19 +92,6 @@ void Ini_Store_Text(std::string_view value, std::span<char> dst) {
   dst[length] = '\r';
 }
 
-std::int32_t Ini_Integer(std::string_view text) {
-  if (text.empty() || text[0] == '\r') return INI_NO_VALUE;
-  const bool negative = text[0] == '-';
-  if (negative) text.remove_prefix(1);
-  std::uint32_t value = 0;  // unsigned, so that the wrap is defined
-  for (const char c : text) {
-    if (c < '0' || c > '9') return INI_NO_VALUE;
-    value = value * 10U + static_cast<std::uint32_t>(c - '0');
-  }
-  if (negative) value = 0U - value;
-  return static_cast<std::int32_t>(value);
-}
-
 bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted) {
   return stored.starts_with(wanted);
 }

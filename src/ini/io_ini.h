@@ -67,7 +67,18 @@ void Ini_Store_Text(std::string_view value, std::span<char> dst);
 // blank, no '+'). Wraps modulo 2^32 like 32-bit two's complement. A lone '-'
 // gives 0. Returns INI_NO_VALUE for an empty text, a text starting with CR, or
 // any other byte.
-std::int32_t Ini_Integer(std::string_view text);
+inline std::int32_t Ini_Integer(std::string_view text) {
+  if (text.empty() || text[0] == '\r') return INI_NO_VALUE;
+  const bool negative = text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  std::uint32_t value = 0;  // unsigned, so that the wrap is defined
+  for (const char c : text) {
+    if (c < '0' || c > '9') return INI_NO_VALUE;
+    value = value * 10U + static_cast<std::uint32_t>(c - '0');
+  }
+  if (negative) value = 0U - value;
+  return static_cast<std::int32_t>(value);
+}
 
 // True when wanted is a prefix of stored (always for an empty wanted).
 bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted);

@@ -72,13 +72,6 @@ class Load_Record {
     const auto [section, k] = asks(index);
     return index_.answer(section, k).has_value();
   }
-  // Whether an entry answered question index with a value a report looks
-  // at (Description_Index::Answer::odd).
-  bool odd(std::size_t index) const {
-    const auto [section, k] = asks(index);
-    const auto answer = index_.answer(section, k);
-    return answer && answer->odd;
-  }
   // The answer to question index, asked of section (question(index).section,
   // which the entry views when it answered as asked; then its header_line is
   // 0, as no pass needs it).

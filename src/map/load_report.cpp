@@ -292,9 +292,12 @@ template <class Visit>
 void for_each_odd_mark_answer(const Report& r, std::initializer_list<std::size_t> keys,
                               Visit visit) {
   const std::size_t end = r.record.size() - (r.record.marks_ended() ? 1 : 0);
-  for (std::size_t first = kMapInfoKeys.size(); first < end; first += kMarkKeys.size()) {
+  for (std::size_t first = kMapInfoKeys.size(), m = 0; first < end;
+       first += kMarkKeys.size(), ++m) {
+    const unsigned odd = r.index.odd_keys(Description_Index::mark_section(m));
+    if (odd == 0) continue;  // nearly every mark
     for (const std::size_t k : keys) {
-      if (first + k < end && r.record.odd(first + k)) visit(first + k, k);
+      if (first + k < end && (odd & 1U << k) != 0) visit(first + k, k);
     }
   }
 }

@@ -18,6 +18,18 @@ void Description_Mark_Section(std::size_t mark, std::string& out) {
   out.append(digits.data(), end);
 }
 
+std::string Description_Map_Header() {
+  return "[" + std::string(DESCRIPTION_MAP_SECTION) + "]";
+}
+
+std::string Description_Mark_Header(std::size_t mark) {
+  return "[" + Description_Mark_Section(mark) + "]";
+}
+
+std::string Description_Mark_Headers() {
+  return "[" + std::string(DESCRIPTION_MARK_PREFIX) + "N]";
+}
+
 std::optional<std::uint64_t> Description_Mark_Of(std::string_view name) {
   if (name.size() <= DESCRIPTION_MARK_PREFIX.size() || name[0] != DESCRIPTION_MARK_PREFIX[0] ||
       !name.starts_with(DESCRIPTION_MARK_PREFIX)) {

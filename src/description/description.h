@@ -27,6 +27,12 @@ inline constexpr std::string_view DESCRIPTION_MARK_PREFIX = "GeoMark";
 std::string Description_Mark_Section(std::size_t mark);
 void Description_Mark_Section(std::size_t mark, std::string& out);
 
+// Section names as messages write them: "[MapInfo]", "[GeoMark3]", and the
+// mark sections at large, "[GeoMarkN]".
+std::string Description_Map_Header();
+std::string Description_Mark_Header(std::size_t mark);
+std::string Description_Mark_Headers();
+
 // The mark whose section is named name: "GeoMark" and n in plain decimal
 // (no sign, no leading zero) within 64 bits; nullopt for any other name.
 std::optional<std::uint64_t> Description_Mark_Of(std::string_view name);

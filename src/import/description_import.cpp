@@ -72,8 +72,9 @@ void Import_Description(std::string_view bytes, Import_Builder& into) {
   });
   if (map_name) into.name_map(*map_name);
   if (sections.empty()) {
-    messages.sink.add(messages.where, std::nullopt, Severity::error, "no rows",
-                      "no [GeoMark0] section or any other: there is nothing to import");
+    messages.sink.add(
+        messages.where, std::nullopt, Severity::error, "no rows",
+        "no " + Description_Mark_Header(0) + " section or any other: there is nothing to import");
     return;
   }
   std::string scratch;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "description/description.h"
 #include "io/packed_file.h"
 
 namespace {
@@ -120,8 +121,10 @@ bool looks_like_csv(std::string_view first_line) {
 std::optional<std::string> Map_Not_A_Description(std::string_view bytes) {
   if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return std::string(bytes.empty() ? "the file is empty" : "the file holds only blank lines") +
-           ": a description starts with [MapInfo], B=1 and GeoMark=1, then one [GeoMarkN] "
-           "section a mark (see the example harbour.ini)";
+           ": a description starts with " + Description_Map_Header() + ", " +
+           std::string(DESCRIPTION_MAP_KEYS[1]) + "=1 and " + std::string(DESCRIPTION_MAP_KEYS[2]) +
+           "=1, then one " + Description_Mark_Headers() +
+           " section a mark (see the example harbour.ini)";
   }
   if (bytes.starts_with("QRLFS")) {
     return std::string(

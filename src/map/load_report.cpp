@@ -243,9 +243,11 @@ void report_switches(const Report& r) {
     const std::string key(kMapInfoKeys[s + 1]);
     const auto found = r.found(s + 1, DESCRIPTION_MAP_SECTION);
     const std::int32_t value = r.record.switches()[s];
-    const std::string fix = "write " + key + "=1 in [MapInfo] to convert the marks";
+    const std::string fix =
+        "write " + key + "=1 in " + Description_Map_Header() + " to convert the marks";
     if (!found) {
-      r.say(std::nullopt, Severity::error, "switch", "[MapInfo] has no " + key + "; " + fix);
+      r.say(std::nullopt, Severity::error, "switch",
+            Description_Map_Header() + " has no " + key + "; " + fix);
     } else if (value == INI_NO_VALUE) {
       r.say(found->line, Severity::error, "switch",
             not_an_integer(key, found->value) + " (the line reads " +
@@ -254,9 +256,10 @@ void report_switches(const Report& r) {
     } else if (value != 1) {
       r.say(found->line, Severity::warning, "switch",
             key + " is " + std::to_string(value) +
-                ", not 1, so no mark is read: the mark file holds one empty mark. B and GeoMark "
-                "are switches, not counts: write " +
-                key + "=1 (the marks are counted from the [GeoMarkN] sections)");
+                ", not 1, so no mark is read: the mark file holds one empty mark. " +
+                std::string(kMapInfoKeys[1]) + " and " + std::string(kMapInfoKeys[2]) +
+                " are switches, not counts: write " + key + "=1 (the marks are counted from the " +
+                Description_Mark_Headers() + " sections)");
     }
   }
 }
@@ -399,11 +402,13 @@ void report_end(const Report& r) {
           "[" + q.section + "] has no " + std::string(q.key) + end);
   } else if (q.section == Description_Mark_Section(0)) {
     r.say(std::nullopt, Severity::warning, "end",
-          "there is no [GeoMark0], so the mark file holds one empty mark" +
-              std::string(r.exact_header_line(Description_Mark_Section(1))
-                              ? ": the marks are numbered from [GeoMark0], so rename [GeoMark1] "
-                                "to [GeoMark0], [GeoMark2] to [GeoMark1], and so on"
-                              : ""));
+          "there is no " + Description_Mark_Header(0) + ", so the mark file holds one empty mark" +
+              (r.exact_header_line(Description_Mark_Section(1))
+                   ? ": the marks are numbered from " + Description_Mark_Header(0) +
+                         ", so rename " + Description_Mark_Header(1) + " to " +
+                         Description_Mark_Header(0) + ", " + Description_Mark_Header(2) + " to " +
+                         Description_Mark_Header(1) + ", and so on"
+                   : std::string()));
   }
 }
 
@@ -418,8 +423,8 @@ void leading_zeros(const Report& r, std::string_view name, std::size_t where) {
   const std::string plain(
       digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
   r.say(r.line_at(where), Severity::warning, "leading zeros",
-        bracketed(name) + " is never read: mark numbers have no leading zeros, write [GeoMark" +
-            plain + "]");
+        bracketed(name) + " is never read: mark numbers have no leading zeros, write " +
+            bracketed(std::string(DESCRIPTION_MARK_PREFIX) + plain));
 }
 
 // Mark sections past the marks' end, said once at the first of them, and
@@ -453,8 +458,8 @@ void report_never_read(const Report& r) {
     // Past a gap, the description read as a source is written again numbered without it.
     const bool gap = !r.exact_header_line(Description_Mark_Section(last));
     r.say(first->line, Severity::warning, "never read",
-          name + " is never read: the marks end at [GeoMark" + std::to_string(last) +
-              "], which is missing or incomplete" +
+          name + " is never read: the marks end at " + Description_Mark_Header(last) +
+              ", which is missing or incomplete" +
               (gap ? "; qrlfs-import renumbers the sections from 0, keeping the " +
                          Diagnostics_Count(past.size(), "mark") +
                          " after it (qrlfs-import -o renumbered.ini " + std::string(r.file) + ")"
@@ -556,8 +561,8 @@ void report_near_miss_headers(const Report& r) {
     r.say(r.line_at(m.where), Severity::warning, "near misses",
           Console_Quote("[" + std::string(m.name) + "]") + " is not read as [" + m.like + "] (" +
               *Map_Near_Miss(m.name, m.like, true) + "); write [" + m.like + "]" +
-              (past ? " (though the marks end before it, at [GeoMark" +
-                          std::to_string(*r.facts.last) + "])"
+              (past ? " (though the marks end before it, at " +
+                          Description_Mark_Header(*r.facts.last) + ")"
                     : ""));
   });
   r.out.count_unshown("near misses", near_misses.count());
@@ -654,10 +659,9 @@ void report_unread_slips(const Report& r) {
       header = line.number;
       has = {};
       first_unasked = ending ? end_key + 1 : 0;
-      tail = ending
-                 ? std::string()
-                 : " ([" + std::string(line.name) + "] is never read: the marks end at [GeoMark" +
-                       std::to_string(*last) + "])";
+      tail = ending ? std::string()
+                    : " ([" + std::string(line.name) + "] is never read: the marks end at " +
+                          Description_Mark_Header(*last) + ")";
       return;
     }
     if (section.empty()) return;

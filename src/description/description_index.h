@@ -80,6 +80,21 @@ class Description_Index {
                   (flags & kOdd) != 0};
   }
 
+  // The same in short, for the loader that asks every question: the value
+  // (its data() null when nothing answers) and whether it answered as asked.
+  struct Value {
+    std::string_view text;
+    bool as_asked;
+  };
+  Value value(std::size_t section, std::size_t k) const {
+    if (section >= sections_.size() || (sections_[section].answered & 1U << k) == 0) {
+      return {{}, true};
+    }
+    const Kept& kept = sections_[section].keys[k];
+    return {{document_.bytes().data() + kept.value_offset, kept.value_size},
+            (kept.key_and_flags >> 9 & (kExactKey | kExactSection)) == (kExactKey | kExactSection)};
+  }
+
   // The keys of section whose answers are odd (Answer::odd), bit k for key k.
   unsigned odd_keys(std::size_t section) const {
     return section < sections_.size() ? (sections_[section].answered >> 8) & 0xFFU : 0U;

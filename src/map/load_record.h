@@ -58,8 +58,11 @@ class Load_Record {
 
   // The loader asked the next question, which answer answered; the
   // integer a switch gave (INI_NO_VALUE for none).
-  void asked(const std::optional<Description_Index::Answer>& answer, std::size_t index) {
-    if (answer && !answer->as_asked) others_.emplace_back(index, entry_of(*answer));
+  void asked(const Description_Index::Value& answer, std::size_t index) {
+    if (!answer.as_asked) {
+      const auto [section, k] = asks(index);
+      others_.emplace_back(index, entry_of(*index_.answer(section, k)));
+    }
     size_ = index + 1;
   }
   void switch_value(std::int32_t value) { switches_.push_back(value); }

@@ -161,8 +161,10 @@ bool ends_marks(const Load_Record& record, std::size_t i) {
 Facts facts_of(Description_Index& index, const Load_Record& record) {
   Facts facts;
   // A switch not found is said as such, and nothing else of it.
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    if (!record.answered(i) && (i == 0 || i >= kMapInfoKeys.size())) {
+  // The loader goes on past a missing MAP_NAME only: any other question
+  // nothing answers is its last.
+  for (const std::size_t i : {std::size_t{0}, record.size() - 1}) {
+    if (i < record.size() && !record.answered(i) && (i == 0 || i >= kMapInfoKeys.size())) {
       const auto q = Load_Record::question(i);
       facts.inexact.emplace(q.section, q.key);
     }

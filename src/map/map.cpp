@@ -28,8 +28,8 @@ class Loader {
     // MAP_NAME, B and GeoMark, as DESCRIPTION_MAP_KEYS lists them.
     Map_Settings& settings = map_.settings;
     const auto map_name = ask(Description_Index::kMapSection, 0);
-    if (map_name) {
-      Ini_Store_Text(map_name->value, settings.MapName);
+    if (map_name.data() != nullptr) {
+      Ini_Store_Text(map_name, settings.MapName);
     } else {
       settings.MapName[0] = '\r';
     }
@@ -37,17 +37,18 @@ class Loader {
   }
 
  private:
-  // The answer to the next question, which asks key k of section.
-  std::optional<Description_Index::Answer> ask(std::size_t section, std::size_t k) {
-    auto answer = index_.answer(section, k);
+  // The value that answers the next question, which asks key k of
+  // section; its data() null when nothing does.
+  std::string_view ask(std::size_t section, std::size_t k) {
+    const Description_Index::Value answer = index_.value(section, k);
     record_.asked(answer, question_++);
-    return answer;
+    return answer.text;
   }
 
   // A required switch; false, with the map's error set when it is no integer.
   bool read_switch(std::size_t k, bool& flag) {
     const auto answer = ask(Description_Index::kMapSection, k);
-    const std::int32_t value = answer ? Ini_Integer(answer->value) : INI_NO_VALUE;
+    const std::int32_t value = answer.data() != nullptr ? Ini_Integer(answer) : INI_NO_VALUE;
     record_.switch_value(value);
     if (value == INI_NO_VALUE) {
       map_.error = true;
@@ -69,17 +70,17 @@ class Loader {
         const auto answer = ask(section, k);
         if (key.coordinate != nullptr) {
           std::int32_t& coord = coords[i].*key.coordinate;
-          coord = answer ? Ini_Integer(answer->value) : INI_NO_VALUE;
+          coord = answer.data() != nullptr ? Ini_Integer(answer) : INI_NO_VALUE;
           if (coord == INI_NO_VALUE) {
             coord = 0;
             return;
           }
         } else {
-          if (!answer || answer->value.empty()) return;
+          if (answer.empty()) return;
           // A value holds no CR or NUL: it is the field's text, cut to fit.
           const std::span<char> field = key.field->of(texts[i]);
-          const std::size_t length = Utf8_Fit(answer->value, field.size() - 1);
-          std::memcpy(field.data(), answer->value.data(), length);
+          const std::size_t length = Utf8_Fit(answer, field.size() - 1);
+          std::memcpy(field.data(), answer.data(), length);
           field[length] = '\0';
         }
       }

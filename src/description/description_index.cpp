@@ -47,20 +47,6 @@ bool starts(std::string_view name, std::string_view prefix) {
   return !name.empty() && name[0] == prefix[0] && name.starts_with(prefix);
 }
 
-// The mark a section name's digits (after the prefix) name, when they are
-// plain decimal: the few digits of nearly every name read at once.
-std::optional<std::uint64_t> number_of(std::string_view name, std::string_view digits) {
-  if (digits.empty() || digits.size() > 4 || (digits[0] == '0' && digits.size() > 1)) {
-    return Description_Mark_Of(name);
-  }
-  std::uint64_t n = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return n;
-}
-
 }  // namespace
 
 // The visitor that files each entry of the scan under the sections it can answer.
@@ -121,7 +107,10 @@ struct Description_Scan {
         sections[count++] = Description_Index::mark_section(n);
         if (n == 0) break;  // no other number starts with 0
       }
-      const auto number = number_of(name, digits);
+      // Nearly always the digits just read are all there is, a mark's number.
+      const bool plain = count == digits.size() && (count == 1 || digits[0] != '0');
+      const auto number =
+          plain ? std::optional<std::uint64_t>(sections[count - 1] - 1) : Description_Mark_Of(name);
       if (number) {
         index.highest_mark_ = std::max(index.highest_mark_.value_or(0), *number);
         named = *number < MAX_GEOMARK;

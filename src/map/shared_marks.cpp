@@ -1,8 +1,11 @@
 #include "map/shared_marks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
+
+#include "io/byte_words.h"
 
 namespace {
 
@@ -71,20 +74,31 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
            static_cast<std::uint32_t>(coords[i].Y);
   };
   const auto name = [&texts](std::size_t i) { return Mark_Field_Text(texts[i].Name); };
-  // Eight bytes at a time, each word mixed in by a multiply and a shift; a
-  // tie of hashes only sends the names to be compared whole.
-  // The field's size is a multiple of eight, so whole words stay inside it.
+  // Eight bytes at a time, each word mixed in by a multiply and a shift, to
+  // the word that holds the text's end; a tie of hashes only sends the
+  // names to be compared whole.
   static_assert(sizeof(Mark_Text::Name) % 8 == 0);
   const auto name_hash = [&texts, &name](std::size_t i) {
-    const std::size_t size = name(i).size();
-    std::uint64_t hash = size;
-    for (std::size_t at = 0; at < size; at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, texts[i].Name.data() + at, 8);
-      if (size - at < 8)
-        word &= (std::uint64_t{1} << (8 * (size - at))) - 1;  // the bytes past the text
+    std::uint64_t hash = 0;
+    const auto mix = [&hash](std::uint64_t word) {
       hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
       hash ^= hash >> 29;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+      const char* field = texts[i].Name.data();
+      for (std::size_t at = 0; at < sizeof(Mark_Text::Name); at += 8) {
+        std::uint64_t word = Byte_Word(field + at);
+        // The field's last byte is never text (Mark_Field_Text).
+        if (at + 8 == sizeof(Mark_Text::Name)) word &= ~(std::uint64_t{0xFF} << 56);
+        const std::uint64_t zero = (word - BYTE_WORD_ONES) & ~word & BYTE_WORD_HIGHS;
+        if (zero != 0) {
+          mix(word & (((zero & (~zero + 1)) >> 7) - 1));  // the bytes before the first NUL
+          break;
+        }
+        mix(word);
+      }
+    } else {
+      for (const char c : name(i)) mix(static_cast<unsigned char>(c));
     }
     return hash;
   };

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "ini/io_ini.h"
+#include "map/shared_marks.h"
 #include "reference/front.h"
 #include "reference/stateless.h"
-#include "ini/io_ini.h"
 #include "support.h"
 
 using namespace std::string_literals;
@@ -200,3 +203,41 @@ TEST(Loader_Capacity, ReadsAllMarksUpToTheCapacity) {
 }
 
 }  // namespace
+
+// Names of every length a field holds share only when their texts are equal,
+// whatever stands after the NUL or in the field's last byte.
+TEST(Shared_Marks, NamesShareByTheirTextAlone) {
+  Marks marks(16);
+  std::vector<std::string> names;
+  for (const std::size_t length :
+       std::initializer_list<std::size_t>{0, 1, 7, 8, 9, 15, 16, 23, 24, 30, 31}) {
+    names.push_back(std::string(length, 'n'));
+  }
+  marks.set_count(2 * names.size() + 2);
+  const auto texts = marks.all_texts();
+  const auto coords = marks.all_coords();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const std::size_t copy : {i, names.size() + i}) {
+      auto& field = texts[copy].Name;
+      std::fill(field.begin(), field.end(), copy == i ? '\0' : 'x');  // garbage past the text
+      std::copy(names[i].begin(), names[i].end(), field.begin());
+      if (names[i].size() < field.size() - 1) field[names[i].size()] = '\0';
+      coords[copy] = {static_cast<std::int32_t>(copy), 0};
+    }
+  }
+  // Two names that differ only in their last byte of text, and one past a field's end.
+  const std::size_t a = 2 * names.size(), b = a + 1;
+  std::fill(texts[a].Name.begin(), texts[a].Name.end(), 'm');
+  std::fill(texts[b].Name.begin(), texts[b].Name.end(), 'm');
+  texts[b].Name[30] = 'q';
+  texts[b].Name[31] = 'z';  // never text
+  coords[a] = {-1, 0};
+  coords[b] = {-2, 0};
+  const Map_Shared_Marks shared = Map_Find_Shared_Marks(marks);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> want;
+  for (std::uint32_t i = 0; i < names.size(); ++i) {
+    want.emplace_back(i, static_cast<std::uint32_t>(names.size() + i));
+  }
+  EXPECT_EQ(shared.names, want);
+  EXPECT_TRUE(shared.places.empty());
+}

@@ -1,5 +1,6 @@
 #include "io/utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -14,15 +15,29 @@ bool is_continuation(unsigned char byte) {
 bool is_utf8(std::string_view text, bool cut_end) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // ASCII, the most of nearly every text, eight bytes at a time.
+    // ASCII, the most of nearly every text, eight bytes at a time, on to
+    // the first byte that is not.
     while (i + 8 <= text.size()) {
       std::uint64_t word = 0;
       std::memcpy(&word, text.data() + i, 8);
-      if ((word & 0x8080808080808080ULL) != 0) break;
+      const std::uint64_t high = word & 0x8080808080808080ULL;
+      if (high != 0) {
+        i += static_cast<std::size_t>(std::endian::native == std::endian::little
+                                          ? std::countr_zero(high)
+                                          : std::countl_zero(high)) /
+             8;
+        break;
+      }
       i += 8;
     }
     if (i >= text.size()) break;
     const auto lead = static_cast<unsigned char>(text[i]);
+    // Two bytes, as most letters beyond ASCII in Latin scripts take, told at once.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size() &&
+        is_continuation(static_cast<unsigned char>(text[i + 1]))) {
+      i += 2;
+      continue;
+    }
     std::size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
     if (lead < 0x80) {

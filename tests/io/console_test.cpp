@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
+#include "io/encoding.h"
 #include "io/utf8.h"
 
 namespace {
@@ -20,3 +23,52 @@ TEST(Console_Escape, CutsLongTextBeforeACharacterThatWouldNotFit) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// The UTF-8 check against the system's decoder (iconv), on texts built of
+// every kind of piece: ASCII runs of each length around the word size, each
+// character length at its range's edges, lone and cut sequences, overlong
+// forms and surrogates. (Past U+10FFFF the decoder is lax: those forms are
+// held by Utf8_Valid.RefusesWhatUnicodeHasNot.)
+TEST(Utf8_Valid, AgreesWithTheSystemDecoder) {
+  const std::vector<std::string> pieces = {"a",
+                                           "abcdefg",
+                                           "abcdefghij",
+                                           "\xC2\x80",
+                                           "\xDF\xBF",
+                                           "\xC3\xA4",
+                                           "\xE0\xA0\x80",
+                                           "\xEF\xBF\xBF",
+                                           "\xED\x9F\xBF",
+                                           "\xF0\x90\x80\x80",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\x80",
+                                           "\xBF",
+                                           "\xC0\x80",
+                                           "\xC1\xBF",
+                                           "\xC2",
+                                           "\xE0\x80\x80",
+                                           "\xED\xA0\x80",
+                                           "\xE2\x82",
+                                           "\xF0\x8F\xBF\xBF",
+                                           "\xFF",
+                                           "\xC3\x28",
+                                           std::string(1, '\0')};
+  std::mt19937 rng(20270103);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (std::size_t n = rng() % 8; n > 0; --n) text += pieces[rng() % pieces.size()];
+    std::size_t bad = 0;
+    const bool decoded = Encoding_To_Utf8(text, "UTF-8", bad).has_value();
+    ASSERT_EQ(Utf8_Valid(text), decoded) << testing::PrintToString(text);
+  }
+}
+#endif
+
+TEST(Utf8_Valid, RefusesWhatUnicodeHasNot) {
+  for (const std::string_view text : {"\xF4\x90\x80\x80", "a\xF5\x80\x80\x80",
+                                      "abcdefgh\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80"}) {
+    EXPECT_FALSE(Utf8_Valid(text)) << testing::PrintToString(std::string(text));
+  }
+  EXPECT_TRUE(Utf8_Valid("abcdefgh\xF4\x8F\xBF\xBF"));
+}

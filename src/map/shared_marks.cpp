@@ -78,7 +78,7 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
   // the word that holds the text's end; a tie of hashes only sends the
   // names to be compared whole.
   static_assert(sizeof(Mark_Text::Name) % 8 == 0);
-  const auto name_hash = [&texts, &name](std::size_t i) {
+  const auto name_hash = [&texts](std::size_t i) {
     std::uint64_t hash = 0;
     const auto mix = [&hash](std::uint64_t word) {
       hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
@@ -98,7 +98,7 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
         mix(word);
       }
     } else {
-      for (const char c : name(i)) mix(static_cast<unsigned char>(c));
+      for (const char c : Mark_Field_Text(texts[i].Name)) mix(static_cast<unsigned char>(c));
     }
     return hash;
   };

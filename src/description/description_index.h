@@ -95,6 +95,15 @@ class Description_Index {
             (kept.key_and_flags >> 9 & (kExactKey | kExactSection)) == (kExactKey | kExactSection)};
   }
 
+  // The most marks the loader can read: the mark sections from [GeoMark0]
+  // on that have an answer to every key.
+  std::size_t marks_at_most() const {
+    constexpr std::uint32_t kEveryKey = (1U << kKeys) - 1;
+    std::size_t n = 0;
+    while (n < MAX_GEOMARK && (sections_[mark_section(n)].answered & kEveryKey) == kEveryKey) ++n;
+    return n;
+  }
+
   // The keys of section whose answers are odd (Answer::odd), bit k for key k.
   unsigned odd_keys(std::size_t section) const {
     return section < sections_.size() ? (sections_[section].answered >> 8) & 0xFFU : 0U;

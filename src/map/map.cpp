@@ -98,9 +98,8 @@ class Loader {
 
 Map Map_Load(const std::filesystem::path& path, Diagnostics* diagnostics) {
   Description_Index index(path);
-  // A mark takes a hundred bytes of a description or more: counting one for
-  // every 64 errs towards more marks, and so towards huge pages.
-  Map map(index.bytes().size() / 64 + 1);
+  // The marks it can hold, and the one that ends them.
+  Map map(index.marks_at_most() + 1);
   Load_Record record(index);
   Loader(index, record, map).load();
   if (diagnostics != nullptr)

@@ -1,4 +1,4 @@
-// Load time of the one-pass view against the stateless lookups.
+// Load time of the one-scan index against the stateless lookups.
 //
 //   qrlfs-bench        runs the benchmarks, then prints the ratios
 #include <benchmark/benchmark.h>

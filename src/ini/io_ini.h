@@ -47,11 +47,11 @@ inline constexpr std::int32_t INI_NO_VALUE = 850206;
 // How many bytes of one line are read.
 inline constexpr std::size_t INI_LINE_MAX = 299;
 
-// The largest description Ini_View reads (the largest map takes a few MiB).
+// The largest description that is read (the largest map takes a few MiB).
 inline constexpr std::uint64_t INI_FILE_MAX = std::uint64_t{64} << 20;
 
 // Calls visit for every header and entry line of a description held in
-// bytes, in file order, as the rules above read them (the lines Ini_View
+// bytes, in file order, as the rules above read them (the lines Ini_Document
 // reads), each with its number.
 void Ini_For_Each_Line(std::string_view bytes,
                        const std::function<void(const Ini_Text_Line&)>& visit);

@@ -65,7 +65,7 @@ class Diagnostics;
 
 // Makes the map from the description at path. Texts longer than their
 // field are cut to it (see Utf8_Fit in io/utf8.h). Reads the file once
-// (Ini_View), in time linear in its size.
+// (Description_Index), in time linear in its size.
 //
 // With diagnostics, adds one message for each thing the user should know:
 // a file that cannot be opened or is no description, a missing or unusable

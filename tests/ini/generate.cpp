@@ -142,7 +142,7 @@ std::string random_map(std::mt19937& rng) {
       case 2:  // keys that stand twice
         mark += "\nX=5\nName=again";
         break;
-      case 3:  // more entries than the view keeps at hand
+      case 3:  // a section of many entries the loader never asks for
         for (int k = 0; k < 40; ++k) mark += "\nNote" + std::to_string(k) + "=n";
         break;
       case 4:  // a section the loader never asks for

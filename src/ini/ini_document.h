@@ -173,12 +173,8 @@ class Ini_Document::Stops {
       high |= static_cast<unsigned char>(c) >> 7;
     }
 #endif
-    if (valid < 64) {
-      // Bytes past the end are no stops.
-      const std::uint64_t inside = (std::uint64_t{1} << valid) - 1;
-      stops &= inside;
-      high &= inside;
-    }
+    // The zeros past the end are no stops (and never 0x80 or above).
+    if (valid < 64) stops &= (std::uint64_t{1} << valid) - 1;
     mask_ = stops;
     high_ |= high;
   }

@@ -55,7 +55,6 @@ struct Description_Scan {
   Description_Index& index;
   std::string_view bytes;
   // The sections the current header can answer, and the one it names exactly.
-  // Wider than the table's fields, which so cannot alias these (the scan keeps them in registers).
   std::array<std::size_t, 4> sections{};
   std::size_t count = 0;
   std::size_t own = 0;  // the section it names exactly, when named

@@ -107,7 +107,7 @@ struct Description_Scan {
         if (n == 0) break;  // no other number starts with 0
       }
       // Nearly always the digits just read are all there is, a mark's number.
-      const bool plain = count == digits.size() && (count == 1 || digits[0] != '0');
+      const bool plain = count > 0 && count == digits.size() && (count == 1 || digits[0] != '0');
       const auto number =
           plain ? std::optional<std::uint64_t>(sections[count - 1] - 1) : Description_Mark_Of(name);
       if (number) {

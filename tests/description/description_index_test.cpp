@@ -21,36 +21,8 @@
 
 namespace {
 
-struct Snapshot {
-  std::array<Mark_Coord, 16> coords;
-  std::array<Mark_Text, 16> texts;
-  Map_Settings map;
-  std::uint64_t last;
-  bool error;
-
-  bool operator==(const Snapshot& o) const {
-    return std::memcmp(&coords, &o.coords, sizeof coords) == 0 &&
-           std::memcmp(&texts, &o.texts, sizeof texts) == 0 && map.MapName == o.map.MapName &&
-           map.B == o.map.B && map.GeoMark == o.map.GeoMark && last == o.last && error == o.error;
-  }
-};
-
-// The first 16 marks of a map and its settings (the generated maps stay below 16 marks).
-Snapshot snapshot(const Map& map) {
-  Snapshot s{};
-  std::copy_n(map.marks.all_coords().begin(), 16, s.coords.begin());
-  std::copy_n(map.marks.all_texts().begin(), 16, s.texts.begin());
-  s.map = map.settings;
-  s.last = map.count() - 1;
-  s.error = map.error;
-  return s;
-}
-
-// The one-pass load with its report on: the report must not change the map.
-Snapshot load_reporting(const std::filesystem::path& path) {
-  Diagnostics messages;
-  return snapshot(Map_Load(path, &messages));
-}
+// The generated maps stay below 16 marks.
+constexpr std::size_t kMarks = 16;
 
 TEST(Description_Index, AnswersEveryQuestionLikeTheStatelessLookups) {
   Temp_Dir dir;
@@ -67,7 +39,8 @@ TEST(Description_Index, AnswersEveryQuestionLikeTheStatelessLookups) {
     write_file(path, text);
     const auto disagrees = Reference_Index_Disagrees(path);
     ASSERT_FALSE(disagrees) << "file " << file << ": " << *disagrees << "\n" << text;
-    ASSERT_TRUE(snapshot(Map_Load_Stateless(path)) == load_reporting(path))
+    ASSERT_TRUE(Reference_Tables_Of<kMarks>(Map_Load_Stateless(path)) ==
+                Reference_Load_Reporting<kMarks>(path))
         << "file " << file << "\n"
         << text;
   }
@@ -104,6 +77,13 @@ TEST(Description_Index, FindsTheAnsweringEntryAndWhereItStands) {
   ASSERT_TRUE(name.has_value());
   EXPECT_EQ(name->key, "MAP_NAMEsections ans");
   EXPECT_EQ(name->value, "Seed");
+
+  // A header that is the prefix alone is no mark's, and answers for none.
+  write_file(dir / "prefix.ini", "[MapInfo]\r\nB=1\r\nGeoMark=1\r\n[GeoMark]\r\nX=1\r\n");
+  const Description_Index prefix(dir / "prefix.ini");
+  EXPECT_FALSE(prefix.exact_header(Description_Index::mark_section(0)).has_value());
+  EXPECT_FALSE(prefix.answer(Description_Index::mark_section(0), 0).has_value());
+  EXPECT_FALSE(prefix.only_sections_up_to(std::nullopt));
 
   const Description_Index missing(dir / "absent.ini");
   EXPECT_FALSE(missing.opened());

@@ -73,7 +73,7 @@ struct Description_Scan {
   bool map_seen = false;
   std::optional<std::uint64_t> last_number;
 
-  void header(std::string_view name, std::size_t offset) {
+  [[gnu::always_inline]] void header(std::string_view name, std::size_t offset) {
     count = 0;
     named = false;
     has_entry = false;
@@ -200,8 +200,7 @@ Description_Index::Description_Index(const std::filesystem::path& path)
   // The room is zero-filled memory, whose bytes are sections with nothing.
   sections_ = std::span(std::launder(reinterpret_cast<Section*>(document_.reader_room().data())),
                         kSections);
-  Description_Scan scan(*this);
-  document_.scan(scan);
+  document_.scan(Description_Scan(*this));
 }
 
 std::optional<std::size_t> Description_Index::section_named(std::string_view name) {

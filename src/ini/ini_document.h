@@ -59,9 +59,11 @@ class Ini_Document {
   bool ascii() const { return ascii_; }
 
   // Calls the visitor for each header and entry line, in file order, and
-  // keeps where the headers and lines stand. Call once.
+  // keeps where the headers and lines stand. Call once. The visitor is a
+  // copy that nothing else sees, so its state can stay in registers: it
+  // keeps what it finds through references of its own.
   template <class Visitor>
-  void scan(Visitor& visitor);
+  void scan(Visitor visitor);
 
   // The offsets of every header line, with or without a name, in file order.
   std::span<const std::uint32_t> headers() const { return {headers_, header_count_}; }
@@ -218,7 +220,7 @@ inline std::size_t first_equals(std::string_view bytes, std::size_t at) {
 }
 
 template <class Visitor>
-void Ini_Document::scan(Visitor& visitor) {
+void Ini_Document::scan(Visitor visitor) {
   const std::string_view bytes = bytes_;
   const std::size_t size = bytes.size();
   // The index: a checkpoint a block, and a word a header line, which takes

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,42 @@ TEST_P(Loader, Switches) {
     EXPECT_EQ(map_.settings.GeoMark, c.geomark) << c.what;
     EXPECT_EQ(map_.count() - 1, 0u) << c.what;
     EXPECT_EQ(map_.marks.all_coords()[0].X, 0) << c.what << ": no mark is read";
+  }
+}
+
+// Coordinates read as the integer rule says: digits only, a minus sign
+// first, wrapped to 32 bits; anything else is no integer and ends the marks.
+TEST_P(Loader, CoordinatesAreIntegersByTheRule) {
+  const struct {
+    std::string text;
+    std::int32_t value;  // 0 where the text is no integer
+    bool read;
+  } cases[] = {
+      {"0", 0, true},
+      {"7", 7, true},
+      {"-7", -7, true},
+      {"12345678", 12345678, true},
+      {"-99999999", -99999999, true},
+      {"00000042", 42, true},
+      {"-0", 0, true},
+      {"123456789", 123456789, true},
+      {"2147483648", INT32_MIN, true},
+      {"4294967297", 1, true},
+      {"-", 0, true},
+      {"", 0, false},
+      {"1:", 0, false},
+      {"/1", 0, false},
+      {"1 ", 0, false},
+      {"+1", 0, false},
+      {"12345\xC3\xA9", 0, false},
+      {"9999999:", 0, false},
+      {"850206", 0, false},
+  };
+  for (const auto& c : cases) {
+    load(kHead + "[GeoMark0]\nX=" + c.text + "\nY=3\nName=N\nInfo=I\nTel=T\n");
+    EXPECT_EQ(map_.marks.all_coords()[0].X, c.value) << c.text;
+    EXPECT_EQ(map_.count(), 1u) << c.text;  // mark 0 counts whatever it holds
+    EXPECT_EQ(map_.marks.all_coords()[0].Y, c.read ? 3 : 0) << c.text;
   }
 }
 

@@ -8,9 +8,14 @@
 
 namespace {
 
+// Every command's first two options.
+constexpr Option kHelpOption{'h', "help", "", "print this help and exit", &Parsed_Options::help};
+constexpr Option kVersionOption{'V', "version", "", "print the version and exit",
+                                &Parsed_Options::version};
+
 constexpr std::array kQrlfsOptions{
-    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
-    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    kHelpOption,
+    kVersionOption,
     Option{'o', "output", "FILE", "write the mark file to FILE instead of <ini>.qrl", nullptr,
            &Parsed_Options::output},
     Option{0, "each", "",
@@ -80,8 +85,8 @@ constexpr Option kMaxRmsOption{
     &Parsed_Options::max_rms};
 
 const std::array kDumpOptions{
-    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
-    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    kHelpOption,
+    kVersionOption,
     Option{0, "format", "NAME", kFormatHelp, nullptr, &Parsed_Options::format},
     Option{0, "diff", "",
            "compare two files, OLD and NEW (each a mark file or a description): what marks were "
@@ -151,8 +156,8 @@ const std::string kEncodingHelp =
     Encoding_Names_Said("or") + "; a byte-order mark in the file wins over it";
 
 const std::array kImportOptions{
-    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
-    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    kHelpOption,
+    kVersionOption,
     Option{'o', "output", "FILE", "write the description to FILE instead of standard output",
            nullptr, &Parsed_Options::output},
     Option{0, "map-name", "TEXT",
@@ -240,8 +245,8 @@ constexpr std::array kImportExits{
 };
 
 const std::array kEditOptions{
-    Option{'h', "help", "", "print this help and exit", &Parsed_Options::help},
-    Option{'V', "version", "", "print the version and exit", &Parsed_Options::version},
+    kHelpOption,
+    kVersionOption,
     Option{0, "picture", "FILE", "the map picture (PNG or JPEG) the marks are drawn on", nullptr,
            &Parsed_Options::picture},
     Option{'o', "output", "FILE",

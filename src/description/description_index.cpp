@@ -7,6 +7,8 @@
 #include <new>
 #include <span>
 
+#include "ini/io_ini.h"
+
 namespace {
 
 // The keys of a list by the first byte of theirs (each list's keys start
@@ -41,11 +43,6 @@ constexpr std::array<Key_Word, 256> keys_by_first_byte(
 }
 constexpr auto kMapKeyByByte = keys_by_first_byte(DESCRIPTION_MAP_KEYS);
 constexpr auto kMarkKeyByByte = keys_by_first_byte(DESCRIPTION_MARK_KEY_NAMES);
-
-// Whether name starts with prefix.
-bool starts(std::string_view name, std::string_view prefix) {
-  return !name.empty() && name[0] == prefix[0] && name.starts_with(prefix);
-}
 
 }  // namespace
 
@@ -82,7 +79,7 @@ struct Description_Scan {
     pending = 0;
     header_offset = offset;
     if (name.empty()) return;  // answers no section asked for
-    if (starts(name, DESCRIPTION_MAP_SECTION)) {
+    if (Ini_Prefix_Matches(name, DESCRIPTION_MAP_SECTION)) {
       key_by_byte = &kMapKeyByByte;
       keys = DESCRIPTION_MAP_KEYS;
       values = DESCRIPTION_MAP_VALUES;
@@ -92,7 +89,7 @@ struct Description_Scan {
       index.in_order_ = index.in_order_ && named && !map_seen;
       map_seen = true;
       index.all_plain_ = index.all_plain_ && named;
-    } else if (starts(name, DESCRIPTION_MARK_PREFIX)) {
+    } else if (Ini_Prefix_Matches(name, DESCRIPTION_MARK_PREFIX)) {
       key_by_byte = &kMarkKeyByByte;
       keys = DESCRIPTION_MARK_KEY_NAMES;
       values = DESCRIPTION_MARK_VALUES;

@@ -31,6 +31,7 @@
 
 #include "ini/ini_entry.h"
 #include "ini/io_ini.h"
+#include "io/byte_words.h"
 #include "io/huge_pages.h"
 
 #if defined(__SSE2__)
@@ -55,6 +56,10 @@ class Ini_Document {
   // The file's bytes; at least eight more bytes of the region follow them,
   // so that a word may be read from any byte of theirs.
   std::string_view bytes() const { return bytes_; }
+  // A value's integer as Ini_Integer reads it, for a value in some
+  // document's bytes (the eight bytes after any of them are readable), up to
+  // eight digits at once.
+  static std::int32_t integer(std::string_view value);
   // True when every byte is below 0x80 (known once scanned).
   bool ascii() const { return ascii_; }
 
@@ -188,6 +193,25 @@ class Ini_Document::Stops {
   std::uint64_t high_ = 0;
 };
 
+inline std::int32_t Ini_Document::integer(std::string_view value) {
+  std::string_view digits = value;
+  const bool negative = digits.starts_with('-');
+  if (negative) digits.remove_prefix(1);
+  if constexpr (std::endian::native != std::endian::little) return Ini_Integer(value);
+  if (digits.empty() || digits.size() > 8) return Ini_Integer(value);
+  // The digits' values, moved up so that the bytes past them read as leading zeros.
+  const std::uint64_t x = (Byte_Word(digits.data()) ^ 0x3030303030303030ULL)
+                          << (8 * (8 - digits.size()));
+  if ((((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL) != 0) return Ini_Integer(value);
+  // Pairs, then fours, then all eight digits, by multiplies.
+  std::uint64_t n = x * 10 + (x >> 8);
+  n = (((n & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((n >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+      32;
+  const auto magnitude = static_cast<std::uint32_t>(n);
+  return static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+}
+
 template <class T>
 std::span<T> Ini_Document::room(std::size_t n) {
   const std::size_t begin = bytes_.size() + room_used_;
@@ -205,18 +229,7 @@ std::span<T> Ini_Document::room(std::size_t n) {
 // does or fewer than eight are left.
 inline std::size_t first_equals(std::string_view bytes, std::size_t at) {
   if (bytes.size() - at < 8) return 8;
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes.data() + at, sizeof word);
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  const std::uint64_t x = word ^ (kOnes * '=');
-  // The lowest byte flagged is the first zero byte of x: a borrow spreads only above one.
-  const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
-  if (zero == 0) return 8;
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<std::size_t>(__builtin_ctzll(zero)) / 8;
-  } else {
-    return static_cast<std::size_t>(__builtin_clzll(zero)) / 8;
-  }
+  return Byte_Word_Find(Byte_Word(bytes.data() + at), '=');
 }
 
 template <class Visitor>

@@ -92,10 +92,6 @@ void Ini_Store_Text(std::string_view value, std::span<char> dst) {
   dst[length] = '\r';
 }
 
-bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted) {
-  return stored.starts_with(wanted);
-}
-
 void Ini_Copy_Field(std::span<const char> src, std::span<char> dst) {
   if (dst.empty()) return;
   std::string_view text(src.data(), src.size());

@@ -80,8 +80,12 @@ inline std::int32_t Ini_Integer(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-// True when wanted is a prefix of stored (always for an empty wanted).
-bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted);
+// True when wanted is a prefix of stored (always for an empty wanted); the
+// first bytes tell most names apart before a compare is called.
+inline bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted) {
+  return wanted.empty() ||
+         (!stored.empty() && stored[0] == wanted[0] && stored.starts_with(wanted));
+}
 
 // Copies a CR- or NUL-terminated text (or all of src, if it has neither) into
 // the field dst and terminates it with NUL. A text longer than

@@ -3,6 +3,8 @@
 // them needs it.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,4 +32,21 @@ inline bool Byte_Word_Has(std::uint64_t word, unsigned char c) {
 // Whether any byte of word is 0x80 or above.
 inline bool Byte_Word_Has_High(std::uint64_t word) {
   return (word & BYTE_WORD_HIGHS) != 0;
+}
+
+// Where the first byte c stands among the eight bytes of word (as they stand
+// in memory), or 8 when none is c.
+inline std::size_t Byte_Word_Find(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (BYTE_WORD_ONES * c);
+  if constexpr (std::endian::native == std::endian::little) {
+    // A borrow spreads only above a zero byte, so the lowest flagged one is the first.
+    const std::uint64_t zero = (x - BYTE_WORD_ONES) & ~x & BYTE_WORD_HIGHS;
+    return zero == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+  } else {
+    // The first byte is the highest, where a borrow could flag a false one:
+    // each byte is tested on its own seven low bits and its high bit.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    return zero == 0 ? 8 : static_cast<std::size_t>(std::countl_zero(zero)) / 8;
+  }
 }

@@ -9,8 +9,8 @@ Load_Record::Question Load_Record::question(std::size_t index) {
   if (index < kMapInfoKeys.size()) {
     return {std::string(DESCRIPTION_MAP_SECTION), kMapInfoKeys[index], std::nullopt, index};
   }
-  const std::size_t mark = (index - kMapInfoKeys.size()) / kMarkKeys.size();
-  const std::size_t k = (index - kMapInfoKeys.size()) % kMarkKeys.size();
+  const auto [section, k] = asks(index);
+  const std::size_t mark = section - Description_Index::mark_section(0);
   return {Description_Mark_Section(mark), kMarkKeys[k], mark, k};
 }
 

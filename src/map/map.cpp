@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "description/description.h"
 #include "description/description_index.h"
+#include "ini/ini_document.h"
 #include "ini/io_ini.h"
 #include "io/diagnostics.h"
 #include "io/file.h"
@@ -17,28 +17,6 @@
 #include "map/load_report.h"
 
 namespace {
-
-// A value's integer as Ini_Integer reads it, up to eight digits at once:
-// eight bytes from any byte of a description are readable (Ini_Document::bytes).
-std::int32_t integer_of(std::string_view value) {
-  std::string_view digits = value;
-  const bool negative = digits.starts_with('-');
-  if (negative) digits.remove_prefix(1);
-  if constexpr (std::endian::native != std::endian::little) return Ini_Integer(value);
-  if (digits.empty() || digits.size() > 8) return Ini_Integer(value);
-  std::uint64_t word = 0;
-  std::memcpy(&word, digits.data(), sizeof word);
-  // The digits' values, moved up so that the bytes past them read as leading zeros.
-  const std::uint64_t x = (word ^ 0x3030303030303030ULL) << (8 * (8 - digits.size()));
-  if ((((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL) != 0) return Ini_Integer(value);
-  // Pairs, then fours, then all eight digits, by multiplies.
-  std::uint64_t n = x * 10 + (x >> 8);
-  n = (((n & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-       (((n >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-      32;
-  const auto magnitude = static_cast<std::uint32_t>(n);
-  return static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
-}
 
 // Reads the map from the index, asking each question in the description's
 // order; record keeps how far it asked.
@@ -71,7 +49,8 @@ class Loader {
   // A required switch; false, with the map's error set when it is no integer.
   bool read_switch(std::size_t k, bool& flag) {
     const auto answer = ask(Description_Index::kMapSection, k);
-    const std::int32_t value = answer.data() != nullptr ? integer_of(answer) : INI_NO_VALUE;
+    const std::int32_t value =
+        answer.data() != nullptr ? Ini_Document::integer(answer) : INI_NO_VALUE;
     record_.switch_value(value);
     if (value == INI_NO_VALUE) {
       map_.error = true;
@@ -93,7 +72,7 @@ class Loader {
         const auto answer = ask(section, k);
         if (key.coordinate != nullptr) {
           std::int32_t& coord = coords[i].*key.coordinate;
-          coord = answer.data() != nullptr ? integer_of(answer) : INI_NO_VALUE;
+          coord = answer.data() != nullptr ? Ini_Document::integer(answer) : INI_NO_VALUE;
           if (coord == INI_NO_VALUE) {
             coord = 0;
             return;

@@ -90,9 +90,8 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
         std::uint64_t word = Byte_Word(field + at);
         // The field's last byte is never text (Mark_Field_Text).
         if (at + 8 == sizeof(Mark_Text::Name)) word &= ~(std::uint64_t{0xFF} << 56);
-        const std::uint64_t zero = (word - BYTE_WORD_ONES) & ~word & BYTE_WORD_HIGHS;
-        if (zero != 0) {
-          mix(word & (((zero & (~zero + 1)) >> 7) - 1));  // the bytes before the first NUL
+        if (const std::size_t end = Byte_Word_Find(word, 0); end < 8) {
+          mix(word & ((std::uint64_t{1} << (8 * end)) - 1));  // the bytes before the first NUL
           break;
         }
         mix(word);

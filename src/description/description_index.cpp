@@ -8,15 +8,20 @@
 #include <span>
 
 #include "ini/io_ini.h"
+#include "io/byte_words.h"
 
 namespace {
 
 // The keys of a list by the first byte of theirs (each list's keys start
 // with different bytes), each with its first eight bytes as a word and the
-// mask of its length, so that a key is told in one compare.
+// mask of its length, so that a key is told in one compare, and what a
+// report looks at in its value (Description_Index::Answer::odd).
 constexpr std::uint8_t kNoKey = 0xFF;
 struct Key_Word {
   std::uint8_t k = kNoKey;
+  std::uint8_t size = 0;
+  bool text = false;        // a text, odd also when it starts with a blank or a NUL ends it
+  std::uint16_t limit = 0;  // a longer value is odd
   std::uint64_t word = 0, mask = 0;
 };
 // The word of the bytes of text (at most eight), in the machine's order.
@@ -30,19 +35,27 @@ constexpr std::uint64_t word_of(std::string_view text) {
 }
 template <std::size_t N>
 constexpr std::array<Key_Word, 256> keys_by_first_byte(
-    const std::array<std::string_view, N>& keys) {
+    const std::array<std::string_view, N>& keys, const std::array<Description_Value, N>& values) {
   std::array<Key_Word, 256> table{};
   for (std::size_t k = 0; k < N; ++k) {
     if (keys[k].size() > 8) throw "a key longer than a word";
     const auto first = static_cast<unsigned char>(keys[k][0]);
     if (table[first].k != kNoKey) throw "two keys start with the same byte";
-    table[first] = {static_cast<std::uint8_t>(k), word_of(keys[k]),
+    // An integer of ten bytes or more may lie beyond 32 bits.
+    const std::size_t limit = values[k].integer ? 9 : values[k].limit;
+    if (limit > 0xFFFF) throw "a limit beyond 16 bits";
+    table[first] = {static_cast<std::uint8_t>(k),
+                    static_cast<std::uint8_t>(keys[k].size()),
+                    !values[k].integer,
+                    static_cast<std::uint16_t>(limit),
+                    word_of(keys[k]),
                     word_of(std::string_view("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", keys[k].size()))};
   }
   return table;
 }
-constexpr auto kMapKeyByByte = keys_by_first_byte(DESCRIPTION_MAP_KEYS);
-constexpr auto kMarkKeyByByte = keys_by_first_byte(DESCRIPTION_MARK_KEY_NAMES);
+constexpr auto kMapKeyByByte = keys_by_first_byte(DESCRIPTION_MAP_KEYS, DESCRIPTION_MAP_VALUES);
+constexpr auto kMarkKeyByByte =
+    keys_by_first_byte(DESCRIPTION_MARK_KEY_NAMES, DESCRIPTION_MARK_VALUES);
 
 }  // namespace
 
@@ -60,12 +73,17 @@ struct Description_Scan {
   // for key k of sections[s].
   const std::array<Key_Word, 256>* key_by_byte = &kMarkKeyByByte;
   std::span<const std::string_view> keys;
-  std::span<const Description_Value> values;
   std::uint64_t pending = 0;
   std::size_t header_offset = 0;
   bool has_entry = false;
   bool first_for_own = false;  // the header is the first with entries of the section it names
   std::uint64_t seen = 0;      // the exact keys met under it, when first_for_own
+  // Nearly every header is a mark's own, after its entries' first, and its
+  // other sections are answered: then an exact key it still lacks is filed
+  // at once (entry()), and the rest take the whole way.
+  bool plain_own = false;
+  Description_Index::Section* own_section = nullptr;
+  std::uint32_t own_shift = 0;  // 8 * the own section's place in sections
   // The order of the headers so far (Description_Index::in_order).
   bool map_seen = false;
   std::optional<std::uint64_t> last_number;
@@ -73,6 +91,8 @@ struct Description_Scan {
   [[gnu::always_inline]] void header(std::string_view name, std::size_t offset) {
     count = 0;
     named = false;
+    plain_own = false;
+    own_section = nullptr;
     has_entry = false;
     first_for_own = false;
     seen = 0;
@@ -82,7 +102,6 @@ struct Description_Scan {
     if (Ini_Prefix_Matches(name, DESCRIPTION_MAP_SECTION)) {
       key_by_byte = &kMapKeyByByte;
       keys = DESCRIPTION_MAP_KEYS;
-      values = DESCRIPTION_MAP_VALUES;
       sections[count++] = Description_Index::kMapSection;
       named = name.size() == DESCRIPTION_MAP_SECTION.size();
       own = Description_Index::kMapSection;
@@ -92,7 +111,6 @@ struct Description_Scan {
     } else if (Ini_Prefix_Matches(name, DESCRIPTION_MARK_PREFIX)) {
       key_by_byte = &kMarkKeyByByte;
       keys = DESCRIPTION_MARK_KEY_NAMES;
-      values = DESCRIPTION_MARK_VALUES;
       const std::string_view digits = name.substr(DESCRIPTION_MARK_PREFIX.size());
       // The marks whose names begin this one: n's digits begin its digits.
       std::size_t n = 0;
@@ -126,41 +144,76 @@ struct Description_Scan {
     for (std::size_t s = 0; s < count; ++s) {
       pending |= std::uint64_t{every_key & ~all[sections[s]].answered} << (8 * s);
     }
+    if (named && sections[count - 1] == own) {
+      own_section = &all[own];
+      own_shift = static_cast<std::uint32_t>(8 * (count - 1));
+    }
   }
 
-  // Whether a report looks at the value of key k (Description_Index::Answer::odd).
-  bool odd(std::size_t k, std::string_view value) const {
-    if (values[k].integer) return value.size() >= 10;
+  // Whether a report looks at the value of the key (Description_Index::Answer::odd).
+  bool odd(const Key_Word& key, std::string_view value) const {
+    if (value.size() > key.limit) return true;
+    if (!key.text) return false;
     const std::size_t end = static_cast<std::size_t>(value.data() - bytes.data()) + value.size();
-    return value.size() > values[k].limit || value.starts_with(' ') ||
-           (end < bytes.size() && bytes[end] == '\0');
+    return value.starts_with(' ') || (end < bytes.size() && bytes[end] == '\0');
+  }
+
+  // The first entry of a header that can answer: the sections it holds entries for.
+  [[gnu::noinline]] void first_entry() {
+    auto& all = index.sections_;
+    has_entry = true;
+    for (std::size_t s = 0; s < count; ++s) {
+      if (all[sections[s]].any == 0)
+        all[sections[s]].any = static_cast<std::uint32_t>(header_offset + 1);
+    }
+    first_for_own = named && all[own].any == header_offset + 1;
+    // Its other sections answered, only its own can take an answer.
+    plain_own = own_section != nullptr && (pending & ~(std::uint64_t{0xFF} << own_shift)) == 0;
   }
 
   void entry(std::string_view key, std::string_view value, std::size_t offset, std::uint32_t) {
-    if (count == 0) return;
-    auto& all = index.sections_;
     if (!has_entry) {
-      has_entry = true;
-      for (std::size_t s = 0; s < count; ++s) {
-        if (all[sections[s]].any == 0)
-          all[sections[s]].any = static_cast<std::uint32_t>(header_offset + 1);
-      }
-      first_for_own = named && all[own].any == header_offset + 1;
+      if (count == 0) return;
+      first_entry();
     }
+    if (plain_own) {
+      // The key's first byte tells which key it can be; eight bytes from its
+      // start are in the region, and the byte after a key is '=', so a word
+      // compare tells an exact key or a longer one.
+      const Key_Word& wanted = (*key_by_byte)[static_cast<unsigned char>(key[0])];
+      const std::uint8_t k = wanted.k;
+      if (k == kNoKey || (Byte_Word(key.data()) & wanted.mask) != wanted.word) return;
+      const std::uint64_t bit = std::uint64_t{1} << (own_shift + k);
+      if (key.size() == wanted.size && (pending & bit) != 0) {
+        pending &= ~bit;
+        seen |= std::uint64_t{1} << k;
+        const bool is_odd = odd(wanted, value);
+        own_section->keys[k] = {
+            static_cast<std::uint32_t>(value.data() - bytes.data()),
+            static_cast<std::uint16_t>(value.size()),
+            static_cast<std::uint16_t>(key.size() | (Description_Index::kExactKey |
+                                                     Description_Index::kExactSection |
+                                                     (is_odd ? Description_Index::kOdd : 0U))
+                                                        << 9)};
+        own_section->answered |= (1U | (is_odd ? 1U << 8 : 0U) | 1U << 16) << k;
+        return;
+      }
+    }
+    auto& all = index.sections_;
     if (key.empty()) return;
     const Key_Word& wanted = (*key_by_byte)[static_cast<unsigned char>(key[0])];
     const std::uint8_t k = wanted.k;
-    if (k == kNoKey || key.size() < keys[k].size()) return;
+    if (k == kNoKey || key.size() < wanted.size) return;
     // Eight bytes from the key's start are in the region (Ini_Document::bytes).
     std::uint64_t word = 0;
     std::memcpy(&word, key.data(), sizeof word);
     if ((word & wanted.mask) != wanted.word) return;
-    const bool exact_key = key.size() == keys[k].size();
+    const bool exact_key = key.size() == wanted.size;
     std::uint64_t answering = pending & (0x01010101ULL << k);
     if (answering != 0) {
       pending &= ~answering;
       // What the answer is, the same for each section it answers but the own one's name.
-      const bool is_odd = odd(k, value);
+      const bool is_odd = odd(wanted, value);
       const unsigned flags =
           (exact_key ? Description_Index::kExactKey : 0U) | (is_odd ? Description_Index::kOdd : 0U);
       const Description_Index::Kept kept{static_cast<std::uint32_t>(value.data() - bytes.data()),
@@ -172,11 +225,13 @@ struct Description_Scan {
             sections[static_cast<std::size_t>(__builtin_ctzll(answering)) / 8];
         Description_Index::Section& to = all[section];
         to.keys[k] = kept;
+        std::uint32_t as_asked = 0;
         if (named && section == own) {
           to.keys[k].key_and_flags = static_cast<std::uint16_t>(
               to.keys[k].key_and_flags | Description_Index::kExactSection << 9);
+          as_asked = exact_key ? 1U << (16 + k) : 0U;
         }
-        to.answered |= bits;
+        to.answered |= bits | as_asked;
         answering &= answering - 1;
       } while (answering != 0);
     }

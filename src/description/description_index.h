@@ -95,10 +95,19 @@ class Description_Index {
             (kept.key_and_flags >> 9 & (kExactKey | kExactSection)) == (kExactKey | kExactSection)};
   }
 
+  // Whether every key of mark's section was answered as asked; then
+  // mark_value() gives each answer.
+  bool mark_as_asked(std::size_t mark) const {
+    return (sections_[mark_section(mark)].answered >> 16 & kEveryKey) == kEveryKey;
+  }
+  std::string_view mark_value(std::size_t mark, std::size_t k) const {
+    const Kept& kept = sections_[mark_section(mark)].keys[k];
+    return {document_.bytes().data() + kept.value_offset, kept.value_size};
+  }
+
   // The most marks the loader can read: the mark sections from [GeoMark0]
   // on that have an answer to every key.
   std::size_t marks_at_most() const {
-    constexpr std::uint32_t kEveryKey = (1U << kKeys) - 1;
     std::size_t n = 0;
     while (n < MAX_GEOMARK && (sections_[mark_section(n)].answered & kEveryKey) == kEveryKey) ++n;
     return n;
@@ -155,14 +164,16 @@ class Description_Index {
   static_assert(sizeof(Kept) == 8 && INI_LINE_MAX < 1U << 9);
   static constexpr unsigned kExactKey = 1, kExactSection = 2, kOdd = 4;
   static constexpr std::size_t kKeys = DESCRIPTION_MARK_KEYS.size();
+  static constexpr std::uint32_t kEveryKey = (1U << kKeys) - 1;
   // Zero bytes are a section with nothing: the table lives in the
   // document's zero-filled room, its pages touched only where written.
   struct Section {
     Kept keys[kKeys];
-    std::uint32_t exact;     // offset + 1 of the first header named exactly so, or 0
-    std::uint32_t any;       // offset + 1 of the first header matching it with an entry, or 0
-    std::uint32_t repeats;   // entries repeating a key (see repeat_count)
-    std::uint32_t answered;  // bit k: keys[k] holds an answer; bit 8 + k: an odd one
+    std::uint32_t exact;    // offset + 1 of the first header named exactly so, or 0
+    std::uint32_t any;      // offset + 1 of the first header matching it with an entry, or 0
+    std::uint32_t repeats;  // entries repeating a key (see repeat_count)
+    // Bit k: keys[k] holds an answer; bit 8 + k: an odd one; bit 16 + k: one as asked.
+    std::uint32_t answered;
   };
   static_assert(std::is_trivially_default_constructible_v<Section> &&
                 std::is_trivially_destructible_v<Section>);

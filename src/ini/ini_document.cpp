@@ -9,7 +9,8 @@
 
 namespace {
 
-// Where the reader's room starts after the bytes.
+// Where the reader's room starts after the bytes: the zeros before it let
+// the scan read the last bytes in a whole block of 64 (Ini_Document::Stops).
 constexpr std::size_t kAlign = 64;
 
 // The bytes a region for a file of size bytes holds: the file, then the

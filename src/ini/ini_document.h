@@ -53,8 +53,9 @@ class Ini_Document {
 
   bool opened() const { return opened_; }
   int error() const { return error_; }
-  // The file's bytes; at least eight more bytes of the region follow them,
-  // so that a word may be read from any byte of theirs.
+  // The file's bytes; zeros follow them up to the next 64-byte boundary of
+  // the region and at least eight more bytes, so that a word may be read
+  // from any byte of theirs.
   std::string_view bytes() const { return bytes_; }
   // A value's integer as Ini_Integer reads it, for a value in some
   // document's bytes (the eight bytes after any of them are readable), up to
@@ -150,17 +151,10 @@ class Ini_Document::Stops {
     }
     at_ = base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
   }
-  void load() {
-    if (bytes_.size() - base_ < 64) return load_tail();
-    masks(bytes_.data() + base_, 64);
-  }
-  // The last block, short of 64 bytes.
-  [[gnu::noinline]] void load_tail() {
-    alignas(16) char tail[64] = {};
-    const std::size_t left = bytes_.size() - base_;
-    std::memcpy(tail, bytes_.data() + base_, left);
-    masks(tail, left);
-  }
+  // A block is read whole even where the bytes end before it does: the
+  // region is zero up to the next 64-byte boundary behind them (the reader's
+  // room starts there), and the masks leave out what lies past the end.
+  void load() { masks(bytes_.data() + base_, std::min<std::size_t>(64, bytes_.size() - base_)); }
   void masks(const char* at, std::size_t valid) {
 #if defined(__SSE2__)
     std::uint64_t stops = 0, high = 0;

@@ -4,10 +4,54 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/byte_words.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool is_continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
+}
+
+// Where the well-formed ASCII and two-byte characters from i (a character's
+// start) end, or at least where the first byte past ASCII stands: sixteen or
+// eight bytes at a time, as most of nearly every text is. It stops at a
+// character's start.
+std::size_t plain_end(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  while (i + 16 <= text.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high == 0) {
+      i += 16;
+      continue;
+    }
+    // As signed bytes: continuations 0x80-0xBF are below -64, leads 0xC2-0xDF
+    // lie from -62 to -33.
+    const auto continuations =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
+    const unsigned whole = leads & 0x7FFF;  // characters that end in these bytes
+    if ((leads | continuations) != high || continuations != whole << 1)
+      return i + static_cast<std::size_t>(std::countr_zero(high));  // looked at byte by byte
+    i += leads == whole ? 16 : 15;  // a lead in the last byte starts the next look
+  }
+#endif
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t high = Byte_Word(text.data() + i) & BYTE_WORD_HIGHS;
+    if (high != 0) {
+      return i + static_cast<std::size_t>(std::endian::native == std::endian::little
+                                              ? std::countr_zero(high)
+                                              : std::countl_zero(high)) /
+                     8;
+    }
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
 
 // True when text is well-formed UTF-8; with cut_end, a well-formed but
@@ -15,21 +59,7 @@ bool is_continuation(unsigned char byte) {
 bool is_utf8(std::string_view text, bool cut_end) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // ASCII, the most of nearly every text, eight bytes at a time, on to
-    // the first byte that is not.
-    while (i + 8 <= text.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + i, 8);
-      const std::uint64_t high = word & 0x8080808080808080ULL;
-      if (high != 0) {
-        i += static_cast<std::size_t>(std::endian::native == std::endian::little
-                                          ? std::countr_zero(high)
-                                          : std::countl_zero(high)) /
-             8;
-        break;
-      }
-      i += 8;
-    }
+    i = plain_end(text, i);
     if (i >= text.size()) break;
     const auto lead = static_cast<unsigned char>(text[i]);
     // Two bytes, as most letters beyond ASCII in Latin scripts take, told at once.

@@ -65,6 +65,8 @@ class Load_Record {
     }
     size_ = index + 1;
   }
+  // The same for an answer that answered as asked.
+  void asked_as_asked(std::size_t index) { size_ = index + 1; }
   void switch_value(std::int32_t value) { switches_.push_back(value); }
 
   const Description_Index& index() const { return index_; }

@@ -66,6 +66,12 @@ class Loader {
     const auto coords = map_.marks.all_coords();
     const auto texts = map_.marks.all_texts();
     for (std::size_t i = 0; i < MAX_GEOMARK; ++i) {
+      if (index_.mark_as_asked(i)) {
+        // Nearly every mark: its own header answered each key, as asked.
+        if (!read_as_asked(i, coords[i], texts[i])) return;
+        map_.marks.set_count(i + 1);
+        continue;
+      }
       const std::size_t section = Description_Index::mark_section(i);
       for (std::size_t k = 0; k < DESCRIPTION_MARK_KEYS.size(); ++k) {
         const Description_Mark_Key& key = DESCRIPTION_MARK_KEYS[k];
@@ -79,15 +85,42 @@ class Loader {
           }
         } else {
           if (answer.empty()) return;
-          // A value holds no CR or NUL: it is the field's text, cut to fit.
-          const std::span<char> field = key.field->of(texts[i]);
-          const std::size_t length = Utf8_Fit(answer, field.size() - 1);
-          std::memcpy(field.data(), answer.data(), length);
-          field[length] = '\0';
+          store_text(answer, key.field->of(texts[i]));
         }
       }
       map_.marks.set_count(i + 1);
     }
+  }
+
+  // The same for a mark whose answers all came as asked: no answer to
+  // record but how far the loader asked.
+  bool read_as_asked(std::size_t i, Mark_Coord& coord, Mark_Text& text) {
+    static_assert(DESCRIPTION_MARK_KEYS[0].coordinate == &Mark_Coord::X &&
+                  DESCRIPTION_MARK_KEYS[1].coordinate == &Mark_Coord::Y);
+    for (std::size_t k = 0; k < 2; ++k) {
+      record_.asked_as_asked(question_++);
+      std::int32_t& value = coord.*DESCRIPTION_MARK_KEYS[k].coordinate;
+      value = Ini_Document::integer(index_.mark_value(i, k));
+      if (value == INI_NO_VALUE) {
+        value = 0;
+        return false;
+      }
+    }
+    for (std::size_t k = 2; k < DESCRIPTION_MARK_KEYS.size(); ++k) {
+      record_.asked_as_asked(question_++);
+      const std::string_view answer = index_.mark_value(i, k);
+      if (answer.empty()) return false;
+      store_text(answer, DESCRIPTION_MARK_KEYS[k].field->of(text));
+    }
+    return true;
+  }
+
+  // A value holds no CR or NUL: it is the field's text, cut to fit.
+  static void store_text(std::string_view value, std::span<char> field) {
+    const std::size_t length =
+        value.size() < field.size() ? value.size() : Utf8_Fit(value, field.size() - 1);
+    std::memcpy(field.data(), value.data(), length);
+    field[length] = '\0';
   }
 
   const Description_Index& index_;

@@ -57,13 +57,35 @@ TEST(Utf8_Valid, AgreesWithTheSystemDecoder) {
   std::mt19937 rng(20270103);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    for (std::size_t n = rng() % 8; n > 0; --n) text += pieces[rng() % pieces.size()];
+    // Up to sixteen pieces, so that runs of two-byte characters cross the
+    // sixteen-byte steps of the quick check at every place.
+    for (std::size_t n = rng() % 17; n > 0; --n) text += pieces[rng() % pieces.size()];
     std::size_t bad = 0;
     const bool decoded = Encoding_To_Utf8(text, "UTF-8", bad).has_value();
     ASSERT_EQ(Utf8_Valid(text), decoded) << testing::PrintToString(text);
   }
 }
 #endif
+
+TEST(Utf8_Valid, TellsLongTextsAtEveryPlace) {
+  // Two-byte characters from every place of the sixteen-byte steps on, a
+  // three-byte one among them; then each byte made one that is never UTF-8.
+  for (std::size_t lead = 0; lead < 20; ++lead) {
+    for (const std::size_t pairs : {1U, 7U, 8U, 9U, 20U}) {
+      std::string text(lead, 'a');
+      for (std::size_t i = 0; i < pairs; ++i) text += "\xC3\xA4";
+      text += "\xE2\x82\xAC";
+      for (std::size_t i = 0; i < pairs; ++i) text += "\xC3\xB6";
+      ASSERT_TRUE(Utf8_Valid(text)) << lead << " " << pairs;
+      ASSERT_FALSE(Utf8_Valid(text.substr(0, text.size() - 1))) << lead << " " << pairs;
+      for (std::size_t at = 0; at < text.size(); ++at) {
+        std::string broken = text;
+        broken[at] = '\xFF';
+        ASSERT_FALSE(Utf8_Valid(broken)) << lead << " " << pairs << " " << at;
+      }
+    }
+  }
+}
 
 TEST(Utf8_Valid, RefusesWhatUnicodeHasNot) {
   for (const std::string_view text : {"\xF4\x90\x80\x80", "a\xF5\x80\x80\x80",

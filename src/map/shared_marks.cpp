@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "io/byte_words.h"
@@ -36,27 +37,22 @@ Pairs equal_pairs(const std::vector<Key>& keys) {
 
 // True when two of the n keys key(i) are equal: an open-addressing table at
 // least twice as large as n, which tells most maps apart from those that
-// share in one pass, where sorting the keys took a dozen.
+// share in one pass, where sorting the keys took a dozen. A slot holds the
+// mark's index plus one, 0 when empty: two bytes, so the table is small.
 template <class Key_Of>
 bool any_equal(std::size_t n, Key_Of key) {
+  static_assert(MAX_GEOMARK < 0xFFFF);
   std::size_t size = 16;
   while (size < 2 * n) size <<= 1;
-  // A slot holds its key plus one; 0 marks it empty, and the key ~0 is kept aside.
-  std::vector<std::uint64_t> slots(size);
-  bool all_ones = false;
+  std::vector<std::uint16_t> slots(size);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t k = key(i);
-    if (k == ~std::uint64_t{0}) {
-      if (all_ones) return true;
-      all_ones = true;
-      continue;
-    }
     // Fibonacci hashing spreads keys that differ only in their low or high bits.
     std::size_t at = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> 32) & (size - 1);
     for (; slots[at] != 0; at = (at + 1) & (size - 1)) {
-      if (slots[at] == k + 1) return true;
+      if (key(slots[at] - 1U) == k) return true;
     }
-    slots[at] = k + 1;
+    slots[at] = static_cast<std::uint16_t>(i + 1);
   }
   return false;
 }
@@ -106,10 +102,13 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
     for (std::size_t i = 0; i < n; ++i) place_of[i] = place(i);
     shared.places = equal_pairs(place_of);
   }
-  if (any_equal(n, name_hash)) {
+  // Each written before it is read: no zeros first.
+  const auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  for (std::size_t i = 0; i < n; ++i) hashes[i] = name_hash(i);
+  if (any_equal(n, [&hashes](std::size_t i) { return hashes[i]; })) {
     // The hash first, so that sorting compares whole names only when hashes tie.
     std::vector<std::pair<std::uint64_t, std::string_view>> name_of(n);
-    for (std::size_t i = 0; i < n; ++i) name_of[i] = {name_hash(i), name(i)};
+    for (std::size_t i = 0; i < n; ++i) name_of[i] = {hashes[i], name(i)};
     shared.names = equal_pairs(name_of);
   }
   return shared;

@@ -35,16 +35,22 @@ Pairs equal_pairs(const std::vector<Key>& keys) {
   return out;
 }
 
-// True when two of the n keys key(i) are equal: an open-addressing table at
-// least twice as large as n, which tells most maps apart from those that
-// share in one pass, where sorting the keys took a dozen. A slot holds the
-// mark's index plus one, 0 when empty: two bytes, so the table is small.
-template <class Key_Of>
-bool any_equal(std::size_t n, Key_Of key) {
+// A table of slots for any_equal: at least twice as many as the marks, each
+// the index of a mark plus one, 0 when empty. Two bytes a slot, and one table
+// for both checks, so that few pages are touched.
+std::vector<std::uint16_t> empty_slots(std::size_t n) {
   static_assert(MAX_GEOMARK < 0xFFFF);
   std::size_t size = 16;
   while (size < 2 * n) size <<= 1;
-  std::vector<std::uint16_t> slots(size);
+  return std::vector<std::uint16_t>(size);
+}
+
+// True when two of the n keys key(i) are equal: an open-addressing table,
+// which tells most maps apart from those that share in one pass, where
+// sorting the keys took a dozen. The slots are empty before, not after.
+template <class Key_Of>
+bool any_equal(std::size_t n, Key_Of key, std::vector<std::uint16_t>& slots) {
+  const std::size_t size = slots.size();
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t k = key(i);
     // Fibonacci hashing spreads keys that differ only in their low or high bits.
@@ -97,15 +103,18 @@ Map_Shared_Marks Map_Find_Shared_Marks(const Marks& marks) {
     }
     return hash;
   };
-  if (any_equal(n, place)) {
+  std::vector<std::uint16_t> slots = empty_slots(n);
+  if (any_equal(n, place, slots)) {
     std::vector<std::uint64_t> place_of(n);
     for (std::size_t i = 0; i < n; ++i) place_of[i] = place(i);
     shared.places = equal_pairs(place_of);
   }
-  // Each written before it is read: no zeros first.
-  const auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  for (std::size_t i = 0; i < n; ++i) hashes[i] = name_hash(i);
-  if (any_equal(n, [&hashes](std::size_t i) { return hashes[i]; })) {
+  // Half of each hash is enough to tell most names apart (a tie only sends
+  // the names to be sorted); each is written before it is read.
+  const auto hashes = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  for (std::size_t i = 0; i < n; ++i) hashes[i] = static_cast<std::uint32_t>(name_hash(i));
+  std::fill(slots.begin(), slots.end(), std::uint16_t{0});
+  if (any_equal(n, [&hashes](std::size_t i) { return hashes[i]; }, slots)) {
     // The hash first, so that sorting compares whole names only when hashes tie.
     std::vector<std::pair<std::uint64_t, std::string_view>> name_of(n);
     for (std::size_t i = 0; i < n; ++i) name_of[i] = {hashes[i], name(i)};

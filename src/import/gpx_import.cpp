@@ -55,20 +55,26 @@ class Gpx_Reader final : public Xml_Handler {
   void finish();
 
  private:
-  // The waypoint being read.
+  // The waypoint being read; its texts keep their room from one to the next.
   struct Waypoint {
     std::string lat_text, lon_text;
     std::string name, desc, cmt, tel;
     std::vector<std::string> chosen;  // the elements the author chose (text_choice.h)
     std::size_t line = 0;
     std::size_t depth = 0;  // of the wpt element
+    bool open = false;
+    void clear() {
+      for (std::string* text : {&lat_text, &lon_text, &name, &desc, &cmt, &tel}) text->clear();
+      chosen.clear();
+      open = false;
+    }
   };
   void end_waypoint();
 
   Import_Messages messages_;
   Import_Builder& into_;
   Xml_Paths paths_{kGpxPaths};
-  std::optional<Waypoint> waypoint_;
+  Waypoint waypoint_;
   std::size_t other_points_ = 0;  // route and track points
   std::string scratch_;
   bool full_ = false;
@@ -82,35 +88,36 @@ void Gpx_Reader::start(std::string_view element,
     if (role == gpx) is_gpx_ = true;
     const bool routes = into_.shapes().routes;
     if (role == other_point || (role == route_point && !routes)) ++other_points_;
-    if ((role != waypoint && !(role == route_point && routes)) || waypoint_) continue;
-    waypoint_ = Waypoint{};
-    waypoint_->line = line;
-    waypoint_->depth = paths_.depth();
+    if ((role != waypoint && !(role == route_point && routes)) || waypoint_.open) continue;
+    waypoint_.clear();
+    waypoint_.open = true;
+    waypoint_.line = line;
+    waypoint_.depth = paths_.depth();
     for (const auto& [key, value] : attributes) {
-      if (key == "lat") waypoint_->lat_text = value;
-      if (key == "lon") waypoint_->lon_text = value;
+      if (key == "lat") waypoint_.lat_text = value;
+      if (key == "lon") waypoint_.lon_text = value;
     }
   }
 }
 
 void Gpx_Reader::end(std::string_view element, std::string_view text, std::size_t) {
   // A waypoint's own texts: none from a waypoint wrongly nested inside it.
-  const bool own = waypoint_ && paths_.depth() == waypoint_->depth + 1;
+  Waypoint& point = waypoint_;
+  const bool own = point.open && paths_.depth() == point.depth + 1;
   // Any element inside a waypoint (its extensions' too) may be one the author chose.
   const Import_Text_Choice& choice = into_.text_choice();
   if (const auto w =
-          waypoint_ && paths_.depth() > waypoint_->depth ? choice.wanted(element) : std::nullopt) {
-    waypoint_->chosen.resize(choice.fields().size());
-    if (waypoint_->chosen[*w].empty()) waypoint_->chosen[*w] = text;
+          point.open && paths_.depth() > point.depth ? choice.wanted(element) : std::nullopt) {
+    point.chosen.resize(choice.fields().size());
+    if (point.chosen[*w].empty()) point.chosen[*w] = text;
   }
   for (const int role : paths_.roles()) {
-    if (role == name && own) waypoint_->name = text;
-    if (role == desc && own) waypoint_->desc = text;
-    if (role == cmt && own) waypoint_->cmt = text;
-    if (role == tel && waypoint_ && waypoint_->tel.empty()) waypoint_->tel = text;
+    if (role == name && own) point.name = text;
+    if (role == desc && own) point.desc = text;
+    if (role == cmt && own) point.cmt = text;
+    if (role == tel && point.open && point.tel.empty()) point.tel = text;
     if (role == map_name) into_.name_map(text);
-    if ((role == waypoint || role == route_point) && waypoint_ &&
-        paths_.depth() == waypoint_->depth) {
+    if ((role == waypoint || role == route_point) && point.open && paths_.depth() == point.depth) {
       end_waypoint();
     }
   }
@@ -118,18 +125,19 @@ void Gpx_Reader::end(std::string_view element, std::string_view text, std::size_
 }
 
 void Gpx_Reader::end_waypoint() {
-  Waypoint point = std::move(*waypoint_);
-  waypoint_.reset();
+  const Waypoint& point = waypoint_;
   const auto at = Import_Read_Point(point.lat_text, point.lon_text, "the waypoint's",
                                     {"lat", "lon"}, point.line, messages_);
-  std::array<std::string, 3> given{point.name, point.tel,
-                                   point.desc.empty() ? point.cmt : point.desc};
+  std::array<std::string_view, 3> given{point.name, point.tel,
+                                        point.desc.empty() ? point.cmt : point.desc};
+  std::array<std::string, 3> filled;
   const Import_Text_Choice& choice = into_.text_choice();
   for (std::size_t k = 0; k < given.size(); ++k) {
-    if (choice.chosen(k)) given[k] = choice.fill(k, point.chosen);
+    if (choice.chosen(k)) given[k] = filled[k] = choice.fill(k, point.chosen);
   }
   full_ = !Import_Add_Geo_Mark(into_, at.value_or(Geo_Point{}), {given[0], given[1], given[2]},
                                point.line, scratch_);
+  waypoint_.open = false;
 }
 
 void Gpx_Reader::finish() {

@@ -1,14 +1,54 @@
 #include "import/mark_texts.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <tuple>
 
 #include "import/builder.h"
 #include "import/csv_cells.h"
 #include "import/imported.h"
+#include "io/byte_words.h"
 #include "io/utf8.h"
 #include "map/map.h"
 #include "marks/rules.h"
+
+namespace {
+
+// A decimal as XML writes it (blanks around it, a sign, a point), read where
+// it stands: nearly every coordinate. Anything else goes the long way, which
+// says what is wrong.
+std::optional<double> xml_decimal(std::string_view text) {
+  text = Text_Trimmed(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Whether text goes into a field of field_size bytes as it stands: not
+// empty, shorter than the field, ASCII without NULs or line breaks (nearly
+// every text), so that no rule changes it; eight bytes at a time.
+bool plain_and_fits(std::string_view text, std::size_t field_size) {
+  if (text.empty() || text.size() >= field_size) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t word = Byte_Word(text.data() + i);
+    if (Byte_Word_Has_High(word) || Byte_Word_Has_Below(word, '\r' + 1)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || c <= '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::string> Import_Text_Refused(std::string_view column, std::string_view text,
                                                std::string_view hint) {
@@ -53,12 +93,16 @@ bool Import_Add_Geo_Mark(Import_Builder& into, const Geo_Point& point, const Imp
   Import_Fitting fitting{};
   for (std::size_t k = 0; k < MARK_FIELDS.size(); ++k) {
     const std::string_view column = MARK_FIELDS[k].name;
+    const std::span<char> field = MARK_FIELDS[k].of(mark);
+    if (plain_and_fits(given[k], field.size())) {
+      std::copy(given[k].begin(), given[k].end(), field.begin());
+      continue;
+    }
     if (const auto refused = Import_Text_Refused(column, given[k])) {
       messages.sink.add(messages.where, line, Severity::error, "texts refused", *refused);
       continue;
     }
-    fitting[k] = Import_Fit_Text(column, given[k], given[k].size(), MARK_FIELDS[k].of(mark), line,
-                                 messages, scratch);
+    fitting[k] = Import_Fit_Text(column, given[k], given[k].size(), field, line, messages, scratch);
   }
   into.add(line, point, mark, fitting);
   return true;
@@ -75,6 +119,10 @@ std::optional<Geo_Point> Import_Read_Point(std::string_view lat, std::string_vie
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const auto& [text, limit, out] = parts[k];
     // XML writes a number with a point; a comma is a slip that a spreadsheet's reading would hide.
+    if (const auto value = xml_decimal(text); value && std::abs(*value) <= limit) {
+      *out = *value;
+      continue;
+    }
     Csv_Number number;
     if (text.find(',') != std::string_view::npos) {
       number.error = std::string(names[k]) + " is " + Csv_Shown(text) +

@@ -1,5 +1,7 @@
 #include "import/text_choice.h"
 
+#include <algorithm>
+
 #include "io/utf8.h"
 
 std::optional<Import_Text_Choice> Import_Text_Choice::parse(
@@ -47,9 +49,16 @@ std::optional<Import_Text_Choice> Import_Text_Choice::parse(
 }
 
 std::optional<std::size_t> Import_Text_Choice::wanted(std::string_view name) const {
-  const std::string key = Text_Ascii_Lower(Text_Trimmed(name));
+  if (fields_.empty()) return std::nullopt;  // nearly every import: each element asks
+  const std::string_view key = Text_Trimmed(name);
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (Text_Ascii_Lower(fields_[i]) == key) return i;
+    const std::string_view field = fields_[i];
+    if (field.size() == key.size() &&
+        std::equal(field.begin(), field.end(), key.begin(),
+                   [&lower](char a, char b) { return lower(a) == lower(b); })) {
+      return i;
+    }
   }
   return std::nullopt;
 }

@@ -74,14 +74,39 @@ bool Xml_Paths::matches(const Row& row) const {
 }
 
 std::span<const int> Xml_Paths::enter(std::string_view name) {
+  const std::uint32_t parent = open_.empty() ? 0 : open_.back().node;
   Open& open = open_.emplace_back();
-  // A name longer than any a row gives is kept cut: it matches no row all the same.
-  open.size = static_cast<std::uint8_t>(std::min(name.size(), open.name.size()));
-  std::copy_n(name.begin(), open.size, open.name.begin());
-  if (name.size() > open.name.size()) open.size = 0;
+  // A name longer than any a row gives is kept as none: it matches no row all the same.
+  open.name.size = static_cast<std::uint8_t>(std::min(name.size(), open.name.bytes.size()));
+  std::copy_n(name.begin(), open.name.size, open.name.bytes.begin());
+  if (name.size() > open.name.bytes.size()) open.name.size = 0;
   open.roles = roles_.size();
+  open.node = kNone;
+  if (parent != kNone) {
+    for (std::uint32_t child = nodes_[parent].first_child; child != kNone;
+         child = nodes_[child].next_sibling) {
+      const Node& node = nodes_[child];
+      if (node.name.view() != open.view()) continue;
+      open.node = child;
+      roles_.insert(roles_.end(), node_roles_.begin() + node.roles,
+                    node_roles_.begin() + node.roles + node.role_count);
+      return std::span<const int>(roles_).subspan(open.roles);
+    }
+  }
   for (const std::uint16_t r : buckets_[bucket_of(open.view())]) {
     if (matches(rows_[r])) roles_.push_back(rows_[r].role);
+  }
+  if (parent != kNone && nodes_.size() < kMostNodes) {
+    Node node;
+    node.name = open.name;
+    node.next_sibling = nodes_[parent].first_child;
+    node.roles = static_cast<std::uint32_t>(node_roles_.size());
+    node.role_count = static_cast<std::uint32_t>(roles_.size() - open.roles);
+    node_roles_.insert(node_roles_.end(), roles_.begin() + static_cast<std::ptrdiff_t>(open.roles),
+                       roles_.end());
+    open.node = static_cast<std::uint32_t>(nodes_.size());
+    nodes_[parent].first_child = open.node;
+    nodes_.push_back(node);
   }
   return std::span<const int>(roles_).subspan(open.roles);
 }

@@ -54,18 +54,37 @@ class Xml_Paths {
     bool rooted;
     bool gaps;  // a "//" inside the path
   };
-  // An open element: its name (the first bytes that any row can name), and where its roles begin.
-  struct Open {
-    std::array<char, 24> name;
+  // An element's name: the first bytes that any row can name.
+  struct Name {
+    std::array<char, 24> bytes;
     std::uint8_t size;
-    std::size_t roles;
-    std::string_view view() const { return {name.data(), size}; }
+    std::string_view view() const { return {bytes.data(), size}; }
   };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // An open element: its name, its path's node (or kNone), where its roles begin.
+  struct Open {
+    Name name;
+    std::uint32_t node;
+    std::size_t roles;
+    std::string_view view() const { return name.view(); }
+  };
+  // A path met before, from the root: its last element's name and roles.
+  // A file has few distinct paths, so an element's roles are nearly always
+  // found among its parent path's children instead of matched again.
+  struct Node {
+    Name name;
+    std::uint32_t first_child = kNone, next_sibling = kNone;
+    std::uint32_t roles = 0, role_count = 0;  // in node_roles_
+  };
+  static constexpr std::size_t kMostNodes = 4096;  // then new paths are matched each time
+
   bool matches(const Row& row) const;
   bool match_from(const Row& row, std::size_t s, std::size_t o) const;
 
   std::vector<Row> rows_;
   std::array<std::vector<std::uint16_t>, 32> buckets_;  // rows by their innermost step
   std::vector<Open> open_;                              // the root first
-  std::vector<int> roles_;  // the roles of the open elements, one after another
+  std::vector<int> roles_;           // the roles of the open elements, one after another
+  std::vector<Node> nodes_{Node{}};  // the root's parent, then each path met
+  std::vector<int> node_roles_;
 };

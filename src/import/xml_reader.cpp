@@ -36,7 +36,10 @@ struct Xml_Reader::Walk {
   Xml_Handler& handler;
   std::string_view where;
   Diagnostics& messages;
+  // The elements open, the first depth of open; those past it keep their
+  // text's room for the next elements.
   std::vector<Open_Element> open;
+  std::size_t depth = 0;
   std::string refused;  // why the walk was stopped, when it was
   XML_Index seen = 0;   // where the last thing read ends, of the bytes so far
   std::size_t fed = 0;  // bytes handed to the parser
@@ -52,10 +55,14 @@ namespace {
 
 using Walk = Xml_Reader::Walk;
 
+// The name after its last ':', in one pass: names are short.
 std::string_view local_name(const XML_Char* name) {
-  std::string_view text(name);
-  const std::size_t colon = text.rfind(':');
-  return colon == std::string_view::npos ? text : text.substr(colon + 1);
+  const char* local = name;
+  const char* end = name;
+  for (; *end != '\0'; ++end) {
+    if (*end == ':') local = end + 1;
+  }
+  return {local, static_cast<std::size_t>(end - local)};
 }
 
 // Notes where what was just read ends.
@@ -66,7 +73,7 @@ void seen(Walk& walk) {
 extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attributes) {
   auto& walk = *static_cast<Walk*>(user);
   seen(walk);
-  if (walk.open.size() == kDeepest) {
+  if (walk.depth == kDeepest) {
     return walk.stop("elements nested deeper than " + std::to_string(kDeepest) +
                      ", which no map file needs");
   }
@@ -78,7 +85,10 @@ extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attr
     }
     walk.attributes.emplace_back(local_name(a[0]), a[1]);
   }
-  walk.open.emplace_back();
+  if (walk.depth == walk.open.size()) walk.open.emplace_back();
+  Open_Element& element = walk.open[walk.depth++];
+  element.text.clear();
+  element.size = 0;
   walk.handler.start(local_name(name), walk.attributes,
                      static_cast<std::size_t>(XML_GetCurrentLineNumber(walk.parser)));
 }
@@ -86,8 +96,7 @@ extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attr
 extern "C" void on_end(void* user, const XML_Char* name) {
   auto& walk = *static_cast<Walk*>(user);
   seen(walk);
-  const Open_Element element = std::move(walk.open.back());
-  walk.open.pop_back();
+  const Open_Element& element = walk.open[--walk.depth];
   walk.handler.end(local_name(name), element.text, element.size);
   if (!walk.handler.going()) XML_StopParser(walk.parser, XML_FALSE);
 }
@@ -95,8 +104,8 @@ extern "C" void on_end(void* user, const XML_Char* name) {
 extern "C" void on_text(void* user, const XML_Char* text, int length) {
   auto& walk = *static_cast<Walk*>(user);
   seen(walk);
-  if (walk.open.empty() || length <= 0) return;
-  Open_Element& element = walk.open.back();
+  if (walk.depth == 0 || length <= 0) return;
+  Open_Element& element = walk.open[walk.depth - 1];
   const auto size = static_cast<std::size_t>(length);
   walk.handler.text({text, size});
   element.text.append(text, std::min(size, kKept - std::min(kKept, element.text.size())));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,39 @@ TEST(Xml_Paths, RootedSuffixAndGapPathsInAnyCase) {
     EXPECT_EQ(std::vector<int>(paths.roles().begin(), paths.roles().end()), c.roles);
     paths.leave();
     EXPECT_EQ(paths.depth(), c.open.size() - 1);
+  }
+}
+
+// The roles an element plays are kept for each path met, up to a bound of
+// paths: a long walk through many paths, with a few met again and again,
+// gives each element the roles that a fresh table gives its path.
+TEST(Xml_Paths, AnElementPlaysTheSameRolesOnEveryVisit) {
+  constexpr Xml_Role_Path kTable[] = {
+      {"/gpx", 0},
+      {"wpt", 1},
+      {"wpt/name", 2},
+      {"wpt//ext//tel", 3, true},
+      {"/gpx/metadata/name", 4},
+  };
+  const std::vector<std::string> names = {
+      "gpx", "wpt", "name", "ext", "EXT", "tel", "metadata", "x", std::string(30, 'n')};
+  std::mt19937 rng(20270103);
+  Xml_Paths walked(kTable);
+  std::vector<std::string> open;
+  for (int step = 0; step < 40000; ++step) {
+    if (!open.empty() && (open.size() == 9 || rng() % 3 == 0)) {
+      walked.leave();
+      open.pop_back();
+      continue;
+    }
+    open.push_back(names[rng() % names.size()]);
+    const auto got = walked.enter(open.back());
+    Xml_Paths fresh(kTable);
+    std::span<const int> expected;
+    for (const std::string& name : open) expected = fresh.enter(name);
+    ASSERT_EQ(std::vector<int>(got.begin(), got.end()),
+              std::vector<int>(expected.begin(), expected.end()))
+        << ::testing::PrintToString(open);
   }
 }
 

@@ -20,24 +20,31 @@
 std::optional<Huge_String> Cli_Read_Input(const std::string& path) {
   const File file = File_Open(File_Path(path), "rb");
   if (!file) return std::nullopt;
-  Huge_String bytes;
-  // Sized from the file where it tells its size, so that the text is held once, not grown.
+  // Read straight into the text, sized from the file where it tells its size
+  // (one byte more, so that one read also meets its end), so that the text
+  // is held once, not grown; one byte more than the largest file read
+  // proves a file too large.
+  constexpr std::size_t kLimit = INI_FILE_MAX + 1;
+  std::size_t capacity = 65536;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) {
     const long size = std::ftell(file.get());
-    if (size > 0)
-      bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(size), INI_FILE_MAX) + 1);
+    if (size > 0) capacity = std::min(static_cast<std::size_t>(size) + 1, kLimit);
     std::rewind(file.get());
   }
-  std::array<char, 65536> chunk{};
+  Huge_String bytes;
   std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-    bytes.append(chunk.data(), got);
-    if (bytes.size() > INI_FILE_MAX) {
+  for (;;) {
+    bytes.resize(capacity);
+    got += std::fread(bytes.data() + got, 1, capacity - got, file.get());
+    if (got < capacity) break;
+    if (capacity == kLimit) {
       errno = EFBIG;
       return std::nullopt;
     }
+    capacity = std::min(capacity * 2, kLimit);  // the file grew, or told no size
   }
   if (std::ferror(file.get()) != 0) return std::nullopt;
+  bytes.resize(got);
   return bytes;
 }
 

@@ -8,6 +8,7 @@
 // against the picture.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,8 @@ struct Imported {
   Imported() = default;
   // For a source of that many bytes: a mark takes some 32 of them at the
   // least, which sets the kind of pages for the marks (see Marks).
-  explicit Imported(std::size_t source_bytes) : marks(source_bytes / 32 + 1) {}
+  explicit Imported(std::size_t source_bytes)
+      : Imported(std::min(source_bytes / 32 + 1, MAX_GEOMARK), 0) {}
 
   // Where a mark came from.
   struct Source {
@@ -32,7 +34,8 @@ struct Imported {
   };
 
   Marks marks;
-  // The files read, in turn, and each mark's source.
+  // The files read, in turn, and each mark's source, room taken once for as
+  // many as the marks, so that it never moves as it grows.
   std::vector<std::string> files;
   std::vector<Source> sources;
   // Whether a mark is named by its number (Import_Builder::number_marks), not by its line.
@@ -46,4 +49,7 @@ struct Imported {
   // first that gave one); empty when none gives one.
   std::string map_name;
   std::uint32_t map_name_file = 0;
+
+ private:
+  Imported(std::size_t expected, int) : marks(expected) { sources.reserve(expected); }
 };

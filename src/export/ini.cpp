@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
 
 #include "description/description.h"
 #include "export/text_fields.h"
@@ -39,6 +42,30 @@ std::string_view text_value(std::span<const char> field, std::size_t index, std:
   return fitted.text;
 }
 
+// Room for one mark's lines: its header, two numbers and three texts of at
+// most their fields' sizes, and the keys and line ends around them.
+class Record {
+ public:
+  void clear() { size_ = 0; }
+  Record& operator+=(std::string_view text) {
+    // Never past the room, which holds any mark's lines (a text is at most its field).
+    if (text.size() > bytes_.size() - size_) throw std::length_error("a mark's lines too long");
+    std::memcpy(bytes_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  void integer(std::int64_t value) {
+    size_ = static_cast<std::size_t>(
+        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), value).ptr -
+        bytes_.data());
+  }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 2 * QRLFS_RECORD_SIZE> bytes_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 void Export_Ini(const Marks& marks, const Export_Options& options, Export_Warnings& warnings,
@@ -62,12 +89,16 @@ void Export_Ini(const Marks& marks, const Export_Options& options, Export_Warnin
   for (std::size_t k = 0; k < kKeys; ++k) {
     lead[k] = (k == 0 ? "]\r\n" : "\r\n") + std::string(DESCRIPTION_MARK_KEYS[k].name) + "=";
   }
+  // A mark's lines are put together here, then appended at once: a record
+  // is short, and each append costs more than its bytes.
+  Record record;
   for (std::size_t i = 0; i < marks.count(); ++i) {
     const Mark_Coord& at = marks.coords()[i];
     const Mark_Text& m = marks.texts()[i];
-    out += "\r\n[";
-    out += DESCRIPTION_MARK_PREFIX;
-    out.append_integer(static_cast<std::int64_t>(i));
+    record.clear();
+    record += "\r\n[";
+    record += DESCRIPTION_MARK_PREFIX;
+    record.integer(static_cast<std::int64_t>(i));
     // Each value as the description can hold it, then written in the order
     // the converter reads them: the first empty text would end the marks.
     std::array<std::int64_t, kKeys> numbers{};
@@ -85,9 +116,9 @@ void Export_Ini(const Marks& marks, const Export_Options& options, Export_Warnin
     for (std::size_t k = kKeys - 1; k > 0; --k) later[k - 1] = later[k] || !texts[k].empty();
     for (std::size_t k = 0; k < kKeys; ++k) {
       const Description_Mark_Key& key = DESCRIPTION_MARK_KEYS[k];
-      out += lead[k];
+      record += lead[k];
       if (key.coordinate != nullptr) {
-        out.append_integer(numbers[k]);
+        record.integer(numbers[k]);
       } else {
         std::string_view value = texts[k];
         if (value.empty() && (i > 0 || marks.count() > 1 || later[k])) {
@@ -95,9 +126,10 @@ void Export_Ini(const Marks& marks, const Export_Options& options, Export_Warnin
           warnings.add("empty texts", Export_Mark_Warning(i, std::string(key.name) +
                                                                  std::string(RULES_EMPTY_TEXT)));
         }
-        out += value;
+        record += value;
       }
     }
-    out += "\r\n";
+    record += "\r\n";
+    out += record.view();
   }
 }

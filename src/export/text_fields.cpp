@@ -15,7 +15,12 @@ bool any_set(std::span<const char> bytes) {
   std::uint64_t seen = 0;
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) seen |= Byte_Word(bytes.data() + i);
-  for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+  if (i < bytes.size() && bytes.size() >= 8) {
+    seen |=
+        Byte_Word(bytes.data() + bytes.size() - 8);  // the last bytes, read again with some before
+  } else {
+    for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+  }
   return seen != 0;
 }
 

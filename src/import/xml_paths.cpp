@@ -86,10 +86,11 @@ std::span<const int> Xml_Paths::enter(std::string_view name) {
     for (std::uint32_t child = nodes_[parent].first_child; child != kNone;
          child = nodes_[child].next_sibling) {
       const Node& node = nodes_[child];
-      if (node.name.view() != open.view()) continue;
+      // Names are kept with zeros after them: three words tell them apart.
+      if (node.name.size != open.name.size || node.name.bytes != open.name.bytes) continue;
       open.node = child;
-      roles_.insert(roles_.end(), node_roles_.begin() + node.roles,
-                    node_roles_.begin() + node.roles + node.role_count);
+      for (std::uint32_t r = 0; r < node.role_count; ++r)
+        roles_.push_back(node_roles_[node.roles + r]);
       return std::span<const int>(roles_).subspan(open.roles);
     }
   }

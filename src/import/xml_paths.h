@@ -54,7 +54,7 @@ class Xml_Paths {
     bool rooted;
     bool gaps;  // a "//" inside the path
   };
-  // An element's name: the first bytes that any row can name.
+  // An element's name: the first bytes that any row can name, zeros after them.
   struct Name {
     std::array<char, 24> bytes;
     std::uint8_t size;

@@ -3,9 +3,11 @@
 // command writes, touching every cache line of it, and write that durably
 // (temporary file, fsync, rename). No parsing at all; with --xml, the first
 // input is also parsed by libexpat in the pieces the XML imports hand it, with
-// no handlers: the least any import through that library can do.
+// no handlers: the least any import through that library can do; with
+// --json, by the JSON library's event reader, taking every event and doing
+// nothing with it, the same for the GeoJSON import.
 //
-//   qrlfs-floor [--xml] OUTPUT BYTES INPUT...
+//   qrlfs-floor [--xml | --json] OUTPUT BYTES INPUT...
 #include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -50,11 +53,38 @@ bool parse_xml(const Huge_Buffer& text) {
   return good;
 }
 
+// Takes every event of a JSON text and keeps none.
+struct Every_Event final : nlohmann::json_sax<nlohmann::json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+// Whether the JSON library's event reader reads the text as JSON.
+bool parse_json(const Huge_Buffer& text) {
+  Every_Event events;
+  const char* first = text.data();
+  return nlohmann::json::sax_parse(first, first + text.size() - 1, &events);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool xml = argc > 1 && std::strcmp(argv[1], "--xml") == 0;
-  if (xml) {
+  const bool json = argc > 1 && std::strcmp(argv[1], "--json") == 0;
+  if (xml || json) {
     --argc;
     ++argv;
   }
@@ -67,7 +97,7 @@ int main(int argc, char** argv) {
   const auto bytes = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
   const Huge_Buffer image(bytes + 1);
   const Huge_Buffer& text = inputs.front();
-  if (xml && !parse_xml(text)) return 1;
+  if ((xml && !parse_xml(text)) || (json && !parse_json(text))) return 1;
   for (std::size_t i = 0; i < bytes; i += 64) image.data()[i] = text.data()[i % text.size()];
   const std::string out = argv[1], tmp = out + ".tmp";
   const int fd = ::open(tmp.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);

@@ -11,8 +11,10 @@
 //   qrlfs-floor OUT BYTES INPUT...    (read the same input, write as many bytes durably)
 //   dd if=OUTPUT of=copy bs=1M conv=fsync   (a durable copy of what it wrote)
 // and prints the median of the ratios taken within a round, with their
-// interquartile spread. The row expat-gpx is qrlfs-floor --xml on the GPX
-// file: its figure against dd is the least the GPX import could reach. In
+// interquartile spread. The rows expat-gpx and expat-kml are qrlfs-floor
+// --xml on the GPX and KML files, json-geojson is qrlfs-floor --json on the
+// GeoJSON file: the least each import could reach, and each import is
+// printed against it, round by round. In
 // the first DIR it then measures the converter against cp and an
 // INI-library peer and its peak memory, the diff against dumping both its
 // files, and (unless QUICK is set) the hard shapes.
@@ -31,6 +33,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "make_map.h"
@@ -139,7 +143,7 @@ std::vector<Command> commands_of(const Tools& t, const Setup& s) {
                {s.file("out.csv")},
                s.file("in.ini")});
   const std::string control = s.file("control.csv");
-  for (const std::string format : {"geojson", "gpx"}) {
+  for (const std::string format : {"geojson", "gpx", "kml"}) {
     const std::string out = s.file("out." + format), in = s.file("in-" + format + ".ini");
     c.push_back(
         {format, {t.dump, "--format", format, "--control", control, "-o", out, qrl}, {qrl}, out});
@@ -166,15 +170,17 @@ void write_inputs(const Tools& t, const Setup& s) {
 void against_floor(const Tools& t, const Setup& s, int runs) {
   std::vector<Command> commands = commands_of(t, s);
   for (const Command& c : commands) time_run(c.argv, c.name != "diff");  // each input there
-  // The GPX import's floor with libexpat's own parse in it, writing what the import wrote:
+  // Each import's floor with its parser's own parse in it, writing what the import wrote:
   // the least an import through that library can take.
-  const std::string gpx = s.file("out.gpx"), expat = s.file("expat.ini");
-  commands.push_back(
-      {"expat-gpx",
-       {t.floor, "--xml", expat, std::to_string(fs::file_size(s.file("in-gpx.ini"))), gpx},
-       {gpx},
-       expat});
-  time_run(commands.back().argv);
+  const std::string parsed = s.file("parsed.ini");
+  for (const auto& [name, option, format] :
+       {std::tuple{"expat-gpx", "--xml", "gpx"}, std::tuple{"expat-kml", "--xml", "kml"},
+        std::tuple{"json-geojson", "--json", "geojson"}}) {
+    const std::string in = s.file("out." + std::string(format));
+    const auto bytes = fs::file_size(s.file("in-" + std::string(format) + ".ini"));
+    commands.push_back({name, {t.floor, option, parsed, std::to_string(bytes), in}, {in}, parsed});
+    time_run(commands.back().argv);
+  }
   std::map<std::string, std::vector<double>> ms, floor_ms, by_floor, by_dd;
   for (int round = 0; round < runs; ++round) {
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -195,14 +201,25 @@ void against_floor(const Tools& t, const Setup& s, int runs) {
   std::printf(
       "on %s (%s), %d rounds: median ms, and ratios within a round, median [25%% .. 75%%]\n",
       file_system(s.dir), s.dir.c_str(), runs);
-  std::printf("  %-10s %9s %7s %7s %20s %20s\n", "command", "output", "ms", "floor", "/ floor",
+  std::printf("  %-12s %9s %7s %7s %20s %20s\n", "command", "output", "ms", "floor", "/ floor",
               "/ dd of its output");
   for (const Command& c : commands) {
-    std::printf("  %-10s %9ju %7.2f %7.2f", c.name.c_str(),
+    std::printf("  %-12s %9ju %7.2f %7.2f", c.name.c_str(),
                 static_cast<std::uintmax_t>(fs::file_size(c.output)), quantile(ms[c.name], 0.5),
                 quantile(floor_ms[c.name], 0.5));
     print_spread("    ", by_floor[c.name]);
     print_spread("    ", by_dd[c.name]);
+    std::printf("\n");
+  }
+  // Each import against its parser's floor, round by round.
+  for (const auto& [import, parse] :
+       {std::pair{"in-gpx", "expat-gpx"}, std::pair{"in-kml", "expat-kml"},
+        std::pair{"in-geojson", "json-geojson"}}) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < ms[import].size(); ++round) {
+      ratios.push_back(ms[import][round] / ms[parse][round]);
+    }
+    print_spread(("  " + std::string(import) + " / " + parse).c_str(), ratios);
     std::printf("\n");
   }
 }

@@ -1,6 +1,9 @@
 #include "import/field_names.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "io/utf8.h"
 
@@ -43,6 +46,18 @@ constexpr std::array kFields{
     Import_Field_Names{Import_Field::lon, "Lon", kLon},
 };
 
+// Import_Field_Of compares the names as they stand with keys made small.
+static_assert([] {
+  for (const Import_Field_Names& field : kFields) {
+    for (const std::string_view name : field.names) {
+      for (const char c : name) {
+        if (c >= 'A' && c <= 'Z') return false;
+      }
+    }
+  }
+  return true;
+}());
+
 }  // namespace
 
 std::span<const Import_Field_Names> Import_Fields() {
@@ -50,10 +65,31 @@ std::span<const Import_Field_Names> Import_Fields() {
 }
 
 std::optional<Import_Field_Match> Import_Field_Of(std::string_view name) {
-  const std::string key = Text_Ascii_Lower(Text_Trimmed(name));
-  for (const Import_Field_Names& field : kFields) {
-    for (std::size_t rank = 0; rank < field.names.size(); ++rank) {
-      if (field.names[rank] == key) return Import_Field_Match{field.field, rank};
+  // The names by their length, in the table's order: a key is compared with
+  // the few of its own length, its ASCII capitals made small in place, as
+  // every field of a file asks.
+  struct Known {
+    std::string_view name;
+    Import_Field_Match match;
+  };
+  static constexpr std::size_t kLongest = 16;
+  static const auto by_size = [] {
+    std::array<std::vector<Known>, kLongest + 1> table;
+    for (const Import_Field_Names& field : kFields) {
+      for (std::size_t rank = 0; rank < field.names.size(); ++rank) {
+        const std::string_view known = field.names[rank];
+        table[std::min(known.size(), kLongest)].push_back({known, {field.field, rank}});
+      }
+    }
+    return table;
+  }();
+  const std::string_view key = Text_Trimmed(name);
+  const auto small = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (const Known& known : by_size[std::min(key.size(), kLongest)]) {
+    if (known.name.size() == key.size() &&
+        std::equal(known.name.begin(), known.name.end(), key.begin(),
+                   [&small](char a, char b) { return a == small(b); })) {
+      return known.match;
     }
   }
   return std::nullopt;
@@ -64,5 +100,8 @@ void Import_Field_Texts::offer(std::string_view name, std::string_view value) {
   if (!match) return;
   const auto k =
       static_cast<std::size_t>(match->field) - static_cast<std::size_t>(Import_Field::name);
-  if (k < kept_.size() && match->rank < kept_[k].rank) kept_[k] = {match->rank, std::string(value)};
+  if (k < kept_.size() && match->rank < kept_[k].rank) {
+    kept_[k].rank = match->rank;
+    kept_[k].value = value;
+  }
 }

@@ -43,6 +43,13 @@ class Import_Field_Texts {
   void offer(std::string_view name, std::string_view value);
   // Text k (Name, Tel, Info); empty when no field gave it.
   const std::string& text(std::size_t k) const { return kept_[k].value; }
+  // No text kept, the room kept for the next.
+  void clear() {
+    for (Kept& kept : kept_) {
+      kept.rank = SIZE_MAX;
+      kept.value.clear();
+    }
+  }
 
  private:
   struct Kept {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "import/builder.h"
 #include "import/field_names.h"
+#include "import/json_events.h"
 #include "import/mark_texts.h"
 #include "import/placing.h"
 #include "io/console.h"
@@ -19,34 +19,6 @@
 namespace {
 
 constexpr std::size_t kDeepest = 64;  // GeoJSON needs five levels; more is no map
-
-// A pointer over the file's bytes that tells how far the parser has read,
-// so that what it hands over can be given a line.
-class Counting_Iterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  Counting_Iterator(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
-  reference operator*() const { return *at_; }
-  Counting_Iterator& operator++() {
-    *furthest_ = ++at_;
-    return *this;
-  }
-  Counting_Iterator operator++(int) {
-    Counting_Iterator before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const Counting_Iterator& other) const { return at_ == other.at_; }
-
- private:
-  const char* at_;
-  const char** furthest_;
-};
 
 // What the JSON parser's report of a fault means, in this program's words,
 // told by the phrase the report holds: the first that matches.
@@ -91,6 +63,20 @@ struct Draft {
   std::vector<Vertex> vertices;
   std::vector<double> position;  // the numbers of the position being read
   std::size_t rings = 0;         // arrays closed at level 1
+
+  // A draft for a feature at line, the room of its texts kept.
+  void clear(std::size_t at) {
+    line = at;
+    type.clear();
+    geometry_type.clear();
+    coordinates.clear();
+    nested = not_numbers = false;
+    texts.clear();
+    chosen.clear();
+    vertices.clear();
+    position.clear();
+    rings = 0;
+  }
 };
 
 struct Frame {
@@ -159,6 +145,7 @@ class Geojson_Reader final : public nlohmann::json_sax<nlohmann::json> {
   Import_Messages messages_;
   std::vector<Frame> frames_;
   std::vector<Draft> drafts_;
+  std::size_t open_drafts_ = 0;                 // the features open, the first of drafts_
   std::size_t counted_ = 0, line_ = 1;          // newlines counted up to counted_
   std::map<std::string, std::size_t> skipped_;  // features without a Point, by geometry
   std::size_t first_skipped_ = 0;
@@ -219,8 +206,10 @@ bool Geojson_Reader::open(bool array) {
   const Role role = role_of_child(array);
   std::size_t draft = frames_.empty() ? SIZE_MAX : frames_.back().draft;
   if (role == Role::feature) {
-    drafts_.push_back(Draft{line_now(), {}, {}, {}, false, false, {}, {}, {}, {}, 0});
-    draft = drafts_.size() - 1;
+    // Drafts past the open ones keep their room for the next features.
+    if (open_drafts_ == drafts_.size()) drafts_.emplace_back();
+    drafts_[open_drafts_].clear(line_now());
+    draft = open_drafts_++;
   }
   if (!frames_.empty() && frames_.back().role == Role::coordinates && draft != SIZE_MAX) {
     drafts_[draft].nested = true;
@@ -234,7 +223,12 @@ bool Geojson_Reader::open(bool array) {
 }
 
 bool Geojson_Reader::close() {
-  const Frame frame = frames_.back();
+  // The frame's key is no longer needed: only its role, draft and level.
+  const Frame& top = frames_.back();
+  const struct {
+    Role role;
+    std::size_t draft, level;
+  } frame{top.role, top.draft, top.level};
   frames_.pop_back();
   if (frame.role == Role::position && frame.draft != SIZE_MAX) {
     Draft& draft = drafts_[frame.draft];
@@ -249,8 +243,8 @@ bool Geojson_Reader::close() {
     if (frame.level == 1) ++draft.rings;
   }
   if (frame.role == Role::feature) {
-    end_feature(drafts_.back(), frames_.empty());
-    drafts_.pop_back();
+    end_feature(drafts_[open_drafts_ - 1], frames_.empty());
+    --open_drafts_;
   }
   return !full_;
 }
@@ -333,9 +327,10 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
     return;
   }
   const Import_Text_Choice& choice = into_.text_choice();
-  std::array<std::string, 3> given;
+  std::array<std::string_view, 3> given;
+  std::array<std::string, 3> filled;
   for (std::size_t k = 0; k < given.size(); ++k) {
-    given[k] = choice.chosen(k) ? choice.fill(k, draft.chosen) : draft.texts.text(k);
+    given[k] = choice.chosen(k) ? filled[k] = choice.fill(k, draft.chosen) : draft.texts.text(k);
   }
   const auto add = [&](Geo_Point at, std::string_view name) {
     full_ =
@@ -345,7 +340,8 @@ void Geojson_Reader::end_feature(Draft& draft, bool top) {
   if (point) return add({draft.coordinates[1], draft.coordinates[0]}, given[0]);
   if (centre) return add(Import_Centre(points, shape), given[0]);
   for (std::size_t k = 0; k < points.size() && !full_; ++k) {
-    add(points[k], given[0].empty() ? given[0] : given[0] + " " + std::to_string(k + 1));
+    add(points[k],
+        given[0].empty() ? std::string() : std::string(given[0]) + " " + std::to_string(k + 1));
   }
 }
 
@@ -384,8 +380,6 @@ void Import_Geojson(std::string_view bytes, Import_Builder& into) {
   into.call_marks("feature", "features");
   Geojson_Reader reader(bytes, into);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  Counting_Iterator first(bytes.data(), reader.furthest());
-  const Counting_Iterator last(bytes.data() + bytes.size(), reader.furthest());
-  nlohmann::json::sax_parse(first, last, &reader);
+  Json_Read_Events(bytes, reader, reader.furthest());
   reader.finish();
 }

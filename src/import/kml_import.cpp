@@ -70,6 +70,7 @@ class Kml_Reader final : public Xml_Handler {
   void finish();
 
  private:
+  // The placemark being read; its texts keep their room from one to the next.
   struct Placemark {
     std::string name, description, coordinates;
     std::string field;  // the name of the ExtendedData field being read
@@ -82,13 +83,21 @@ class Kml_Reader final : public Xml_Handler {
     std::size_t inner_depth = 0;  // of an innerBoundaryIs being read
     std::size_t line_number = 0;
     std::size_t depth = 0;
+    bool open = false;
+    void clear() {
+      for (std::string* text : {&name, &description, &coordinates, &field}) text->clear();
+      fields.clear();
+      chosen.clear();
+      point = line = shape = false;
+      inner_depth = 0;
+    }
   };
   void end_placemark();
 
   Import_Messages messages_;
   Import_Builder& into_;
   Xml_Paths paths_{kKmlPaths};
-  std::optional<Placemark> placemark_;
+  Placemark placemark_;
   std::size_t document_depth_ = 0;  // of the first Document, once it is open
   std::size_t skipped_ = 0, first_skipped_ = 0;
   std::string scratch_;
@@ -101,22 +110,22 @@ void Kml_Reader::start(std::string_view element,
   for (const int role : paths_.enter(element)) {
     if (role == kml) is_kml_ = true;
     if (role == document && document_depth_ == 0) document_depth_ = paths_.depth();
-    if (role == placemark && !placemark_) {
-      placemark_ = Placemark{};
-      placemark_->line_number = line;
-      placemark_->depth = paths_.depth();
+    Placemark& p = placemark_;
+    if (role == placemark && !p.open) {
+      p.clear();
+      p.open = true;
+      p.line_number = line;
+      p.depth = paths_.depth();
     }
-    if (!placemark_) continue;
-    const bool first = !placemark_->point && !placemark_->line && !placemark_->shape;
-    if (role == point && first) placemark_->point = true;
-    if (role == line_string && first) placemark_->line = true;
-    if (role == polygon && first) placemark_->shape = true;
-    if (role == inner_boundary && placemark_->inner_depth == 0) {
-      placemark_->inner_depth = paths_.depth();
-    }
+    if (!p.open) continue;
+    const bool first = !p.point && !p.line && !p.shape;
+    if (role == point && first) p.point = true;
+    if (role == line_string && first) p.line = true;
+    if (role == polygon && first) p.shape = true;
+    if (role == inner_boundary && p.inner_depth == 0) p.inner_depth = paths_.depth();
     if (role == field) {
       for (const auto& [key, value] : attributes) {
-        if (key == "name") placemark_->field = value;
+        if (key == "name") p.field = value;
       }
     }
   }
@@ -125,14 +134,14 @@ void Kml_Reader::start(std::string_view element,
 void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
   const std::size_t depth = paths_.depth();
   for (const int role : paths_.roles()) {
-    if (!placemark_) {
+    if (!placemark_.open) {
       // The first Document's own name, not a placemark's or a folder's.
       if (role == document_name && document_depth_ != 0 && depth == document_depth_ + 1) {
         into_.name_map(text);
       }
       continue;
     }
-    Placemark& p = *placemark_;
+    Placemark& p = placemark_;
     if (role == name && depth == p.depth + 1) p.name = text;
     if (role == description && depth == p.depth + 1) p.description = text;
     if (role == coordinates && p.coordinates.empty() && p.inner_depth == 0 &&
@@ -154,11 +163,15 @@ void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
 
 namespace {
 
+bool white(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // "lon,lat[,alt]" with white space around it, line breaks included.
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return std::string_view();
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  while (!text.empty() && white(text.front())) text.remove_prefix(1);
+  while (!text.empty() && white(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 // The longitude and latitude of one tuple.
@@ -168,7 +181,9 @@ std::pair<std::string_view, std::string_view> lon_lat(std::string_view tuple) {
   std::string_view lat;
   if (comma != std::string_view::npos) {
     lat = trimmed(tuple.substr(comma + 1));
-    lat = lat.substr(0, lat.find_first_of(", \t\r\n"));
+    std::size_t end = 0;
+    while (end < lat.size() && lat[end] != ',' && !white(lat[end])) ++end;
+    lat = lat.substr(0, end);
   }
   return {lon, lat};
 }
@@ -176,8 +191,8 @@ std::pair<std::string_view, std::string_view> lon_lat(std::string_view tuple) {
 }  // namespace
 
 void Kml_Reader::end_placemark() {
-  Placemark p = std::move(*placemark_);
-  placemark_.reset();
+  Placemark& p = placemark_;
+  p.open = false;
   const Import_Builder::Shapes shapes = into_.shapes();
   const bool vertices = p.line && shapes.routes;
   const bool centre = (p.line || p.shape) && shapes.centres && !vertices;
@@ -196,14 +211,17 @@ void Kml_Reader::end_placemark() {
     }
   }
   const std::string_view name = Text_Trimmed(p.name);
-  std::array<std::string, 3> given{
-      std::string(name.empty() ? Text_Trimmed(p.fields.text(0)) : name),
-      std::string(Text_Trimmed(p.fields.text(1))),
-      Text_Trimmed(p.description).empty() ? p.fields.text(2) : p.description};
+  std::array<std::string_view, 3> given{
+      name.empty() ? Text_Trimmed(p.fields.text(0)) : name, Text_Trimmed(p.fields.text(1)),
+      Text_Trimmed(p.description).empty() ? std::string_view(p.fields.text(2)) : p.description};
+  std::array<std::string, 3> filled;
   for (std::size_t k = 0; k < given.size(); ++k) {
-    if (choice.chosen(k)) given[k] = choice.fill(k, p.chosen);
+    if (choice.chosen(k)) given[k] = filled[k] = choice.fill(k, p.chosen);
   }
-  const std::string info = Import_Without_Markup(given[2]);
+  // A description is HTML; nearly every one is a plain text that stays as it is.
+  const std::string stripped =
+      Import_Plain_Text(given[2]) ? std::string() : Import_Without_Markup(given[2]);
+  const std::string_view info = Import_Plain_Text(given[2]) ? given[2] : stripped;
   const auto add = [&](Geo_Point at, std::string_view mark_name) {
     full_ = full_ ||
             !Import_Add_Geo_Mark(into_, at, {Text_Trimmed(mark_name), Text_Trimmed(given[1]), info},
@@ -237,7 +255,8 @@ void Kml_Reader::end_placemark() {
   if (points.empty()) return;
   if (centre) return add(Import_Centre(points, p.shape), given[0]);
   for (std::size_t k = 0; k < points.size() && !full_; ++k) {
-    add(points[k], given[0].empty() ? given[0] : given[0] + " " + std::to_string(k + 1));
+    add(points[k],
+        given[0].empty() ? std::string() : std::string(given[0]) + " " + std::to_string(k + 1));
   }
 }
 
@@ -281,6 +300,15 @@ std::optional<std::string> reference(std::string_view name) {
 }
 
 }  // namespace
+
+bool Import_Plain_Text(std::string_view html) {
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const char c = html[i];
+    if (c == '<' || c == '&' || c == '\t' || c == '\r' || c == '\n') return false;
+    if (c == ' ' && (i == 0 || i + 1 == html.size() || html[i - 1] == ' ')) return false;
+  }
+  return true;
+}
 
 std::string Import_Without_Markup(std::string_view html) {
   std::string out;

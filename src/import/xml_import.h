@@ -31,3 +31,6 @@ void Import_Kmz(std::string_view bytes, Import_Builder& into);
 // tags dropped (a <br> or <p> as a blank), the common character references
 // decoded, runs of white space one blank, trimmed.
 std::string Import_Without_Markup(std::string_view html);
+// Whether Import_Without_Markup gives html as it stands: no tag, no
+// reference, no blanks but single spaces between words.
+bool Import_Plain_Text(std::string_view html);

@@ -233,6 +233,35 @@ TEST(Reliability, DescriptionCapIsExact) {
             "cap.ini: error: cannot open the description: File too large\ncap.ini: 1 error\n");
 }
 
+// The import's cap is the same 64 MiB: a file of that size is read whole,
+// whether it tells its size or comes through a pipe that tells none, and
+// one byte more is refused.
+TEST(Reliability, ImportInputCapIsExact) {
+  Temp_Dir dir;
+  const std::string head = "{\"type\": \"FeatureCollection\", \"features\": []}";
+  std::string text = head + std::string((std::size_t{64} << 20) - head.size(), ' ');
+  const auto import = [&dir](const std::string& name) {
+    return run({QRLFS_IMPORT_BIN, "-o", "m.ini", name}, {.cwd = dir.path()});
+  };
+  write_file(dir / "cap.geojson", text);
+  const Run_Result at_cap = import("cap.geojson");
+  EXPECT_EQ(at_cap.err,
+            "cap.geojson:1: error: no Point feature: there is nothing to import\n"
+            "cap.geojson: 1 error\n");
+  // Through a pipe, read on in ever larger steps.
+  const Run_Result piped =
+      run({"/bin/sh", "-c",
+           "cat cap.geojson | '" + std::string(QRLFS_IMPORT_BIN) + "' -o m.ini /dev/stdin"},
+          {.cwd = dir.path()});
+  EXPECT_NE(piped.err.find("/dev/stdin:1: error: no Point feature"), std::string::npos)
+      << piped.err;
+  text += " ";
+  write_file(dir / "cap.geojson", text);
+  const Run_Result over = import("cap.geojson");
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err, "cap.geojson: error: cannot read: File too large\ncap.geojson: 1 error\n");
+}
+
 // Runs argv on dir/name holding head and then line until it is about 24
 // MiB, and checks its peak memory against three times the file plus 8 MiB.
 Run_Result run_on_shape(const Temp_Dir& dir, const std::string& name, const std::string& head,

@@ -671,6 +671,35 @@ std::vector<Read_Mark> read_marks(const std::string& description) {
   return out;
 }
 
+// A waypoint's texts at the edges of their fields: a name that just fits
+// stands whole, one byte more is cut with a warning, a tab stays, and a
+// line break is one blank with a warning.
+TEST(Geo_Import, TextsAtTheEdgesOfTheirFields) {
+  Temp_Dir dir;
+  const auto waypoint = [](const std::string& name) {
+    return "<wpt lat=\"48.1374\" lon=\"11.5755\"><name>" + name + "</name><desc>d</desc></wpt>\n";
+  };
+  write_file(dir / "w.gpx", "<gpx>\n" + waypoint(std::string(31, 'N')) +
+                                waypoint(std::string(32, 'M')) + waypoint("a\tb") +
+                                waypoint("a\nb") + "</gpx>\n");
+  write_file(dir / "c.csv", control_csv());
+  const Run_Result r = run({QRLFS_IMPORT_BIN, "--control", (dir / "c.csv").string(), "-o",
+                            (dir / "m.ini").string(), (dir / "w.gpx").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("w.gpx:3: warning: Name is 32 bytes, cut to the 31 that fit its field\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("w.gpx:5: warning: Name holds a line break"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("w.gpx:2:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("w.gpx:4:"), std::string::npos) << r.err;
+  const std::vector<Read_Mark> marks = read_marks(read_file(dir / "m.ini"));
+  ASSERT_EQ(marks.size(), 4U);
+  EXPECT_EQ(marks[0].name, std::string(31, 'N'));
+  EXPECT_EQ(marks[1].name, std::string(31, 'M'));
+  EXPECT_EQ(marks[2].name, "a\tb");
+  EXPECT_EQ(marks[3].name, "a b");
+}
+
 // The source's own name for the map becomes MAP_NAME, as one line MAP_NAME
 // holds, with a note; --map-name wins, and a file without one gives none.
 TEST(Geo_Import, TakesTheFilesOwnNameForTheMap) {

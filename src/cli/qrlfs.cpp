@@ -18,6 +18,7 @@
 
 #include "cli/common.h"
 #include "cli/run.h"
+#include "description/description.h"
 #include "io/console.h"
 #include "io/diagnostics.h"
 #include "io/file.h"
@@ -96,7 +97,8 @@ int convert_one(Cli_Run& run, const std::string& description, const std::string&
   const auto& name = map.settings.MapName;
   Console_Out_Text("Map Name=" + std::string(name.data(), ::strnlen(name.data(), name.size())) +
                    "\n");
-  Console_Out("Number of GeoMark=" + std::to_string(map.count()) + "\n");
+  Console_Out("Number of " + std::string(DESCRIPTION_MARK_PREFIX) + "=" +
+              std::to_string(map.count()) + "\n");
   if (run.fails()) return run.strict_failure("no mark file written", false);
   if (options.check) return 0;
   return write(run, output, map) ? 0 : 1;

@@ -574,17 +574,24 @@ void report_near_miss_headers(const Report& r) {
 // pass over the file, only when there is such a key.
 void report_near_miss_keys(const Report& r) {
   if (r.facts.inexact.empty()) return;
-  std::string_view section;  // the read section we are in, if any
+  std::string_view section;               // the read section we are in, if any
+  std::vector<std::string_view> missing;  // its keys not found as asked, told once a header
   r.index.document().for_each_line([&](const Ini_Text_Line& line) {
     if (line.header) {
       const auto like = Map_Section_Like(line.name, r.facts.last);
       section = like && *like == line.name ? line.name : std::string_view();
+      missing.clear();
+      for (const std::string_view key :
+           section.empty() ? std::span<const std::string_view>() : keys_of(section)) {
+        if (r.facts.inexact.contains({std::string(section), std::string(key)})) {
+          missing.push_back(key);
+        }
+      }
       return;
     }
     // A line that answered was said of already, with what it gave.
-    if (section.empty() || r.answered_line(line.number)) return;
-    for (const std::string_view key : keys_of(section)) {
-      if (!r.facts.inexact.contains({std::string(section), std::string(key)})) continue;
+    if (missing.empty() || r.answered_line(line.number)) return;
+    for (const std::string_view key : missing) {
       if (const auto slip = key_slip(line, section, key)) {
         r.say(line.number, Severity::warning, "near misses", *slip);
       }

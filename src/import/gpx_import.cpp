@@ -52,6 +52,7 @@ class Gpx_Reader final : public Xml_Handler {
              std::size_t line) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
+  bool wants_text() const override { return wants_text_; }
   void finish();
 
  private:
@@ -79,12 +80,17 @@ class Gpx_Reader final : public Xml_Handler {
   std::string scratch_;
   bool full_ = false;
   bool is_gpx_ = false;
+  bool wants_text_ = false;  // of the element just started
 };
 
 void Gpx_Reader::start(std::string_view element,
                        const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
                        std::size_t line) {
+  // Only a text, or any element inside a waypoint when the author chose fields, is kept.
+  wants_text_ = waypoint_.open && !into_.text_choice().fields().empty();
   for (const int role : paths_.enter(element)) {
+    wants_text_ = wants_text_ || role == name || role == desc || role == cmt || role == tel ||
+                  role == map_name;
     if (role == gpx) is_gpx_ = true;
     const bool routes = into_.shapes().routes;
     if (role == other_point || (role == route_point && !routes)) ++other_points_;

@@ -67,6 +67,7 @@ class Kml_Reader final : public Xml_Handler {
              std::size_t line) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
+  bool wants_text() const override { return wants_text_; }
   void finish();
 
  private:
@@ -102,12 +103,16 @@ class Kml_Reader final : public Xml_Handler {
   std::size_t skipped_ = 0, first_skipped_ = 0;
   std::string scratch_;
   bool full_ = false, is_kml_ = false;
+  bool wants_text_ = false;  // of the element just started: one whose text a mark or the map takes
 };
 
 void Kml_Reader::start(std::string_view element,
                        const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
                        std::size_t line) {
+  wants_text_ = false;
   for (const int role : paths_.enter(element)) {
+    wants_text_ = wants_text_ || role == document_name || role == name || role == description ||
+                  role == coordinates || role == field_value;
     if (role == kml) is_kml_ = true;
     if (role == document && document_depth_ == 0) document_depth_ = paths_.depth();
     Placemark& p = placemark_;

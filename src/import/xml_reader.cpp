@@ -23,6 +23,7 @@ struct Parser_Free {
 struct Open_Element {
   std::string text;
   std::size_t size = 0;
+  bool kept = true;  // its text is kept (Xml_Handler::wants_text)
 };
 
 }  // namespace
@@ -91,6 +92,7 @@ extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attr
   element.size = 0;
   walk.handler.start(local_name(name), walk.attributes,
                      static_cast<std::size_t>(XML_GetCurrentLineNumber(walk.parser)));
+  element.kept = walk.handler.wants_text();
 }
 
 extern "C" void on_end(void* user, const XML_Char* name) {
@@ -106,6 +108,7 @@ extern "C" void on_text(void* user, const XML_Char* text, int length) {
   seen(walk);
   if (walk.depth == 0 || length <= 0) return;
   Open_Element& element = walk.open[walk.depth - 1];
+  if (!element.kept) return;
   const auto size = static_cast<std::size_t>(length);
   walk.handler.text({text, size});
   element.text.append(text, std::min(size, kKept - std::min(kKept, element.text.size())));

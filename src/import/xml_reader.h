@@ -35,6 +35,9 @@ class Xml_Handler {
   // Each piece of text as it comes, in the file's order among the elements
   // (a cell's text with styled runs inside it); most handlers need only end().
   virtual void text(std::string_view) {}
+  // Whether the element just started keeps its text (asked after start());
+  // when not, its end() gets none and its text is not kept at all.
+  virtual bool wants_text() const { return true; }
   // False once nothing more can be taken (the map is full).
   virtual bool going() const { return true; }
 };

@@ -44,10 +44,10 @@ struct Export_Changes {
     std::uint32_t index;
     std::array<std::optional<std::string>, 3> was;
   };
-  std::string old_source;              // the older file's name
-  std::vector<std::uint32_t> added;    // indexes into the marks
+  std::string old_source;            // the older file's name
+  std::vector<std::uint32_t> added;  // indexes into the marks
   std::vector<Changed> changed;
-  std::vector<Moved> moved;                   // a changed mark may have moved too
+  std::vector<Moved> moved;  // a changed mark may have moved too
   std::vector<Removed> removed;
 };
 

@@ -31,9 +31,10 @@ std::int64_t coordinate(std::int32_t value, std::size_t index, std::string_view 
 // end the marks.
 std::string_view text_value(std::span<const char> field, std::size_t index, std::string_view key,
                             Export_Warnings& warnings, std::string& scratch) {
-  const std::string_view field_text = Export_Field(field, index, key, warnings);
-  if (field_text.empty()) return {};
-  // The field's text never runs past its field (Mark_Field_Text): it is never cut here.
+  const auto [field_text, line_break] = Export_Field_Line(field, index, key, warnings);
+  // The field's text never runs past its field (Mark_Field_Text): it is never cut here,
+  // and without a line break the rules leave it as it stands.
+  if (field_text.empty() || !line_break) return field_text;
   const Rules_Text fitted = Rules_Fit_Text(field_text, field.size(), scratch);
   if (fitted.line_break) {
     warnings.add("line breaks",

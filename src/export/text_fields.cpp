@@ -44,6 +44,28 @@ std::string_view Export_Field(std::span<const char> field, std::size_t index, st
   return text;
 }
 
+Export_Field_Text Export_Field_Line(std::span<const char> field, std::size_t index,
+                                    std::string_view key, Export_Warnings& warnings) {
+  // As Mark_Field_Text: to the first NUL, or all but the last byte.
+  const std::size_t most = field.empty() ? 0 : field.size() - 1;
+  // Words without a byte below 14 hold no NUL, CR or LF: passed whole; then byte by byte.
+  std::size_t end = 0;
+  while (end + 8 <= most && !Byte_Word_Has_Below(Byte_Word(field.data() + end), '\r' + 1)) end += 8;
+  bool line_break = false;
+  for (; end < most && field[end] != '\0'; ++end) {
+    line_break = line_break || field[end] == '\r' || field[end] == '\n';
+  }
+  const auto after = field.subspan(std::min(end + 1, field.size()));
+  if (any_set(after)) {
+    const auto hidden = std::count_if(after.begin(), after.end(), [](char c) { return c != 0; });
+    warnings.add(
+        "lost bytes after texts",
+        Export_Mark_Warning(index, std::string(key) + " has " + std::to_string(hidden) +
+                                       " bytes after the end of its text, which are lost"));
+  }
+  return {std::string_view(field.data(), end), line_break};
+}
+
 std::string_view Export_Utf8_Field(std::span<const char> field, std::size_t index,
                                    std::string_view key, Export_Warnings& warnings) {
   return Export_Utf8_Checked(Export_Field(field, index, key, warnings), index, key, warnings);

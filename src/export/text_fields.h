@@ -13,6 +13,16 @@
 std::string_view Export_Field(std::span<const char> field, std::size_t index, std::string_view key,
                               Export_Warnings& warnings);
 
+// The same in one pass over the field's words, which also tells whether
+// the text holds a line break (a CR or an LF), for a writer that must
+// change one (the description's).
+struct Export_Field_Text {
+  std::string_view text;
+  bool line_break = false;
+};
+Export_Field_Text Export_Field_Line(std::span<const char> field, std::size_t index,
+                                    std::string_view key, Export_Warnings& warnings);
+
 // The text of a field for a format that must be valid UTF-8 (JSON, the
 // page): as Export_Field, and a warning when the text is not valid UTF-8, as
 // the writer then puts U+FFFD in place of the bad bytes.

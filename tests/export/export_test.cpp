@@ -11,6 +11,7 @@
 #include "export/geo.h"
 #include "export/ini.h"
 #include "export/json.h"
+#include "export/text_fields.h"
 #include "ini/generate.h"
 #include "io/utf8.h"
 #include "map/map.h"
@@ -189,6 +190,25 @@ TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
   EXPECT_EQ(text,
             "[MapInfo]\r\nMAP_NAME=\r\nB=1\r\nGeoMark=1\r\n\r\n[GeoMark0]\r\nX=-5\r\nY=6\r\n"
             "Name=\r\nInfo=\r\nTel=\r\n");
+}
+
+// The one-pass reading of a field gives the text and the lost bytes'
+// warning that Export_Field gives, and tells every line break, whatever the
+// field holds: bytes after the NUL, none, CRs and LFs anywhere.
+TEST(Export_Field, OnePassAgreesWithTheTextAndItsLineBreaks) {
+  const std::string bytes = std::string("ab\r\n\t x") + '\0';
+  std::mt19937 rng(20270103);
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<char> field(1 + rng() % 40);
+    for (char& c : field) c = rng() % 3 == 0 ? bytes[rng() % bytes.size()] : 'y';
+    Diagnostics whole_messages, one_messages;
+    Export_Warnings whole{whole_messages, "m.qrl"}, one{one_messages, "m.qrl"};
+    const std::string_view text = Export_Field(field, 0, "Name", whole);
+    const Export_Field_Text line = Export_Field_Line(field, 0, "Name", one);
+    ASSERT_EQ(line.text, text);
+    ASSERT_EQ(line.line_break, text.find_first_of("\r\n") != std::string_view::npos);
+    ASSERT_EQ(one_messages.count(Severity::warning), whole_messages.count(Severity::warning));
+  }
 }
 
 TEST(Export_Csv, QuotesOnlyWhatNeedsIt) {

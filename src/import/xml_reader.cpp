@@ -24,6 +24,8 @@ struct Open_Element {
   std::string text;
   std::size_t size = 0;
   bool kept = true;  // its text is kept (Xml_Handler::wants_text)
+  // Where its local name stands in its name: the end tag's name is the same.
+  std::size_t local_from = 0, local_size = 0;
 };
 
 }  // namespace
@@ -90,7 +92,10 @@ extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attr
   Open_Element& element = walk.open[walk.depth++];
   element.text.clear();
   element.size = 0;
-  walk.handler.start(local_name(name), walk.attributes,
+  const std::string_view local = local_name(name);
+  element.local_from = static_cast<std::size_t>(local.data() - name);
+  element.local_size = local.size();
+  walk.handler.start(local, walk.attributes,
                      static_cast<std::size_t>(XML_GetCurrentLineNumber(walk.parser)));
   element.kept = walk.handler.wants_text();
 }
@@ -99,7 +104,8 @@ extern "C" void on_end(void* user, const XML_Char* name) {
   auto& walk = *static_cast<Walk*>(user);
   seen(walk);
   const Open_Element& element = walk.open[--walk.depth];
-  walk.handler.end(local_name(name), element.text, element.size);
+  // A well-formed end tag names its element exactly as its start tag did.
+  walk.handler.end({name + element.local_from, element.local_size}, element.text, element.size);
   if (!walk.handler.going()) XML_StopParser(walk.parser, XML_FALSE);
 }
 

@@ -1,8 +1,10 @@
 #include "import/mark_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 
 #include "import/builder.h"
@@ -18,9 +20,37 @@ namespace {
 // A decimal as XML writes it (blanks around it, a sign, a point), read where
 // it stands: nearly every coordinate. Anything else goes the long way, which
 // says what is wrong.
+// A decimal of at most 15 digits is an integer below 2^53 over a power of
+// ten that a double holds exactly: their quotient, rounded once, is the
+// double nearest the decimal, as from_chars reads it.
+std::optional<double> short_decimal(std::string_view text) {
+  constexpr std::array<double, 16> kTens{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = text.starts_with('-');
+  std::uint64_t digits = 0;
+  std::size_t count = 0, after_point = 0;
+  bool point = false;
+  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return std::nullopt;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      after_point += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  const double value = static_cast<double>(digits) / kTens[after_point];
+  return negative ? -value : value;
+}
+
 std::optional<double> xml_decimal(std::string_view text) {
   text = Text_Trimmed(text);
   if (text.starts_with('+')) text.remove_prefix(1);
+  if (const auto value = short_decimal(text)) return value;
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);

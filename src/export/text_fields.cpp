@@ -32,16 +32,7 @@ std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
 
 std::string_view Export_Field(std::span<const char> field, std::size_t index, std::string_view key,
                               Export_Warnings& warnings) {
-  const std::string_view text = Mark_Field_Text(field);
-  const auto after = field.subspan(std::min(text.size() + 1, field.size()));
-  if (any_set(after)) {
-    const auto hidden = std::count_if(after.begin(), after.end(), [](char c) { return c != 0; });
-    warnings.add(
-        "lost bytes after texts",
-        Export_Mark_Warning(index, std::string(key) + " has " + std::to_string(hidden) +
-                                       " bytes after the end of its text, which are lost"));
-  }
-  return text;
+  return Export_Field_Line(field, index, key, warnings).text;
 }
 
 Export_Field_Text Export_Field_Line(std::span<const char> field, std::size_t index,

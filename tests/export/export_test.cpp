@@ -2,6 +2,7 @@
 // shapes, and what a format cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -192,22 +193,25 @@ TEST(Export_Ini, OneMarkWithEmptyTextsStaysExact) {
             "Name=\r\nInfo=\r\nTel=\r\n");
 }
 
-// The one-pass reading of a field gives the text and the lost bytes'
-// warning that Export_Field gives, and tells every line break, whatever the
-// field holds: bytes after the NUL, none, CRs and LFs anywhere.
-TEST(Export_Field, OnePassAgreesWithTheTextAndItsLineBreaks) {
+// A field read in one pass gives the text the device reads (Mark_Field_Text),
+// tells every line break in it, and warns of the bytes after its NUL
+// exactly when one is set, whatever the field holds.
+TEST(Export_Field, OnePassGivesTheTextItsLineBreaksAndTheLostBytes) {
   const std::string bytes = std::string("ab\r\n\t x") + '\0';
   std::mt19937 rng(20270103);
   for (int round = 0; round < 20000; ++round) {
     std::vector<char> field(1 + rng() % 40);
     for (char& c : field) c = rng() % 3 == 0 ? bytes[rng() % bytes.size()] : 'y';
-    Diagnostics whole_messages, one_messages;
-    Export_Warnings whole{whole_messages, "m.qrl"}, one{one_messages, "m.qrl"};
-    const std::string_view text = Export_Field(field, 0, "Name", whole);
-    const Export_Field_Text line = Export_Field_Line(field, 0, "Name", one);
+    Diagnostics messages;
+    Export_Warnings warnings{messages, "m.qrl"};
+    const Export_Field_Text line = Export_Field_Line(field, 0, "Name", warnings);
+    const std::string_view text = Mark_Field_Text(field);
     ASSERT_EQ(line.text, text);
     ASSERT_EQ(line.line_break, text.find_first_of("\r\n") != std::string_view::npos);
-    ASSERT_EQ(one_messages.count(Severity::warning), whole_messages.count(Severity::warning));
+    const bool lost = std::any_of(
+        field.begin() + static_cast<std::ptrdiff_t>(std::min(text.size() + 1, field.size())),
+        field.end(), [](char c) { return c != 0; });
+    ASSERT_EQ(messages.count(Severity::warning), lost ? 1U : 0U);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "ini/io_ini.h"
-#include "io/byte_words.h"
 #include "io/utf8.h"
 #include "marks/rules.h"
 
@@ -85,30 +84,13 @@ std::string not_an_integer(const std::string& head, std::string_view text) {
   return head + ", not an integer";
 }
 
-// Whether text is ASCII without a NUL or a line break, as nearly every cell
-// is: then it needs none of the closer looks.
-bool plain_ascii(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const std::uint64_t word = Byte_Word(text.data() + i);
-    if (Byte_Word_Has_High(word) || Byte_Word_Has_Below(word, 1) || Byte_Word_Has(word, '\n') ||
-        Byte_Word_Has(word, '\r')) {
-      return false;
-    }
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 || c == 0 || c == '\n' || c == '\r') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void Csv_Cell::keep(std::string_view whole, std::size_t at_line) {
   text.assign(whole.substr(0, kKept));
   size = whole.size();
-  const bool plain = plain_ascii(whole);
+  // Nearly every cell is plain: then it needs none of the closer looks.
+  const bool plain = Rules_Text_Plain(whole);
   utf8 = plain || Utf8_Valid(whole);
   nul = !plain && whole.find('\0') != std::string_view::npos;
   line_break = !plain && (whole.find('\n') != std::string_view::npos ||

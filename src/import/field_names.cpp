@@ -46,18 +46,6 @@ constexpr std::array kFields{
     Import_Field_Names{Import_Field::lon, "Lon", kLon},
 };
 
-// Import_Field_Of compares the names as they stand with keys made small.
-static_assert([] {
-  for (const Import_Field_Names& field : kFields) {
-    for (const std::string_view name : field.names) {
-      for (const char c : name) {
-        if (c >= 'A' && c <= 'Z') return false;
-      }
-    }
-  }
-  return true;
-}());
-
 }  // namespace
 
 std::span<const Import_Field_Names> Import_Fields() {
@@ -66,8 +54,7 @@ std::span<const Import_Field_Names> Import_Fields() {
 
 std::optional<Import_Field_Match> Import_Field_Of(std::string_view name) {
   // The names by their length, in the table's order: a key is compared with
-  // the few of its own length, its ASCII capitals made small in place, as
-  // every field of a file asks.
+  // the few of its own length, in any ASCII case, as every field of a file asks.
   struct Known {
     std::string_view name;
     Import_Field_Match match;
@@ -84,13 +71,8 @@ std::optional<Import_Field_Match> Import_Field_Of(std::string_view name) {
     return table;
   }();
   const std::string_view key = Text_Trimmed(name);
-  const auto small = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (const Known& known : by_size[std::min(key.size(), kLongest)]) {
-    if (known.name.size() == key.size() &&
-        std::equal(known.name.begin(), known.name.end(), key.begin(),
-                   [&small](char a, char b) { return a == small(b); })) {
-      return known.match;
-    }
+    if (Text_Ascii_Same(known.name, key)) return known.match;
   }
   return std::nullopt;
 }

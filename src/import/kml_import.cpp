@@ -224,9 +224,9 @@ void Kml_Reader::end_placemark() {
     if (choice.chosen(k)) given[k] = filled[k] = choice.fill(k, p.chosen);
   }
   // A description is HTML; nearly every one is a plain text that stays as it is.
-  const std::string stripped =
-      Import_Plain_Text(given[2]) ? std::string() : Import_Without_Markup(given[2]);
-  const std::string_view info = Import_Plain_Text(given[2]) ? given[2] : stripped;
+  const bool plain = Import_Plain_Text(given[2]);
+  const std::string stripped = plain ? std::string() : Import_Without_Markup(given[2]);
+  const std::string_view info = plain ? given[2] : stripped;
   const auto add = [&](Geo_Point at, std::string_view mark_name) {
     full_ = full_ ||
             !Import_Add_Geo_Mark(into_, at, {Text_Trimmed(mark_name), Text_Trimmed(given[1]), info},

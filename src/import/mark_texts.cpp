@@ -10,16 +10,12 @@
 #include "import/builder.h"
 #include "import/csv_cells.h"
 #include "import/imported.h"
-#include "io/byte_words.h"
 #include "io/utf8.h"
 #include "map/map.h"
 #include "marks/rules.h"
 
 namespace {
 
-// A decimal as XML writes it (blanks around it, a sign, a point), read where
-// it stands: nearly every coordinate. Anything else goes the long way, which
-// says what is wrong.
 // A decimal of at most 15 digits is an integer below 2^53 over a power of
 // ten that a double holds exactly: their quotient, rounded once, is the
 // double nearest the decimal, as from_chars reads it.
@@ -47,6 +43,9 @@ std::optional<double> short_decimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+// A decimal as XML writes it (blanks around it, a sign, a point), read where
+// it stands: nearly every coordinate. Anything else goes the long way, which
+// says what is wrong.
 std::optional<double> xml_decimal(std::string_view text) {
   text = Text_Trimmed(text);
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -61,21 +60,10 @@ std::optional<double> xml_decimal(std::string_view text) {
   return value;
 }
 
-// Whether text goes into a field of field_size bytes as it stands: not
-// empty, shorter than the field, ASCII without NULs or line breaks (nearly
-// every text), so that no rule changes it; eight bytes at a time.
+// Whether text goes into a field of field_size bytes as it stands: plain,
+// not empty and shorter than the field, so that no rule changes it.
 bool plain_and_fits(std::string_view text, std::size_t field_size) {
-  if (text.empty() || text.size() >= field_size) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const std::uint64_t word = Byte_Word(text.data() + i);
-    if (Byte_Word_Has_High(word) || Byte_Word_Has_Below(word, '\r' + 1)) return false;
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 || c <= '\r') return false;
-  }
-  return true;
+  return !text.empty() && text.size() < field_size && Rules_Text_Plain(text);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "import/text_choice.h"
 
-#include <algorithm>
-
 #include "io/utf8.h"
 
 std::optional<Import_Text_Choice> Import_Text_Choice::parse(
@@ -51,14 +49,8 @@ std::optional<Import_Text_Choice> Import_Text_Choice::parse(
 std::optional<std::size_t> Import_Text_Choice::wanted(std::string_view name) const {
   if (fields_.empty()) return std::nullopt;  // nearly every import: each element asks
   const std::string_view key = Text_Trimmed(name);
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const std::string_view field = fields_[i];
-    if (field.size() == key.size() &&
-        std::equal(field.begin(), field.end(), key.begin(),
-                   [&lower](char a, char b) { return lower(a) == lower(b); })) {
-      return i;
-    }
+    if (Text_Ascii_Same(fields_[i], key)) return i;
   }
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io/utf8.h"
+
 namespace {
 
 // The bucket of a name, the same in any ASCII case: its length and its
@@ -13,16 +15,7 @@ std::size_t bucket_of(std::string_view name) {
 }
 
 bool same(std::string_view a, std::string_view b, bool any_case) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (any_case) {
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    }
-    if (x != y) return false;
-  }
-  return true;
+  return any_case ? Text_Ascii_Same(a, b) : a == b;
 }
 
 }  // namespace

@@ -93,11 +93,8 @@ void Ini_Store_Text(std::string_view value, std::span<char> dst) {
 }
 
 void Ini_Copy_Field(std::span<const char> src, std::span<char> dst) {
-  if (dst.empty()) return;
   std::string_view text(src.data(), src.size());
   text = text.substr(0, text.find('\r'));
-  text = text.substr(0, text.find('\0'));
-  const std::size_t length = Utf8_Fit(text, dst.size() - 1);
-  std::copy_n(text.begin(), length, dst.begin());
-  dst[length] = '\0';
+  Ini_Fit_Field(text.substr(0, text.find('\0')), dst);
 }
+

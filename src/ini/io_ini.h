@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 
 #include "ini/ini_entry.h"
 #include "io/file.h"
+#include "io/utf8.h"
 
 // The integer answer that means "no usable integer": the file cannot be
 // opened, no entry matches, or the value is not a decimal integer. A stored
@@ -91,3 +93,12 @@ inline bool Ini_Prefix_Matches(std::string_view stored, std::string_view wanted)
 // the field dst and terminates it with NUL. A text longer than
 // dst.size() - 1 bytes is cut (see Utf8_Fit in utf8.h). Does nothing when dst is empty.
 void Ini_Copy_Field(std::span<const char> src, std::span<char> dst);
+// The same for a text that holds no CR or NUL, as a value the index gives;
+// inline, as the loader stores every text through it.
+inline void Ini_Fit_Field(std::string_view text, std::span<char> dst) {
+  if (dst.empty()) return;
+  const std::size_t length =
+      text.size() < dst.size() ? text.size() : Utf8_Fit(text, dst.size() - 1);
+  std::memcpy(dst.data(), text.data(), length);
+  dst[length] = '\0';
+}

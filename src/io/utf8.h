@@ -2,6 +2,7 @@
 // without splitting a character, checking them, trimming blanks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ std::string_view Text_Trimmed(std::string_view text);
 
 // text with its ASCII capitals made small, for names matched in any case.
 std::string Text_Ascii_Lower(std::string_view text);
+
+// Whether a and b are the same text with ASCII letters in any case, without
+// a copy; inline, as the readers ask it of every name.
+inline bool Text_Ascii_Same(std::string_view a, std::string_view b) {
+  const auto small = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&small](char x, char y) { return small(x) == small(y); });
+}
 
 // Appends the UTF-8 bytes of the character c (a Unicode scalar value) to out.
 void Utf8_Append(std::string& out, char32_t c);

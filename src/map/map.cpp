@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -12,7 +11,6 @@
 #include "ini/io_ini.h"
 #include "io/diagnostics.h"
 #include "io/file.h"
-#include "io/utf8.h"
 #include "map/load_record.h"
 #include "map/load_report.h"
 
@@ -85,7 +83,7 @@ class Loader {
           }
         } else {
           if (answer.empty()) return;
-          store_text(answer, key.field->of(texts[i]));
+          Ini_Fit_Field(answer, key.field->of(texts[i]));
         }
       }
       map_.marks.set_count(i + 1);
@@ -110,17 +108,9 @@ class Loader {
       record_.asked_as_asked(question_++);
       const std::string_view answer = index_.mark_value(i, k);
       if (answer.empty()) return false;
-      store_text(answer, DESCRIPTION_MARK_KEYS[k].field->of(text));
+      Ini_Fit_Field(answer, DESCRIPTION_MARK_KEYS[k].field->of(text));
     }
     return true;
-  }
-
-  // A value holds no CR or NUL: it is the field's text, cut to fit.
-  static void store_text(std::string_view value, std::span<char> field) {
-    const std::size_t length =
-        value.size() < field.size() ? value.size() : Utf8_Fit(value, field.size() - 1);
-    std::memcpy(field.data(), value.data(), length);
-    field[length] = '\0';
   }
 
   const Description_Index& index_;

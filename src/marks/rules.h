@@ -7,12 +7,14 @@
 // fits its texts with these rules and says each change in these words.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "ini/io_ini.h"
+#include "io/byte_words.h"
 
 // A text as a description holds it.
 struct Rules_Text {
@@ -27,6 +29,25 @@ struct Rules_Text {
 // break), so that most texts are not copied; scratch is room kept by the
 // caller from call to call.
 Rules_Text Rules_Fit_Text(std::string_view text, std::size_t field_size, std::string& scratch);
+
+// Whether text is ASCII without a NUL or a line break, as nearly every text
+// is: then no rule changes it but the cut to its field. Inline, eight bytes
+// at a time, as every text of an import asks.
+inline bool Rules_Text_Plain(std::string_view text) {
+  const auto plain = [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && c != '\0' && c != '\n' && c != '\r';
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t word = Byte_Word(text.data() + i);
+    if (Byte_Word_Has_High(word)) return false;
+    // A word without a byte below 14 holds no NUL, LF or CR; one with a tab is looked at.
+    if (Byte_Word_Has_Below(word, '\r' + 1) &&
+        !std::all_of(text.data() + i, text.data() + i + 8, plain))
+      return false;
+  }
+  return std::all_of(text.data() + i, text.data() + text.size(), plain);
+}
 
 // True when a description can hold value as a coordinate.
 constexpr bool Rules_Coordinate_Holds(std::int32_t value) {

@@ -44,8 +44,12 @@ struct Xml_Reader::Walk {
   std::vector<Open_Element> open;
   std::size_t depth = 0;
   std::string refused;  // why the walk was stopped, when it was
-  XML_Index seen = 0;   // where the last thing read ends, of the bytes so far
   std::size_t fed = 0;  // bytes handed to the parser
+  // Whether a handler was called for the piece being parsed, and the bytes
+  // fed up to the end of the last piece for which one was: all past that
+  // is one thing (a tag, a comment) not yet finished.
+  bool read = false;
+  std::size_t read_to = 0;
   std::vector<std::pair<std::string_view, std::string_view>> attributes;  // room kept
 
   void stop(std::string why) {
@@ -68,14 +72,9 @@ std::string_view local_name(const XML_Char* name) {
   return {local, static_cast<std::size_t>(end - local)};
 }
 
-// Notes where what was just read ends.
-void seen(Walk& walk) {
-  walk.seen = XML_GetCurrentByteIndex(walk.parser) + XML_GetCurrentByteCount(walk.parser);
-}
-
 extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attributes) {
   auto& walk = *static_cast<Walk*>(user);
-  seen(walk);
+  walk.read = true;
   if (walk.depth == kDeepest) {
     return walk.stop("elements nested deeper than " + std::to_string(kDeepest) +
                      ", which no map file needs");
@@ -102,7 +101,7 @@ extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attr
 
 extern "C" void on_end(void* user, const XML_Char* name) {
   auto& walk = *static_cast<Walk*>(user);
-  seen(walk);
+  walk.read = true;
   const Open_Element& element = walk.open[--walk.depth];
   // A well-formed end tag names its element exactly as its start tag did.
   walk.handler.end({name + element.local_from, element.local_size}, element.text, element.size);
@@ -111,7 +110,7 @@ extern "C" void on_end(void* user, const XML_Char* name) {
 
 extern "C" void on_text(void* user, const XML_Char* text, int length) {
   auto& walk = *static_cast<Walk*>(user);
-  seen(walk);
+  walk.read = true;
   if (walk.depth == 0 || length <= 0) return;
   Open_Element& element = walk.open[walk.depth - 1];
   if (!element.kept) return;
@@ -123,7 +122,7 @@ extern "C" void on_text(void* user, const XML_Char* text, int length) {
 
 // Whatever else stands in the file (comments, the prolog, white space).
 extern "C" void on_other(void* user, const XML_Char*, int) {
-  seen(*static_cast<Walk*>(user));
+  static_cast<Walk*>(user)->read = true;
 }
 
 // A document type that declares anything itself (an internal subset) can
@@ -131,7 +130,7 @@ extern "C" void on_other(void* user, const XML_Char*, int) {
 extern "C" void on_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
                            int has_internal_subset) {
   auto& walk = *static_cast<Walk*>(user);
-  seen(walk);
+  walk.read = true;
   if (has_internal_subset != 0) {
     walk.stop(
         "the file's <!DOCTYPE ...> declares rules of its own, which no map file needs (and "
@@ -169,11 +168,12 @@ bool Xml_Reader::feed(std::string_view piece, bool last) {
   for (std::size_t at = 0; status == XML_STATUS_OK;) {
     const std::size_t size = std::min(XML_PIECE, piece.size() - at);
     const bool end = last && at + size == piece.size();
+    walk.read = false;
     status = XML_Parse(walk.parser, piece.data() + at, static_cast<int>(size), end ? 1 : 0);
     at += size;
     walk.fed += size;
-    if (status == XML_STATUS_OK && !end &&
-        walk.fed - static_cast<std::size_t>(walk.seen) > kLongestMarkup) {
+    if (walk.read) walk.read_to = walk.fed;
+    if (status == XML_STATUS_OK && !end && walk.fed - walk.read_to > kLongestMarkup) {
       walk.refused = "a tag or a comment runs on for more than " +
                      std::to_string(kLongestMarkup >> 20) + " MiB, which no map file needs";
       status = XML_STATUS_ERROR;

@@ -968,6 +968,9 @@ std::vector<Hostile> hostile_files() {
        "attributes\\.gpx:2: error: an element with more than 256 attributes"},
       {"millions of attributes on one element", "tag.gpx", [] { return attributes(4000000); },
        "tag\\.gpx:2: error: a tag or a comment runs on for more than 1 MiB"},
+      {"a comment of megabytes", "comment.kml",
+       [] { return "<kml>\n<!--" + std::string(3 << 20, 'x') + "-->\n</kml>\n"; },
+       "comment\\.kml:2: error: a tag or a comment runs on for more than 1 MiB"},
       {"millions of property keys on one feature", "keys.geojson",
        [] {
          std::string text = "{\"type\":\"Feature\",\"properties\":{\"name\":\"A\"";

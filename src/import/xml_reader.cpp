@@ -108,16 +108,21 @@ extern "C" void on_end(void* user, const XML_Char* name) {
   if (!walk.handler.going()) XML_StopParser(walk.parser, XML_FALSE);
 }
 
+// Hands a piece of an element's text on and keeps it; out of line, so that
+// the pieces not kept (most are the blanks between elements) cost little.
+[[gnu::noinline]] void keep_text(Walk& walk, Open_Element& element, std::string_view text) {
+  walk.handler.text(text);
+  element.text.append(text.data(),
+                      std::min(text.size(), kKept - std::min(kKept, element.text.size())));
+  element.size += text.size();
+}
+
 extern "C" void on_text(void* user, const XML_Char* text, int length) {
   auto& walk = *static_cast<Walk*>(user);
   walk.read = true;
   if (walk.depth == 0 || length <= 0) return;
   Open_Element& element = walk.open[walk.depth - 1];
-  if (!element.kept) return;
-  const auto size = static_cast<std::size_t>(length);
-  walk.handler.text({text, size});
-  element.text.append(text, std::min(size, kKept - std::min(kKept, element.text.size())));
-  element.size += size;
+  if (element.kept) keep_text(walk, element, {text, static_cast<std::size_t>(length)});
 }
 
 // Whatever else stands in the file (comments, the prolog, white space).

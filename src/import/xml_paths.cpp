@@ -1,6 +1,7 @@
 #include "import/xml_paths.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "io/utf8.h"
 
@@ -70,17 +71,17 @@ std::span<const int> Xml_Paths::enter(std::string_view name) {
   const std::uint32_t parent = open_.empty() ? 0 : open_.back().node;
   Open& open = open_.emplace_back();
   // A name longer than any a row gives is kept as none: it matches no row all the same.
-  open.name.size = static_cast<std::uint8_t>(std::min(name.size(), open.name.bytes.size()));
-  std::copy_n(name.begin(), open.name.size, open.name.bytes.begin());
-  if (name.size() > open.name.bytes.size()) open.name.size = 0;
+  if (name.size() <= Name::kMost) {
+    open.name.size = static_cast<std::uint8_t>(name.size());
+    std::memcpy(open.name.words.data(), name.data(), name.size());
+  }
   open.roles = roles_.size();
   open.node = kNone;
   if (parent != kNone) {
     for (std::uint32_t child = nodes_[parent].first_child; child != kNone;
          child = nodes_[child].next_sibling) {
       const Node& node = nodes_[child];
-      // Names are kept with zeros after them: three words tell them apart.
-      if (node.name.size != open.name.size || node.name.bytes != open.name.bytes) continue;
+      if (!node.name.same(open.name)) continue;
       open.node = child;
       for (std::uint32_t r = 0; r < node.role_count; ++r)
         roles_.push_back(node_roles_[node.roles + r]);

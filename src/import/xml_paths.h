@@ -54,11 +54,17 @@ class Xml_Paths {
     bool rooted;
     bool gaps;  // a "//" inside the path
   };
-  // An element's name: the first bytes that any row can name, zeros after them.
+  // An element's name: the first bytes that any row can name, zeros after
+  // them, in words, so that three compares tell two names apart.
   struct Name {
-    std::array<char, 24> bytes;
+    std::array<std::uint64_t, 3> words;
     std::uint8_t size;
-    std::string_view view() const { return {bytes.data(), size}; }
+    static constexpr std::size_t kMost = sizeof(words);
+    std::string_view view() const { return {reinterpret_cast<const char*>(words.data()), size}; }
+    bool same(const Name& other) const {
+      return size == other.size && words[0] == other.words[0] && words[1] == other.words[1] &&
+             words[2] == other.words[2];
+    }
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   // An open element: its name, its path's node (or kNone), where its roles begin.

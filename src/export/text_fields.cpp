@@ -1,6 +1,7 @@
 #include "export/text_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "io/byte_words.h"
@@ -24,6 +25,20 @@ bool any_set(std::span<const char> bytes) {
   return seen != 0;
 }
 
+// Where the first NUL stands in word when only bytes of 14 or more stand
+// before it, else 8.
+std::size_t plain_nul(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::size_t zero = Byte_Word_Find(word, 0);
+    if (zero == 8) return 8;
+    // The bytes from the NUL on, all ones, leave those before it to be tested.
+    const std::uint64_t before = word | (~std::uint64_t{0} << (8 * zero));
+    return Byte_Word_Has_Below(before, '\r' + 1) ? 8 : zero;
+  } else {
+    return 8;
+  }
+}
+
 }  // namespace
 
 std::string Export_Mark_Warning(std::size_t index, std::string_view what) {
@@ -43,8 +58,14 @@ Export_Field_Text Export_Field_Line(std::span<const char> field, std::size_t ind
   std::size_t end = 0;
   while (end + 8 <= most && !Byte_Word_Has_Below(Byte_Word(field.data() + end), '\r' + 1)) end += 8;
   bool line_break = false;
-  for (; end < most && field[end] != '\0'; ++end) {
-    line_break = line_break || field[end] == '\r' || field[end] == '\n';
+  // Nearly always that word holds the NUL with plain bytes before it: the text ends there.
+  if (const std::size_t nul = end + 8 <= most ? plain_nul(Byte_Word(field.data() + end)) : 8;
+      nul < 8) {
+    end += nul;
+  } else {
+    for (; end < most && field[end] != '\0'; ++end) {
+      line_break = line_break || field[end] == '\r' || field[end] == '\n';
+    }
   }
   const auto after = field.subspan(std::min(end + 1, field.size()));
   if (any_set(after)) {

@@ -37,16 +37,18 @@ inline bool Rules_Text_Plain(std::string_view text) {
   const auto plain = [](char c) {
     return static_cast<unsigned char>(c) < 0x80 && c != '\0' && c != '\n' && c != '\r';
   };
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  if (text.size() < 8) return std::all_of(text.begin(), text.end(), plain);
+  // Word by word, the last word ending where the text does.
+  for (std::size_t i = 0;; i += 8) {
+    if (i + 8 > text.size()) i = text.size() - 8;
     const std::uint64_t word = Byte_Word(text.data() + i);
     if (Byte_Word_Has_High(word)) return false;
     // A word without a byte below 14 holds no NUL, LF or CR; one with a tab is looked at.
     if (Byte_Word_Has_Below(word, '\r' + 1) &&
         !std::all_of(text.data() + i, text.data() + i + 8, plain))
       return false;
+    if (i + 8 == text.size()) return true;
   }
-  return std::all_of(text.data() + i, text.data() + text.size(), plain);
 }
 
 // True when a description can hold value as a coordinate.

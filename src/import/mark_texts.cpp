@@ -23,22 +23,24 @@ std::optional<double> short_decimal(std::string_view text) {
   constexpr std::array<double, 16> kTens{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const bool negative = text.starts_with('-');
+  std::size_t i = negative ? 1 : 0;
+  // Past more than 15 digits the value wraps, but is not used.
   std::uint64_t digits = 0;
-  std::size_t count = 0, after_point = 0;
-  bool point = false;
-  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (++count > 15) return std::nullopt;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      after_point += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
+  const auto read_digits = [&text, &i, &digits] {
+    const std::size_t from = i;
+    for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i) {
+      digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
     }
+    return i - from;
+  };
+  const std::size_t whole = read_digits();
+  std::size_t after_point = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    after_point = read_digits();
   }
-  if (count == 0) return std::nullopt;
+  const std::size_t count = whole + after_point;
+  if (i != text.size() || count == 0 || count > 15) return std::nullopt;
   const double value = static_cast<double>(digits) / kTens[after_point];
   return negative ? -value : value;
 }

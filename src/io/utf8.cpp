@@ -23,24 +23,26 @@ bool is_continuation(unsigned char byte) {
 // character's start.
 std::size_t plain_end(std::string_view text, std::size_t i) {
 #if defined(__SSE2__)
-  while (i + 16 <= text.size()) {
+  // 1 when the last byte before i is a two-byte character's lead.
+  unsigned carry = 0;
+  for (; i + 16 <= text.size(); i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (high == 0) {
-      i += 16;
-      continue;
-    }
-    // As signed bytes: continuations 0x80-0xBF are below -64, leads 0xC2-0xDF
-    // lie from -62 to -33.
+    if ((high | carry) == 0) continue;
+    // As signed bytes: continuations 0x80-0xBF are below -64; leads
+    // 0xC2-0xDF, moved down by 66, are below -98 and nothing else is.
     const auto continuations =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
-    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
-    const unsigned whole = leads & 0x7FFF;  // characters that end in these bytes
-    if ((leads | continuations) != high || continuations != whole << 1)
-      return i + static_cast<std::size_t>(std::countr_zero(high));  // looked at byte by byte
-    i += leads == whole ? 16 : 15;  // a lead in the last byte starts the next look
+    const auto leads = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(-66)), _mm_set1_epi8(-98))));
+    if ((leads | continuations) != high || continuations != ((leads << 1 | carry) & 0xFFFF)) {
+      // Looked at byte by byte from the character that starts before the block, or the first past
+      // ASCII.
+      return carry != 0 ? i - 1 : i + static_cast<std::size_t>(std::countr_zero(high));
+    }
+    carry = leads >> 15;
   }
+  if (carry != 0) return i - 1;
 #endif
   for (; i + 8 <= text.size(); i += 8) {
     const std::uint64_t high = Byte_Word(text.data() + i) & BYTE_WORD_HIGHS;

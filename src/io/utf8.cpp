@@ -36,8 +36,7 @@ std::size_t plain_end(std::string_view text, std::size_t i) {
     const auto leads = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(-66)), _mm_set1_epi8(-98))));
     if ((leads | continuations) != high || continuations != ((leads << 1 | carry) & 0xFFFF)) {
-      // Looked at byte by byte from the character that starts before the block, or the first past
-      // ASCII.
+      // Byte by byte from the lead before the block, or the first byte past ASCII.
       return carry != 0 ? i - 1 : i + static_cast<std::size_t>(std::countr_zero(high));
     }
     carry = leads >> 15;

@@ -49,7 +49,7 @@ class Gpx_Reader final : public Xml_Handler {
 
   void start(std::string_view element,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
-             std::size_t line) override;
+             const Xml_Where& where) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
   bool wants_text() const override { return wants_text_; }
@@ -85,7 +85,7 @@ class Gpx_Reader final : public Xml_Handler {
 
 void Gpx_Reader::start(std::string_view element,
                        const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
-                       std::size_t line) {
+                       const Xml_Where& where) {
   // Only a text, or any element inside a waypoint when the author chose fields, is kept.
   wants_text_ = waypoint_.open && !into_.text_choice().fields().empty();
   for (const int role : paths_.enter(element)) {
@@ -97,7 +97,7 @@ void Gpx_Reader::start(std::string_view element,
     if ((role != waypoint && !(role == route_point && routes)) || waypoint_.open) continue;
     waypoint_.clear();
     waypoint_.open = true;
-    waypoint_.line = line;
+    waypoint_.line = where.line();
     waypoint_.depth = paths_.depth();
     for (const auto& [key, value] : attributes) {
       if (key == "lat") waypoint_.lat_text = value;

@@ -64,7 +64,7 @@ class Kml_Reader final : public Xml_Handler {
 
   void start(std::string_view element,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
-             std::size_t line) override;
+             const Xml_Where& where) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
   bool going() const override { return !full_; }
   bool wants_text() const override { return wants_text_; }
@@ -108,7 +108,7 @@ class Kml_Reader final : public Xml_Handler {
 
 void Kml_Reader::start(std::string_view element,
                        const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
-                       std::size_t line) {
+                       const Xml_Where& where) {
   wants_text_ = false;
   for (const int role : paths_.enter(element)) {
     wants_text_ = wants_text_ || role == document_name || role == name || role == description ||
@@ -119,7 +119,7 @@ void Kml_Reader::start(std::string_view element,
     if (role == placemark && !p.open) {
       p.clear();
       p.open = true;
-      p.line_number = line;
+      p.line_number = where.line();
       p.depth = paths_.depth();
     }
     if (!p.open) continue;

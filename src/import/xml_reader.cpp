@@ -94,8 +94,7 @@ extern "C" void on_start(void* user, const XML_Char* name, const XML_Char** attr
   const std::string_view local = local_name(name);
   element.local_from = static_cast<std::size_t>(local.data() - name);
   element.local_size = local.size();
-  walk.handler.start(local, walk.attributes,
-                     static_cast<std::size_t>(XML_GetCurrentLineNumber(walk.parser)));
+  walk.handler.start(local, walk.attributes, Xml_Where(walk.parser));
   element.kept = walk.handler.wants_text();
 }
 
@@ -144,6 +143,10 @@ extern "C" void on_doctype(void* user, const XML_Char*, const XML_Char*, const X
 }
 
 }  // namespace
+
+std::size_t Xml_Where::line() const {
+  return static_cast<std::size_t>(XML_GetCurrentLineNumber(parser_));
+}
 
 Xml_Reader::Xml_Reader(std::string_view where, Xml_Handler& handler, Diagnostics& messages)
     : walk_(std::make_unique<Walk>(handler, where, messages)) {}

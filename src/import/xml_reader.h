@@ -1,13 +1,13 @@
 // xml_reader.h - an XML file read as it comes, for the GPX, KML and workbook imports.
 //
 // Private to the import. Drives libexpat over the bytes, whole or in pieces
-// as they are inflated from an archive, and hands each
-// element's start (its local name, without a namespace prefix, and its
-// attributes) and end (with its text) to a handler, with the line it stands
-// at. What a map file never needs is refused with an error at its line:
-// entity declarations (which is how entity expansion attacks begin),
-// nesting deeper than 64 elements. An element's text is kept to its first
-// 64 KiB (a mark's longest field is 191 bytes), with the size of the whole.
+// as they are inflated from an archive, and hands each element's start (its
+// local name, without a namespace prefix, its attributes and where it
+// stands) and end (with its text) to a handler. What a map file never needs
+// is refused with an error at its line: entity declarations (which is how
+// entity expansion attacks begin), nesting deeper than 64 elements. An
+// element's text is kept to its first 64 KiB (a mark's longest field is 191
+// bytes), with the size of the whole.
 #pragma once
 
 #include <cstddef>
@@ -23,13 +23,27 @@
 // its own, which stays small, in pages already touched, when pieces are.
 inline constexpr std::size_t XML_PIECE = 64 << 10;
 
+struct XML_ParserStruct;
+
+// Where the element just started stands, asked only by a handler that
+// needs it: most elements need no line.
+class Xml_Where {
+ public:
+  explicit Xml_Where(XML_ParserStruct* parser) : parser_(parser) {}
+  // The line its start tag stands at, from 1.
+  std::size_t line() const;
+
+ private:
+  XML_ParserStruct* parser_;
+};
+
 class Xml_Handler {
  public:
   virtual ~Xml_Handler() = default;
   // attributes: name and value pairs, names without a prefix.
   virtual void start(std::string_view name,
                      const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
-                     std::size_t line) = 0;
+                     const Xml_Where& where) = 0;
   // text: the element's own text (CDATA included), its first bytes; size: the whole's.
   virtual void end(std::string_view name, std::string_view text, std::size_t size) = 0;
   // Each piece of text as it comes, in the file's order among the elements

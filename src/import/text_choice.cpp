@@ -46,8 +46,7 @@ std::optional<Import_Text_Choice> Import_Text_Choice::parse(
   return choice;
 }
 
-std::optional<std::size_t> Import_Text_Choice::wanted(std::string_view name) const {
-  if (fields_.empty()) return std::nullopt;  // nearly every import: each element asks
+std::optional<std::size_t> Import_Text_Choice::wanted_among(std::string_view name) const {
   const std::string_view key = Text_Trimmed(name);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (Text_Ascii_Same(fields_[i], key)) return i;

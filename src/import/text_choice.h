@@ -32,11 +32,16 @@ class Import_Text_Choice {
   std::span<const std::string> fields() const { return fields_; }
   // The index in fields() of the field named name, compared with ASCII
   // letters in any case and blanks around it ignored; nullopt for any other.
-  std::optional<std::size_t> wanted(std::string_view name) const;
+  // Inline, as every element or property of an import asks, and nearly
+  // always no field is chosen.
+  std::optional<std::size_t> wanted(std::string_view name) const {
+    return fields_.empty() ? std::nullopt : wanted_among(name);
+  }
   // Text k, its template filled with values (one for each of fields(), empty when it has none).
   std::string fill(std::size_t k, std::span<const std::string> values) const;
 
  private:
+  std::optional<std::size_t> wanted_among(std::string_view name) const;
   struct Part {
     std::string text;                  // a literal, or empty
     std::optional<std::size_t> field;  // in fields_, for a {field}

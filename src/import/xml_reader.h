@@ -26,7 +26,7 @@ inline constexpr std::size_t XML_PIECE = 64 << 10;
 struct XML_ParserStruct;
 
 // Where the element just started stands, asked only by a handler that
-// needs it: most elements need no line.
+// needs it (most elements need no line), and only within its start().
 class Xml_Where {
  public:
   explicit Xml_Where(XML_ParserStruct* parser) : parser_(parser) {}

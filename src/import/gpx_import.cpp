@@ -7,7 +7,7 @@
 #include "import/builder.h"
 #include "import/mark_texts.h"
 #include "import/xml_import.h"
-#include "import/xml_paths.h"
+#include "import/xml_mark_reader.h"
 #include "import/xml_reader.h"
 #include "io/utf8.h"
 
@@ -43,16 +43,14 @@ constexpr Xml_Role_Path kGpxPaths[] = {
 };
 
 // Reads the waypoints of a GPX file as they come.
-class Gpx_Reader final : public Xml_Handler {
+class Gpx_Reader final : public Xml_Mark_Reader {
  public:
-  explicit Gpx_Reader(Import_Builder& into) : messages_(into.messages()), into_(into) {}
+  explicit Gpx_Reader(Import_Builder& into) : Xml_Mark_Reader(into, kGpxPaths) {}
 
   void start(std::string_view element,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
              const Xml_Where& where) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
-  bool going() const override { return !full_; }
-  bool wants_text() const override { return wants_text_; }
   void finish();
 
  private:
@@ -72,15 +70,9 @@ class Gpx_Reader final : public Xml_Handler {
   };
   void end_waypoint();
 
-  Import_Messages messages_;
-  Import_Builder& into_;
-  Xml_Paths paths_{kGpxPaths};
   Waypoint waypoint_;
   std::size_t other_points_ = 0;  // route and track points
-  std::string scratch_;
-  bool full_ = false;
   bool is_gpx_ = false;
-  bool wants_text_ = false;  // of the element just started
 };
 
 void Gpx_Reader::start(std::string_view element,

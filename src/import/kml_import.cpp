@@ -12,7 +12,7 @@
 #include "import/mark_texts.h"
 #include "import/placing.h"
 #include "import/xml_import.h"
-#include "import/xml_paths.h"
+#include "import/xml_mark_reader.h"
 #include "import/xml_reader.h"
 #include "import/zip_entries.h"
 #include "io/console.h"
@@ -58,16 +58,14 @@ constexpr Xml_Role_Path kKmlPaths[] = {
 };
 
 // Reads the placemarks of a KML file as they come.
-class Kml_Reader final : public Xml_Handler {
+class Kml_Reader final : public Xml_Mark_Reader {
  public:
-  explicit Kml_Reader(Import_Builder& into) : messages_(into.messages()), into_(into) {}
+  explicit Kml_Reader(Import_Builder& into) : Xml_Mark_Reader(into, kKmlPaths) {}
 
   void start(std::string_view element,
              const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
              const Xml_Where& where) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
-  bool going() const override { return !full_; }
-  bool wants_text() const override { return wants_text_; }
   void finish();
 
  private:
@@ -95,15 +93,10 @@ class Kml_Reader final : public Xml_Handler {
   };
   void end_placemark();
 
-  Import_Messages messages_;
-  Import_Builder& into_;
-  Xml_Paths paths_{kKmlPaths};
   Placemark placemark_;
   std::size_t document_depth_ = 0;  // of the first Document, once it is open
   std::size_t skipped_ = 0, first_skipped_ = 0;
-  std::string scratch_;
-  bool full_ = false, is_kml_ = false;
-  bool wants_text_ = false;  // of the element just started: one whose text a mark or the map takes
+  bool is_kml_ = false;
 };
 
 void Kml_Reader::start(std::string_view element,

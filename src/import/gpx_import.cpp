@@ -47,8 +47,7 @@ class Gpx_Reader final : public Xml_Mark_Reader {
  public:
   explicit Gpx_Reader(Import_Builder& into) : Xml_Mark_Reader(into, kGpxPaths) {}
 
-  void start(std::string_view element,
-             const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
+  void start(std::string_view element, const Xml_Attributes& attributes,
              const Xml_Where& where) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
   void finish();
@@ -75,8 +74,7 @@ class Gpx_Reader final : public Xml_Mark_Reader {
   bool is_gpx_ = false;
 };
 
-void Gpx_Reader::start(std::string_view element,
-                       const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
+void Gpx_Reader::start(std::string_view element, const Xml_Attributes& attributes,
                        const Xml_Where& where) {
   // Only a text, or any element inside a waypoint when the author chose fields, is kept.
   wants_text_ = waypoint_.open && !into_.text_choice().fields().empty();

@@ -62,8 +62,7 @@ class Kml_Reader final : public Xml_Mark_Reader {
  public:
   explicit Kml_Reader(Import_Builder& into) : Xml_Mark_Reader(into, kKmlPaths) {}
 
-  void start(std::string_view element,
-             const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
+  void start(std::string_view element, const Xml_Attributes& attributes,
              const Xml_Where& where) override;
   void end(std::string_view element, std::string_view text, std::size_t size) override;
   void finish();
@@ -99,8 +98,7 @@ class Kml_Reader final : public Xml_Mark_Reader {
   bool is_kml_ = false;
 };
 
-void Kml_Reader::start(std::string_view element,
-                       const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
+void Kml_Reader::start(std::string_view element, const Xml_Attributes& attributes,
                        const Xml_Where& where) {
   wants_text_ = false;
   for (const int role : paths_.enter(element)) {

@@ -25,9 +25,7 @@ constexpr std::size_t kCellKept = std::size_t{64} << 10;
 // Text held for one row of an OpenDocument sheet before it is given out.
 constexpr std::size_t kRowHeld = std::size_t{1} << 20;
 
-using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
-
-std::string_view attribute(const Attributes& attributes, std::string_view name) {
+std::string_view attribute(const Xml_Attributes& attributes, std::string_view name) {
   for (const auto& [key, value] : attributes) {
     if (key == name) return value;
   }
@@ -197,7 +195,7 @@ struct Xlsx_Workbook final : Xml_Handler {
   std::vector<std::string> relations;  // of each sheet, in names' order
   bool from_1904 = false;
 
-  void start(std::string_view name, const Attributes& attributes, const Xml_Where&) override {
+  void start(std::string_view name, const Xml_Attributes& attributes, const Xml_Where&) override {
     if (name == "sheet") {
       names.emplace_back(attribute(attributes, "name"));
       relations.emplace_back(attribute(attributes, "id"));
@@ -213,7 +211,7 @@ struct Xlsx_Relations final : Xml_Handler {
   std::string_view wanted;
   std::string target;
 
-  void start(std::string_view name, const Attributes& attributes, const Xml_Where&) override {
+  void start(std::string_view name, const Xml_Attributes& attributes, const Xml_Where&) override {
     if (name == "Relationship" && attribute(attributes, "Id") == wanted) {
       target = attribute(attributes, "Target");
     }
@@ -226,7 +224,7 @@ struct Xlsx_Styles final : Xml_Handler {
   std::vector<Shown> cells;                                  // of each cell style
   bool in_cell_styles = false;
 
-  void start(std::string_view name, const Attributes& attributes, const Xml_Where&) override {
+  void start(std::string_view name, const Xml_Attributes& attributes, const Xml_Where&) override {
     if (name == "numFmt") {
       formats.emplace_back(whole_of(attribute(attributes, "numFmtId"), 0),
                            attribute(attributes, "formatCode"));
@@ -252,7 +250,7 @@ class Xlsx_Shared_Texts final : public Xml_Handler {
  public:
   explicit Xlsx_Shared_Texts(std::size_t budget) : budget_(budget) {}
 
-  void start(std::string_view name, const Attributes&, const Xml_Where&) override {
+  void start(std::string_view name, const Xml_Attributes&, const Xml_Where&) override {
     if (name == "si") current_.clear();
     if (name == "rPh") ++phonetic_;  // a reading aid over Japanese text, no part of it
   }
@@ -320,7 +318,7 @@ class Xlsx_Sheet final : public Xml_Handler {
              bool from_1904, Import_Builder& into)
       : to_(to), texts_(texts), styles_(styles), from_1904_(from_1904), into_(into) {}
 
-  void start(std::string_view name, const Attributes& attributes, const Xml_Where&) override {
+  void start(std::string_view name, const Xml_Attributes& attributes, const Xml_Where&) override {
     if (name == "row") {
       row_ = whole_of(attribute(attributes, "r"), row_ + 1);
       column_ = 0;
@@ -405,7 +403,7 @@ class Ods_Content final : public Xml_Handler {
   Ods_Content(Csv_Visitor& to, std::string_view sheet, Import_Builder& into)
       : to_(to), sheet_(sheet), into_(into) {}
 
-  void start(std::string_view name, const Attributes& attributes, const Xml_Where&) override {
+  void start(std::string_view name, const Xml_Attributes& attributes, const Xml_Where&) override {
     if (name == "table") {
       if (depth_ > 0) {
         ++depth_;  // a table inside a cell: no row of the sheet

@@ -50,7 +50,7 @@ struct Xml_Reader::Walk {
   // is one thing (a tag, a comment) not yet finished.
   bool read = false;
   std::size_t read_to = 0;
-  std::vector<std::pair<std::string_view, std::string_view>> attributes;  // room kept
+  Xml_Attributes attributes;  // room kept
 
   void stop(std::string why) {
     if (refused.empty()) refused = std::move(why);

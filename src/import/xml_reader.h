@@ -37,12 +37,13 @@ class Xml_Where {
   XML_ParserStruct* parser_;
 };
 
+// An element's attributes: name and value pairs, names without a prefix.
+using Xml_Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
+
 class Xml_Handler {
  public:
   virtual ~Xml_Handler() = default;
-  // attributes: name and value pairs, names without a prefix.
-  virtual void start(std::string_view name,
-                     const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
+  virtual void start(std::string_view name, const Xml_Attributes& attributes,
                      const Xml_Where& where) = 0;
   // text: the element's own text (CDATA included), its first bytes; size: the whole's.
   virtual void end(std::string_view name, std::string_view text, std::size_t size) = 0;

@@ -123,10 +123,10 @@ std::optional<int> columns_of(const Cli_Run& run, Import_Csv_Columns& columns) {
     const std::string pair = given.substr(at, end - at);
     at = end + 1;
     const std::size_t equals = pair.find('=');
-    const std::string field = Text_Ascii_Lower(Text_Trimmed(pair.substr(0, equals)));
+    const std::string_view field = Text_Trimmed(std::string_view(pair).substr(0, equals));
     const auto fields = Import_Fields();
     const auto known = std::find_if(fields.begin(), fields.end(), [&](const auto& f) {
-      return Text_Ascii_Lower(f.column) == field;
+      return Text_Ascii_Same(f.column, field);
     });
     if (equals == std::string::npos || known == fields.end() ||
         Text_Trimmed(pair.substr(equals + 1)).empty()) {

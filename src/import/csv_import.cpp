@@ -133,7 +133,7 @@ void Importer::header_cell(std::string_view text) {
   }
   // The author's --columns come before the names files in the field use.
   for (const auto& [field, given] : columns_) {
-    if (Text_Ascii_Lower(Text_Trimmed(given)) != Text_Ascii_Lower(name)) continue;
+    if (!Text_Ascii_Same(Text_Trimmed(given), name)) continue;
     found_[static_cast<std::size_t>(field)] = true;
     index_[static_cast<std::size_t>(field)] = column_;
     return;

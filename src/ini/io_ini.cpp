@@ -97,4 +97,3 @@ void Ini_Copy_Field(std::span<const char> src, std::span<char> dst) {
   text = text.substr(0, text.find('\r'));
   Ini_Fit_Field(text.substr(0, text.find('\0')), dst);
 }
-

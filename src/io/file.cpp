@@ -155,7 +155,7 @@ bool File_Same(const std::filesystem::path& a, const std::filesystem::path& b) {
   if (!std::filesystem::exists(a, error) || !std::filesystem::exists(b, error)) return false;
   // Both spellings reach a file, but a directory that folds case lists only one of them.
   // ASCII letters alike in either case: the folding every FAT and exFAT driver does.
-  return Text_Ascii_Lower(File_Name(name_a)) == Text_Ascii_Lower(File_Name(name_b)) &&
+  return Text_Ascii_Same(File_Name(name_a), File_Name(name_b)) &&
          (!lists(parent_of(a), name_a) || !lists(parent_of(b), name_b));
 }
 

@@ -11,6 +11,7 @@
 
 #include "diff/mark_diff.h"
 #include "fuzz_support.h"
+#include "reference/oracles.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ Marks marks_from(const std::uint8_t* data, std::size_t count) {
     marks.push_back({m[0] % 4, m[1] % 4}, text);
   }
   return marks;
-}
-
-std::size_t lcs_length(const Marks& a, const Marks& b) {
-  std::vector<std::size_t> row(b.count() + 1, 0), previous(row);
-  for (std::size_t i = 1; i <= a.count(); ++i) {
-    std::swap(row, previous);
-    for (std::size_t j = 1; j <= b.count(); ++j) {
-      row[j] = Diff_Same_Mark(a, i - 1, b, j - 1) ? previous[j - 1] + 1
-                                                  : std::max(previous[j], row[j - 1]);
-    }
-  }
-  return row[b.count()];
 }
 
 void check_change(const Diff_Change& c, const Marks& a, const Marks& b) {
@@ -103,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keep_until(a.count(), b.count());
   if (i != a.count() || j != b.count()) finding("marks neither kept nor changed");
   if (same != diff.same) finding("the count of unchanged marks is wrong");
-  if (same != lcs_length(a, b)) finding("fewer unchanged marks than a longest common subsequence");
+  if (same != Reference_Common_Marks(a, b))
+    finding("fewer unchanged marks than a longest common subsequence");
 
   std::set<std::pair<std::size_t, std::size_t>> shifted;
   for (const Diff_Shift& s : diff.shifts) {

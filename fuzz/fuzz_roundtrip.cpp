@@ -8,27 +8,13 @@
 #include "export/ini.h"
 #include "fuzz_support.h"
 #include "map/map.h"
-#include "markfile/qrlfs_file.h"
-
-namespace {
-
-// The mark file the map would give, or "" when the description is refused.
-std::string image_of(const Map& map) {
-  if (map.error) return "";
-  const auto head = QRLFS_Head_And_Coords(map.marks.coords());
-  std::string image(head.begin(), head.end());
-  image.append(reinterpret_cast<const char*>(map.marks.texts().data()),
-               map.count() * sizeof(Mark_Text));
-  return image;
-}
-
-}  // namespace
+#include "reference/oracles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto description = scratch_dir() / "map.ini";
   write_input(description, data, size);
   const Map map = Map_Load(description);
-  const std::string first = image_of(map);
+  const std::string first = Reference_Mark_Image(map);
   if (first.empty()) return 0;
   Diagnostics messages;
   Export_Warnings warnings{messages, "map.ini.qrl"};
@@ -39,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finding("the export lost something of a file qrlfs wrote");
   const auto back = scratch_dir() / "back.ini";
   write_input(back, reinterpret_cast<const std::uint8_t*>(exported.data()), exported.size());
-  if (image_of(Map_Load(back)) != first)
+  if (Reference_Mark_Image(Map_Load(back)) != first)
     finding("the exported description converts to another file");
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "reference/oracles.h"
 #include "support.h"
 
 namespace {
@@ -55,20 +56,6 @@ std::string text_of(const Mark_Diff& diff) {
     changes.emplace_back(c.kind, c.old_index, c.new_index, c.moved, c.fields);
   }
   return text_of(changes);
-}
-
-// The length of a longest common subsequence of equal marks, by the
-// textbook table.
-std::size_t lcs_length(const Marks& a, const Marks& b) {
-  std::vector<std::size_t> row(b.count() + 1, 0), previous(row);
-  for (std::size_t i = 1; i <= a.count(); ++i) {
-    std::swap(row, previous);
-    for (std::size_t j = 1; j <= b.count(); ++j) {
-      row[j] = Diff_Same_Mark(a, i - 1, b, j - 1) ? previous[j - 1] + 1
-                                                  : std::max(previous[j], row[j - 1]);
-    }
-  }
-  return row[b.count()];
 }
 
 // Random inserts, deletions, moves and text edits, at most one for each
@@ -163,7 +150,7 @@ TEST(Mark_Diff, KeepsALongestCommonSubsequence) {
     }
     EXPECT_EQ(removed + paired + unchanged_pairs, a.count());
     EXPECT_EQ(added + paired + unchanged_pairs, b.count());
-    EXPECT_EQ(unchanged_pairs, lcs_length(a, b)) << "round " << round;
+    EXPECT_EQ(unchanged_pairs, Reference_Common_Marks(a, b)) << "round " << round;
   }
   // The same marks, and no marks at all: nothing changed.
   const Marks same = marks_of({make_mark(1, 2, "a", "b", "c"), make_mark(1, 2, "a", "b", "c")});

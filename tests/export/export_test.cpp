@@ -17,19 +17,10 @@
 #include "io/utf8.h"
 #include "map/map.h"
 #include "markfile/qrlfs_file.h"
+#include "reference/oracles.h"
 #include "support.h"
 
 namespace {
-
-// The image of the mark file qrlfs would write of map, or "" when it would write none.
-std::string image_of(const Map& map) {
-  if (map.error) return "";
-  const auto head = QRLFS_Head_And_Coords(map.marks.coords());
-  std::string image(head.begin(), head.end());
-  image.append(reinterpret_cast<const char*>(map.marks.texts().data()),
-               map.count() * sizeof(Mark_Text));
-  return image;
-}
 
 // For every mark file qrlfs writes, its exported description converts to the same bytes.
 TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
@@ -40,7 +31,7 @@ TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
     const std::string text = random_description(rng);
     write_file(dir / "d.ini", text);
     const Map map = Map_Load(dir / "d.ini");
-    const std::string image = image_of(map);
+    const std::string image = Reference_Mark_Image(map);
     if (image.empty()) continue;
     ++converted;
     marks += static_cast<int>(map.count());
@@ -49,9 +40,9 @@ TEST(Export_Ini, RoundTripIsExactOnGeneratedDescriptions) {
     const std::string ini = exported(Export_Ini, map.marks, {"Map"}, warnings);
     EXPECT_EQ(messages.lines(), std::vector<std::string>{});
     write_file(dir / "e.ini", ini);
-    ASSERT_EQ(image_of(Map_Load(dir / "e.ini")), image) << "file " << file << "\n"
-                                                        << text << "\nexported:\n"
-                                                        << ini;
+    ASSERT_EQ(Reference_Mark_Image(Map_Load(dir / "e.ini")), image) << "file " << file << "\n"
+                                                                    << text << "\nexported:\n"
+                                                                    << ini;
   }
   // The generator must reach the cases that matter, not only maps of one mark.
   EXPECT_GT(converted, 2000);

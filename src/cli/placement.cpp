@@ -17,35 +17,10 @@
 #include "io/file.h"
 #include "io/utf8.h"
 
-std::optional<Huge_String> Cli_Read_Input(const std::string& path) {
+std::optional<File_Whole> Cli_Read_Input(const std::string& path) {
   const File file = File_Open(File_Path(path), "rb");
   if (!file) return std::nullopt;
-  // Read straight into the text, sized from the file where it tells its size
-  // (one byte more, so that one read also meets its end), so that the text
-  // is held once, not grown; one byte more than the largest file read
-  // proves a file too large.
-  constexpr std::size_t kLimit = INI_FILE_MAX + 1;
-  std::size_t capacity = 65536;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > 0) capacity = std::min(static_cast<std::size_t>(size) + 1, kLimit);
-    std::rewind(file.get());
-  }
-  Huge_String bytes;
-  std::size_t got = 0;
-  for (;;) {
-    bytes.resize(capacity);
-    got += std::fread(bytes.data() + got, 1, capacity - got, file.get());
-    if (got < capacity) break;
-    if (capacity == kLimit) {
-      errno = EFBIG;
-      return std::nullopt;
-    }
-    capacity = std::min(capacity * 2, kLimit);  // the file grew, or told no size
-  }
-  if (std::ferror(file.get()) != 0) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
+  return File_Read_Whole(file.get(), INI_FILE_MAX);
 }
 
 std::optional<std::string> Cli_World_Beside(const Parsed_Options& options) {
@@ -125,12 +100,13 @@ std::optional<int> Cli_Read_Placement(const Command& command, const Parsed_Optio
     messages.add(*file, std::nullopt, Severity::error, "unreadable",
                  std::string("cannot read: ") + std::strerror(errno));
   } else if (options.control) {
-    if (const auto set = Import_Control_Points(*bytes, *file, messages)) {
+    if (const auto set = Import_Control_Points(bytes->bytes(), *file, messages)) {
       placement = Import_Fit_Control(*set, fitting, *file, messages, judged);
     }
   } else {
-    placement = Import_World_File(
-        *bytes, crs == "EPSG:4326" ? Place_Plane::degrees : Place_Plane::mercator, *file, messages);
+    placement = Import_World_File(bytes->bytes(),
+                                  crs == "EPSG:4326" ? Place_Plane::degrees : Place_Plane::mercator,
+                                  *file, messages);
   }
   return placement ? std::nullopt : std::optional(1);
 }

@@ -9,11 +9,11 @@
 #include "cli/options.h"
 #include "import/control_points.h"
 #include "io/diagnostics.h"
-#include "io/huge_pages.h"
+#include "io/file.h"
 #include "place/place.h"
 
 // The whole file, or nullopt (errno set) when it cannot be read or is larger than INI_FILE_MAX.
-std::optional<Huge_String> Cli_Read_Input(const std::string& path);
+std::optional<File_Whole> Cli_Read_Input(const std::string& path);
 
 // The world file beside the --picture (plan.pgw, plan.pngw or plan.wld for
 // plan.png; .jgw, .jpgw or .wld for a JPEG), when neither --control nor

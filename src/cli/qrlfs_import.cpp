@@ -203,7 +203,7 @@ int import(int argc, char** argv) {
   if (options.picture) {
     if (const auto read = Cli_Read_Map_Picture(*options.picture, messages)) picture = read->size;
   }
-  std::vector<Huge_String> inputs;
+  std::vector<File_Whole> inputs;
   std::size_t input_bytes = 0;
   for (const std::string& path : paths) {
     auto bytes = Cli_Read_Input(path);
@@ -211,8 +211,8 @@ int import(int argc, char** argv) {
       messages.add(path, std::nullopt, Severity::error, "unreadable",
                    std::string("cannot read: ") + std::strerror(errno));
     }
-    input_bytes += bytes ? bytes->size() : 0;
-    inputs.push_back(std::move(bytes).value_or(Huge_String()));
+    input_bytes += bytes ? bytes->size : 0;
+    inputs.push_back(std::move(bytes).value_or(File_Whole()));
   }
   if (run.failed()) return run.finish(1, true);
   Import_Builder into(paths.front(), messages, placement ? &*placement : nullptr, picture,
@@ -223,7 +223,7 @@ int import(int argc, char** argv) {
   into.skip_unnamed(options.skip_unnamed);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i > 0) into.next_file(paths[i]);
-    Import_File(inputs[i], paths[i], {options.encoding, options.sheet, columns}, into);
+    Import_File(inputs[i].bytes(), paths[i], {options.encoding, options.sheet, columns}, into);
   }
   Imported imported = into.finish();
   if (options.into && !run.failed()) {

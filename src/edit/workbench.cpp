@@ -50,13 +50,12 @@ std::string degrees_text(double value) {
   return text;
 }
 
-// The whole file at path, up to the largest description; nullopt (errno set) when it cannot be
-// read.
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
+// The whole file at path, up to the largest description; nullopt (errno set,
+// EFBIG for a larger one) when it cannot be read.
+std::optional<File_Whole> read_whole(const std::filesystem::path& path) {
   const File file = File_Open(path, "rb");
-  std::string bytes;
-  if (!file || !File_Read_Some(file.get(), INI_FILE_MAX + 1, bytes)) return std::nullopt;
-  return bytes;
+  if (!file) return std::nullopt;
+  return File_Read_Whole(file.get(), INI_FILE_MAX);
 }
 
 std::string_view field_text(const Edit_Mark& mark, std::size_t k) {
@@ -83,7 +82,7 @@ Edit_Stamp Edit_Stamp_Of(const std::filesystem::path& path) {
   stamp.size = std::filesystem::file_size(path, error);
   stamp.time = std::filesystem::last_write_time(path, error);
   if (const auto bytes = read_whole(path)) {
-    stamp.hash = std::hash<std::string_view>{}(*bytes);
+    stamp.hash = std::hash<std::string_view>{}(bytes->bytes());
   }
   return stamp;
 }
@@ -99,21 +98,22 @@ bool Workbench::load(Diagnostics& messages) {
   if (!load_controls(messages)) return false;
   std::error_code error;
   if (!std::filesystem::exists(files_.description, error)) return true;
-  const auto bytes = read_whole(files_.description);
+  const auto whole = read_whole(files_.description);
   const std::string where = File_Name(files_.description);
-  if (!bytes || bytes->size() > INI_FILE_MAX) {
+  if (!whole) {
     messages.add(where, std::nullopt, Severity::error, "unreadable",
-                 bytes ? std::string("larger than a description can be")
-                       : std::string("cannot read: ") + std::strerror(errno));
+                 errno == EFBIG ? std::string("larger than a description can be")
+                                : std::string("cannot read: ") + std::strerror(errno));
     return false;
   }
-  if (!bytes->empty() && !Import_Is_Description(*bytes)) {
+  const std::string_view bytes = whole->bytes();
+  if (!bytes.empty() && !Import_Is_Description(bytes)) {
     messages.add(where, std::nullopt, Severity::error, "no description",
                  "is no map description (its first line is no section header)");
     return false;
   }
-  Import_Builder into(where, messages, nullptr, std::nullopt, bytes->size());
-  Import_Description(*bytes, into);
+  Import_Builder into(where, messages, nullptr, std::nullopt, bytes.size());
+  Import_Description(bytes, into);
   const Imported imported = into.finish();
   if (messages.count(Severity::error) > 0) return false;
   map_name_ = imported.map_name;
@@ -139,7 +139,7 @@ bool Workbench::load_controls(Diagnostics& messages) {
                  std::string("cannot read: ") + std::strerror(errno));
     return false;
   }
-  const auto set = Import_Control_Points(*bytes, where, messages);
+  const auto set = Import_Control_Points(bytes->bytes(), where, messages);
   if (!set) return false;
   for (const Place_Control& point : set->points) {
     const Geo_Point at = Place_Geographic(point.plane);

@@ -20,44 +20,6 @@ std::size_t size_with_index(std::size_t size, std::size_t reader_room) {
   return size + kAlign + reader_room + (size / 256 + 1) * 4 + (size / 2 + 1) * 4 + 64;
 }
 
-// Reads the whole file into storage, which it sizes with room behind the
-// bytes; the number of bytes read, or nullopt (errno set) when reading failed
-// or the file is larger than INI_FILE_MAX.
-std::optional<std::size_t> read_all(std::FILE* file, std::size_t reader_room,
-                                    Huge_Buffer& storage) {
-  // One byte more than the largest file read, so that a read that fills it
-  // proves the file too large.
-  constexpr std::size_t kLimit = INI_FILE_MAX + 1;
-  std::size_t capacity = 4096;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    // A hint only: a directory or a device reports sizes that mean nothing.
-    // One more byte than the file holds, so that one read also meets its end.
-    if (size > 0)
-      capacity = static_cast<std::size_t>(
-          std::min<std::uint64_t>(static_cast<std::uint64_t>(size) + 1, kLimit));
-    std::rewind(file);
-  }
-  storage = Huge_Buffer(size_with_index(capacity, reader_room), capacity);
-  std::size_t size = 0;
-  for (;;) {
-    size += std::fread(storage.data() + size, 1, capacity - size, file);
-    if (size < capacity) break;
-    if (size == kLimit) {
-      errno = EFBIG;
-      return std::nullopt;
-    }
-    // The file grew, or its size was unknown: read on into a larger buffer.
-    const std::size_t larger_capacity = std::min(capacity * 2, kLimit);
-    Huge_Buffer larger(size_with_index(larger_capacity, reader_room), larger_capacity);
-    std::copy_n(storage.data(), size, larger.data());
-    storage = std::move(larger);
-    capacity = larger_capacity;
-  }
-  if (std::ferror(file) != 0) return std::nullopt;
-  return size;
-}
-
 }  // namespace
 
 Ini_Document::Ini_Document(const std::filesystem::path& path, std::size_t reader_room) {
@@ -73,12 +35,17 @@ Ini_Document::Ini_Document(const std::filesystem::path& path, std::size_t reader
 
 bool Ini_Document::read(const std::filesystem::path& path, std::size_t reader_room) {
   const File file = File_Open(path, "rb");
-  const auto size = file ? read_all(file.get(), reader_room, storage_) : std::nullopt;
-  if (!size) {
+  auto whole = file ? File_Read_Whole(file.get(), INI_FILE_MAX,
+                                      [reader_room](std::size_t capacity) {
+                                        return size_with_index(capacity, reader_room);
+                                      })
+                    : std::nullopt;
+  if (!whole) {
     error_ = errno;
     return false;
   }
-  bytes_ = std::string_view(storage_.data(), *size);
+  storage_ = std::move(whole->region);
+  bytes_ = std::string_view(storage_.data(), whole->size);
   opened_ = true;
   return true;
 }

@@ -119,6 +119,42 @@ bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out) {
   return true;
 }
 
+std::optional<File_Whole> File_Read_Whole(
+    std::FILE* file, std::size_t limit,
+    const std::function<std::size_t(std::size_t capacity)>& region_size) {
+  const auto region_for = [&region_size](std::size_t capacity) {
+    return Huge_Buffer(region_size ? region_size(capacity) : capacity, capacity);
+  };
+  // One byte more than the largest file read, so that a read that fills it
+  // proves the file too large; sized from the file, one byte more than it
+  // holds, so that one read also meets its end. The size is a hint only: the
+  // file may grow, and a pipe or a device tells none.
+  const std::size_t most = limit + 1;
+  std::size_t capacity = 65536;
+  if (const auto size = File_Regular_Size(file); size && *size > 0) {
+    capacity = static_cast<std::size_t>(std::min<std::uint64_t>(*size + 1, most));
+  }
+  File_Whole whole{region_for(capacity), 0};
+  for (;;) {
+    errno = 0;
+    whole.size += std::fread(whole.region.data() + whole.size, 1, capacity - whole.size, file);
+    if (whole.size < capacity) break;
+    if (capacity == most) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
+    capacity = std::min(capacity * 2, most);
+    Huge_Buffer larger = region_for(capacity);
+    std::copy_n(whole.region.data(), whole.size, larger.data());
+    whole.region = std::move(larger);
+  }
+  if (std::ferror(file) != 0) {
+    if (errno == 0) errno = EIO;  // the system's own reason ("Is a directory") where it gave one
+    return std::nullopt;
+  }
+  return whole;
+}
+
 std::optional<std::uint64_t> File_Regular_Size(std::FILE* file) {
 #ifdef _WIN32
   struct _stat64 st {};

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "io/huge_pages.h"
 
 // A file handle that closes itself.
 struct File_Closer {
@@ -41,6 +44,24 @@ File File_Open(const std::filesystem::path& path, const char* mode);
 // Appends up to count bytes of file (fewer at its end) to out; false, with
 // the system's errno, when reading fails.
 bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out);
+
+// A file's bytes, read whole into a region of their own: the bytes, then
+// zeros to the region's end.
+struct File_Whole {
+  Huge_Buffer region;
+  std::size_t size = 0;
+  std::string_view bytes() const { return {region.data(), size}; }
+};
+
+// Reads file to its end into one region, sized from the file where it
+// tells its size, so that the bytes are read straight in and never copied
+// or zero-filled first. region_size(capacity), when given, is the size of a
+// region for capacity bytes (at least that), for a reader that keeps tables
+// right behind them. nullopt (errno set) when reading fails, with EFBIG when
+// the file holds more than limit bytes.
+std::optional<File_Whole> File_Read_Whole(
+    std::FILE* file, std::size_t limit,
+    const std::function<std::size_t(std::size_t capacity)>& region_size = nullptr);
 
 // The length of the regular file open as file; nullopt for a pipe, a device
 // or a terminal, whose length shows only by reading it.

@@ -159,26 +159,15 @@ void Kml_Reader::end(std::string_view, std::string_view text, std::size_t) {
 
 namespace {
 
-bool white(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// "lon,lat[,alt]" with white space around it, line breaks included.
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && white(text.front())) text.remove_prefix(1);
-  while (!text.empty() && white(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The longitude and latitude of one tuple.
 std::pair<std::string_view, std::string_view> lon_lat(std::string_view tuple) {
   const std::size_t comma = tuple.find(',');
-  const std::string_view lon = trimmed(tuple.substr(0, comma));
+  const std::string_view lon = Text_White_Trimmed(tuple.substr(0, comma));
   std::string_view lat;
   if (comma != std::string_view::npos) {
-    lat = trimmed(tuple.substr(comma + 1));
+    lat = Text_White_Trimmed(tuple.substr(comma + 1));
     std::size_t end = 0;
-    while (end < lat.size() && lat[end] != ',' && !white(lat[end])) ++end;
+    while (end < lat.size() && lat[end] != ',' && !Text_White(lat[end])) ++end;
     lat = lat.substr(0, end);
   }
   return {lon, lat};
@@ -226,22 +215,23 @@ void Kml_Reader::end_placemark() {
   if (p.point) {
     // Of several tuples the first is the Point's place, as viewers take it: the
     // latitude ends at a comma or at the blank before the next tuple.
-    const auto [lon, lat] = lon_lat(trimmed(p.coordinates));
+    const auto [lon, lat] = lon_lat(Text_White_Trimmed(p.coordinates));
     const auto at = Import_Read_Point(lat, lon, "the Point's", {"latitude", "longitude"},
                                       p.line_number, messages_);
     return add(at.value_or(Geo_Point{}), given[0]);
   }
   // A line's or a shape's tuples stand apart by white space.
   std::vector<Geo_Point> points;
-  std::string_view rest = trimmed(p.coordinates);
+  std::string_view rest = Text_White_Trimmed(p.coordinates);
   while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+    const auto end =
+        static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), Text_White) - rest.begin());
     const auto [lon, lat] = lon_lat(rest.substr(0, end));
     const auto at = Import_Read_Point(lat, lon, "a vertex's", {"latitude", "longitude"},
                                       p.line_number, messages_);
     if (!at) return;
     points.push_back(*at);
-    rest = trimmed(rest.substr(end));
+    rest = Text_White_Trimmed(rest.substr(end));
   }
   // A ring ends where it began.
   if (p.shape && points.size() > 1 && points.front().lat == points.back().lat &&
@@ -311,8 +301,7 @@ std::string Import_Without_Markup(std::string_view html) {
   bool blank = false;
   const auto put = [&](std::string_view text) {
     for (const char c : text) {
-      const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-      if (space) {
+      if (Text_White(c)) {
         blank = !out.empty();
       } else {
         if (blank) out += ' ';

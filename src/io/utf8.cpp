@@ -111,11 +111,23 @@ bool Utf8_Valid(std::string_view text) {
   return is_utf8(text, false);
 }
 
-std::string_view Text_Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+namespace {
+
+template <class Drop>
+std::string_view trimmed(std::string_view text, Drop drop) {
+  while (!text.empty() && drop(text.front())) text.remove_prefix(1);
+  while (!text.empty() && drop(text.back())) text.remove_suffix(1);
   return text;
+}
+
+}  // namespace
+
+std::string_view Text_Trimmed(std::string_view text) {
+  return trimmed(text, [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string_view Text_White_Trimmed(std::string_view text) {
+  return trimmed(text, Text_White);
 }
 
 void Utf8_Append(std::string& out, char32_t c) {

@@ -20,6 +20,14 @@ bool Utf8_Valid(std::string_view text);
 // text without the blanks and tabs around it.
 std::string_view Text_Trimmed(std::string_view text);
 
+// Whether c is white space as XML and HTML count it: a blank, a tab or a line break.
+constexpr bool Text_White(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// text without the white space (Text_White) around it.
+std::string_view Text_White_Trimmed(std::string_view text);
+
 // text with its ASCII capitals made small, for names matched in any case.
 std::string Text_Ascii_Lower(std::string_view text);
 

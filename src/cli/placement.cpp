@@ -18,9 +18,7 @@
 #include "io/utf8.h"
 
 std::optional<File_Whole> Cli_Read_Input(const std::string& path) {
-  const File file = File_Open(File_Path(path), "rb");
-  if (!file) return std::nullopt;
-  return File_Read_Whole(file.get(), INI_FILE_MAX);
+  return File_Read_Whole(File_Path(path), INI_FILE_MAX);
 }
 
 std::optional<std::string> Cli_World_Beside(const Parsed_Options& options) {

@@ -53,9 +53,7 @@ std::string degrees_text(double value) {
 // The whole file at path, up to the largest description; nullopt (errno set,
 // EFBIG for a larger one) when it cannot be read.
 std::optional<File_Whole> read_whole(const std::filesystem::path& path) {
-  const File file = File_Open(path, "rb");
-  if (!file) return std::nullopt;
-  return File_Read_Whole(file.get(), INI_FILE_MAX);
+  return File_Read_Whole(path, INI_FILE_MAX);
 }
 
 std::string_view field_text(const Edit_Mark& mark, std::size_t k) {

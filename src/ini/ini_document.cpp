@@ -34,12 +34,9 @@ Ini_Document::Ini_Document(const std::filesystem::path& path, std::size_t reader
 }
 
 bool Ini_Document::read(const std::filesystem::path& path, std::size_t reader_room) {
-  const File file = File_Open(path, "rb");
-  auto whole = file ? File_Read_Whole(file.get(), INI_FILE_MAX,
-                                      [reader_room](std::size_t capacity) {
-                                        return size_with_index(capacity, reader_room);
-                                      })
-                    : std::nullopt;
+  auto whole = File_Read_Whole(path, INI_FILE_MAX, [reader_room](std::size_t capacity) {
+    return size_with_index(capacity, reader_room);
+  });
   if (!whole) {
     error_ = errno;
     return false;

@@ -120,8 +120,11 @@ bool File_Read_Some(std::FILE* file, std::size_t count, std::string& out) {
 }
 
 std::optional<File_Whole> File_Read_Whole(
-    std::FILE* file, std::size_t limit,
+    const std::filesystem::path& path, std::size_t limit,
     const std::function<std::size_t(std::size_t capacity)>& region_size) {
+  const File opened = File_Open(path, "rb");
+  if (!opened) return std::nullopt;
+  std::FILE* const file = opened.get();
   const auto region_for = [&region_size](std::size_t capacity) {
     return Huge_Buffer(region_size ? region_size(capacity) : capacity, capacity);
   };

@@ -53,14 +53,14 @@ struct File_Whole {
   std::string_view bytes() const { return {region.data(), size}; }
 };
 
-// Reads file to its end into one region, sized from the file where it
-// tells its size, so that the bytes are read straight in and never copied
-// or zero-filled first. region_size(capacity), when given, is the size of a
-// region for capacity bytes (at least that), for a reader that keeps tables
-// right behind them. nullopt (errno set) when reading fails, with EFBIG when
-// the file holds more than limit bytes.
+// Reads the file at path whole into one region, sized from the file where
+// it tells its size, so that the bytes are read straight in and never
+// copied or zero-filled first. region_size(capacity), when given, is the
+// size of a region for capacity bytes (at least that), for a reader that
+// keeps tables right behind them. nullopt (errno set) when the file cannot
+// be opened or read, with EFBIG when it holds more than limit bytes.
 std::optional<File_Whole> File_Read_Whole(
-    std::FILE* file, std::size_t limit,
+    const std::filesystem::path& path, std::size_t limit,
     const std::function<std::size_t(std::size_t capacity)>& region_size = nullptr);
 
 // The length of the regular file open as file; nullopt for a pipe, a device
